@@ -3,76 +3,108 @@
 #include "app/settings_store.h"
 #include <QDir>
 #include <limits>
+#include <variant>
 
 namespace {
 
-// Key stems of the four format records, in record order.
-constexpr std::array<const char16_t*, kFormatCount> kFormatKeys{u"Lzh", u"Zip", u"Arj", u"Cab"};
-constexpr std::array<bool, kFormatCount> kFormatDefaults{true, false, true, true};
-constexpr std::array<const char16_t*, kFormatCount> kOptionDefaults{u"t -+ -y1 -gm1", u"-t",
-                                                                    u"t -+ -y1 -hm1", u"-t"};
-constexpr int kFontSizeDefault = 10;
+// A folder key's default: the current directory as it is when the key is read, not as it was at
+// start-up.
+struct CurrentFolder {};
 
-QString formatKey(int format, const char16_t* suffix = u"") {
-    return QString::fromUtf16(kFormatKeys[format]) + QString::fromUtf16(suffix);
+// The field of the record a key fills; its type is the key's type.
+using Field = std::variant<bool*, int16_t*, QString*>;
+
+// One stored key: its name, its default (of the field's type, or CurrentFolder for a folder) and
+// the field it fills.
+struct SettingKey {
+    QStringView name;
+    std::variant<bool, int16_t, QStringView, CurrentFolder> fallback;
+    Field (*field)(Settings&);
+};
+
+// Every key of the record, in the order a save writes them (the order of the file).
+const SettingKey kSettingKeys[] = {
+    {u"Lzh", true, [](Settings& s) -> Field { return &s[LZH].enabled; }},
+    {u"Zip", false, [](Settings& s) -> Field { return &s[ZIP].enabled; }},
+    {u"Arj", true, [](Settings& s) -> Field { return &s[ARJ].enabled; }},
+    {u"Cab", true, [](Settings& s) -> Field { return &s[CAB].enabled; }},
+    {u"Lzh_Exe", false, [](Settings& s) -> Field { return &s[LZH].exe; }},
+    {u"Zip_Exe", false, [](Settings& s) -> Field { return &s[ZIP].exe; }},
+    {u"Arj_Exe", false, [](Settings& s) -> Field { return &s[ARJ].exe; }},
+    {u"Cab_Exe", false, [](Settings& s) -> Field { return &s[CAB].exe; }},
+    {u"Lzh_X", false, [](Settings& s) -> Field { return &s[LZH].x; }},
+    {u"Lzh_Lha", false, [](Settings& s) -> Field { return &s[LZH].lha; }},
+    {u"Lzh_Opt", u"t -+ -y1 -gm1", [](Settings& s) -> Field { return &s[LZH].option; }},
+    {u"Zip_Opt", u"-t", [](Settings& s) -> Field { return &s[ZIP].option; }},
+    {u"Arj_Opt", u"t -+ -y1 -hm1", [](Settings& s) -> Field { return &s[ARJ].option; }},
+    {u"Cab_Opt", u"-t", [](Settings& s) -> Field { return &s[CAB].option; }},
+    {u"Dir_In", CurrentFolder{}, [](Settings& s) -> Field { return &s.Dir_In; }},
+    {u"Dir_In_Yuko", true, [](Settings& s) -> Field { return &s.Dir_In_Yuko; }},
+    {u"Dir_Out", CurrentFolder{}, [](Settings& s) -> Field { return &s.Dir_Out; }},
+    {u"Dir_Out_Yuko", false, [](Settings& s) -> Field { return &s.Dir_Out_Yuko; }},
+    {u"OldDir_In", CurrentFolder{}, [](Settings& s) -> Field { return &s.OldDir_In; }},
+    // "Move", one blank, the digit: the blank is part of the key.
+    {u"Move 0", false, [](Settings& s) -> Field { return &s.Move[0]; }},
+    {u"Move 1", false, [](Settings& s) -> Field { return &s.Move[1]; }},
+    {u"Move 2", false, [](Settings& s) -> Field { return &s.Move[2]; }},
+    {u"Font_Name", u"ＭＳ 明朝", [](Settings& s) -> Field { return &s.Font_Name; }},
+    {u"Font_Size", int16_t{10}, [](Settings& s) -> Field { return &s.Font_Size; }},
+    {u"Font_Bold", false, [](Settings& s) -> Field { return &s.Font_Bold; }},
+    {u"Font_Italic", false, [](Settings& s) -> Field { return &s.Font_Italic; }},
+};
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+
+QString textDefault(const SettingKey& key) {
+    if (std::holds_alternative<CurrentFolder>(key.fallback)) return QDir::currentPath();
+    return std::get<QStringView>(key.fallback).toString();
 }
 
-// "Move", one blank, the digit: the blank is part of the key.
-QString moveKey(int index) {
-    return u"Move "_qs + QString::number(index);
+// A number that does not fit the field's 16 bits gives the default.
+int16_t readInt16(const SettingsStore& store, const QString& name, int16_t fallback) {
+    const int value = readInt(store, name, fallback);
+    const bool fits = value >= std::numeric_limits<int16_t>::min() &&
+                      value <= std::numeric_limits<int16_t>::max();
+    return fits ? int16_t(value) : fallback;
 }
 
-int16_t readFontSize(const SettingsStore& store) {
-    const int size = readInt(store, u"Font_Size"_qs, kFontSizeDefault);
-    const bool fits =
-        size >= std::numeric_limits<int16_t>::min() && size <= std::numeric_limits<int16_t>::max();
-    return int16_t(fits ? size : kFontSizeDefault);
+// Fills the key's field from the store; an empty store gives the default.
+void loadKey(const SettingKey& key, Settings& settings, const SettingsStore& store) {
+    const QString name = key.name.toString();
+    std::visit(
+        Overloaded{
+            [&](bool* b) { *b = readBool(store, name, std::get<bool>(key.fallback)); },
+            [&](int16_t* i) { *i = readInt16(store, name, std::get<int16_t>(key.fallback)); },
+            [&](QString* text) { *text = store.read(name, textDefault(key)); },
+        },
+        key.field(settings));
+}
+
+void saveKey(const SettingKey& key, Settings& settings, SettingsStore& store) {
+    const QString name = key.name.toString();
+    std::visit(Overloaded{
+                   [&](bool* b) { writeBool(store, name, *b); },
+                   [&](int16_t* i) { writeInt(store, name, *i); },
+                   [&](QString* text) { store.write(name, *text); },
+               },
+               key.field(settings));
 }
 
 } // namespace
 
 void Setting_Load(Settings& settings, const SettingsStore& store) {
-    for (int f = 0; f < kFormatCount; ++f)
-        settings.formats[f].enabled = readBool(store, formatKey(f), kFormatDefaults[f]);
-    for (int f = 0; f < kFormatCount; ++f)
-        settings.formats[f].exe = readBool(store, formatKey(f, u"_Exe"), false);
-    settings[LZH].x = readBool(store, u"Lzh_X"_qs, false);
-    settings[LZH].lha = readBool(store, u"Lzh_Lha"_qs, false);
-    for (int f = 0; f < kFormatCount; ++f)
-        settings.formats[f].option =
-            store.read(formatKey(f, u"_Opt"), QString::fromUtf16(kOptionDefaults[f]));
-    // The folder defaults are the current directory as it is now, not as it was at start-up.
-    settings.Dir_In = store.read(u"Dir_In"_qs, QDir::currentPath());
-    settings.Dir_Out = store.read(u"Dir_Out"_qs, QDir::currentPath());
-    settings.Dir_In_Yuko = readBool(store, u"Dir_In_Yuko"_qs, true);
-    settings.Dir_Out_Yuko = readBool(store, u"Dir_Out_Yuko"_qs, false);
-    settings.OldDir_In = store.read(u"OldDir_In"_qs, QDir::currentPath());
-    for (int i = 0; i < int(settings.Move.size()); ++i)
-        settings.Move[i] = readBool(store, moveKey(i), false);
-    settings.Font_Name = store.read(u"Font_Name"_qs, u"ＭＳ 明朝"_qs);
-    settings.Font_Size = readFontSize(store);
-    settings.Font_Bold = readBool(store, u"Font_Bold"_qs, false);
-    settings.Font_Italic = readBool(store, u"Font_Italic"_qs, false);
+    for (const SettingKey& key : kSettingKeys)
+        loadKey(key, settings, store);
 }
 
 void Setting_Save(const Settings& settings, SettingsStore& store) {
-    for (int f = 0; f < kFormatCount; ++f)
-        writeBool(store, formatKey(f), settings.formats[f].enabled);
-    for (int f = 0; f < kFormatCount; ++f)
-        writeBool(store, formatKey(f, u"_Exe"), settings.formats[f].exe);
-    writeBool(store, u"Lzh_X"_qs, settings[LZH].x);
-    writeBool(store, u"Lzh_Lha"_qs, settings[LZH].lha);
-    for (int f = 0; f < kFormatCount; ++f)
-        store.write(formatKey(f, u"_Opt"), settings.formats[f].option);
-    store.write(u"Dir_In"_qs, settings.Dir_In);
-    writeBool(store, u"Dir_In_Yuko"_qs, settings.Dir_In_Yuko);
-    store.write(u"Dir_Out"_qs, settings.Dir_Out);
-    writeBool(store, u"Dir_Out_Yuko"_qs, settings.Dir_Out_Yuko);
-    store.write(u"OldDir_In"_qs, settings.OldDir_In);
-    for (int i = 0; i < int(settings.Move.size()); ++i)
-        writeBool(store, moveKey(i), settings.Move[i]);
-    store.write(u"Font_Name"_qs, settings.Font_Name);
-    writeInt(store, u"Font_Size"_qs, settings.Font_Size);
-    writeBool(store, u"Font_Bold"_qs, settings.Font_Bold);
-    writeBool(store, u"Font_Italic"_qs, settings.Font_Italic);
+    // The table's fields are reached through a record they may change; a copy keeps ours as it is.
+    Settings record = settings;
+    for (const SettingKey& key : kSettingKeys)
+        saveKey(key, record, store);
+}
+
+void Setting_Defaults(Settings& settings) {
+    const SettingsStore empty{QString()};
+    Setting_Load(settings, empty);
 }

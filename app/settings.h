@@ -1,6 +1,7 @@
 #pragma once
 // The settings record: everything the program keeps between runs, read once at start-up
-// (Setting_Load) and written once at close (Setting_Save).
+// (Setting_Load) and written once at close (Setting_Save). One table in settings.cpp names each
+// stored key with its default and the field it fills.
 
 #include <QString>
 #include <array>
@@ -43,4 +44,7 @@ struct Settings {
 };
 
 void Setting_Load(Settings& settings, const SettingsStore& store);
+// Writes every key into the store; the store's commit() puts them in the file.
 void Setting_Save(const Settings& settings, SettingsStore& store);
+// Every stored field set to its default, as a first start gives it; the rest is left alone.
+void Setting_Defaults(Settings& settings);

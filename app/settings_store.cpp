@@ -78,10 +78,15 @@ QString SettingsStore::read(const QString& key, const QString& defaultValue) con
     return stored ? decode(QString::fromUtf8(stored)) : defaultValue;
 }
 
-bool SettingsStore::write(const QString& key, const QString& value) {
+void SettingsStore::write(const QString& key, const QString& value) {
     if (ini_->data.SetValue(kSection, key.toUtf8().constData(),
                             encode(value).toUtf8().constData()) < 0)
-        return false;
+        lostWrite_ = true;
+}
+
+bool SettingsStore::commit() {
+    // A value the memory could not take would be missing from the file: that is no success.
+    if (lostWrite_) return false;
     std::string text;
     if (ini_->data.Save(text) < 0) return false;
     // The whole file goes to a temporary beside it and replaces the old one only when complete.
@@ -97,6 +102,7 @@ bool SettingsStore::write(const QString& key, const QString& value) {
 
 bool SettingsStore::deleteAll() {
     ini_->data.Reset();
+    lostWrite_ = false;
     return !QFile::exists(path_) || QFile::remove(path_);
 }
 

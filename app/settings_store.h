@@ -1,6 +1,7 @@
 #pragma once
 // The profile store: one INI file (TESSAR.INI), section "Tessarine Win16", text keys and values.
-// Exactly three operations: read a key with a default, write a key, delete all.
+// Read a key with a default, write a key, commit the writes to the file, delete all. Writes are
+// collected in memory, so a close that saves every key writes the file once.
 
 #include <QString>
 #include <memory>
@@ -17,10 +18,12 @@ class SettingsStore {
     static QString defaultPath();
 
     QString read(const QString& key, const QString& defaultValue) const;
-    // Writes through to the file at once, atomically. Returns false when the file could not be
-    // written; the old file is then left whole.
-    bool write(const QString& key, const QString& value);
-    // Removes the file.
+    // Changes the key in memory; the next commit() writes it.
+    void write(const QString& key, const QString& value);
+    // Writes the whole file once, atomically. Returns false when it could not be written; the old
+    // file is then left whole and the writes stay pending for another commit.
+    bool commit();
+    // Removes the file and forgets every key, pending writes included.
     bool deleteAll();
 
     const QString& filePath() const { return path_; }
@@ -29,6 +32,7 @@ class SettingsStore {
     QString path_;
     struct Ini;
     std::unique_ptr<Ini> ini_;
+    bool lostWrite_ = false;
 };
 
 // Typed reads and writes on top of the store. A value that does not convert gives the default.

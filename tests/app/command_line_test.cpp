@@ -29,7 +29,9 @@ class Erase : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
-        SettingsStore(path()).write("Lzh", "False");
+        SettingsStore store(path());
+        store.write("Lzh", "False");
+        ASSERT_TRUE(store.commit());
     }
     QString path() const { return temp.filePath("TESSAR.INI"); }
     QTemporaryDir temp;

@@ -62,9 +62,10 @@ TEST_F(SettingsStoreTest, TextValuesReadBackExactly) {
         SettingsStore store(path_);
         for (int i = 0; i < int(std::size(values)); ++i) {
             const QString key = u"Key_%1"_qs.arg(i);
-            ASSERT_TRUE(store.write(key, values[i]));
+            store.write(key, values[i]);
             EXPECT_EQ(store.read(key, u"absent"_qs), values[i]) << "same store, row " << i;
         }
+        ASSERT_TRUE(store.commit());
     }
     const SettingsStore reopened(path_);
     for (int i = 0; i < int(std::size(values)); ++i)
@@ -73,8 +74,9 @@ TEST_F(SettingsStoreTest, TextValuesReadBackExactly) {
 
 TEST_F(SettingsStoreTest, PlainValuesAreWrittenAsTheyAreInUtf8) {
     SettingsStore store(path_);
-    ASSERT_TRUE(store.write(u"Font_Name"_qs, u"ＭＳ 明朝"_qs));
-    ASSERT_TRUE(store.write(u"Lzh_Opt"_qs, u"t -+ -y1 -gm1"_qs));
+    store.write(u"Font_Name"_qs, u"ＭＳ 明朝"_qs);
+    store.write(u"Lzh_Opt"_qs, u"t -+ -y1 -gm1"_qs);
+    ASSERT_TRUE(store.commit());
     const QByteArray text = contents(path_);
     EXPECT_TRUE(text.startsWith("[Tessarine Win16]")) << text.constData();
     EXPECT_TRUE(text.contains("Font_Name = \xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D\n"));
@@ -85,7 +87,8 @@ TEST_F(SettingsStoreTest, KeysAndSectionAreCaseInsensitive) {
     makeFile(path_, "[tessarine win16]\nfont_size=9\n");
     SettingsStore store(path_);
     EXPECT_EQ(store.read(u"Font_Size"_qs, u"10"_qs), u"9"_qs);
-    ASSERT_TRUE(store.write(u"FONT_SIZE"_qs, u"12"_qs));
+    store.write(u"FONT_SIZE"_qs, u"12"_qs);
+    ASSERT_TRUE(store.commit());
     EXPECT_EQ(contents(path_), "[tessarine win16]\nfont_size = 12\n");
 }
 
@@ -100,8 +103,9 @@ TEST_F(SettingsStoreTest, OtherSectionsAndCommentsSurviveAWrite) {
                     "Font_Size=9\n"
                     "Main_Left=100\n");
     SettingsStore store(path_);
-    ASSERT_TRUE(store.write(u"Font_Size"_qs, u"8"_qs));
-    ASSERT_TRUE(store.write(u"Lzh"_qs, u"True"_qs));
+    store.write(u"Font_Size"_qs, u"8"_qs);
+    store.write(u"Lzh"_qs, u"True"_qs);
+    ASSERT_TRUE(store.commit());
     const QByteArray text = contents(path_);
     for (const char* kept :
          {"; written by hand\n", "[Other Program]\n", "Window = 3\n", "; our section\n",
@@ -115,13 +119,15 @@ TEST_F(SettingsStoreTest, OtherSectionsAndCommentsSurviveAWrite) {
 TEST_F(SettingsStoreTest, WriteCreatesTheFolder) {
     const QString nested = dir_.path() + u"/設定/tessarine/TESSAR.INI"_qs;
     SettingsStore store(nested);
-    ASSERT_TRUE(store.write(u"Lzh"_qs, u"True"_qs));
+    store.write(u"Lzh"_qs, u"True"_qs);
+    ASSERT_TRUE(store.commit());
     EXPECT_EQ(SettingsStore(nested).read(u"Lzh"_qs, QString()), u"True"_qs);
 }
 
 TEST_F(SettingsStoreTest, DeleteAllRemovesTheFile) {
     SettingsStore store(path_);
-    ASSERT_TRUE(store.write(u"Lzh"_qs, u"False"_qs));
+    store.write(u"Lzh"_qs, u"False"_qs);
+    ASSERT_TRUE(store.commit());
     ASSERT_TRUE(store.deleteAll());
     EXPECT_FALSE(QFile::exists(path_));
     EXPECT_EQ(store.read(u"Lzh"_qs, u"absent"_qs), u"absent"_qs);
@@ -136,8 +142,10 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileWhole) {
     {
         ReadOnlyFolder readOnly(dir_.path());
         if (!readOnly.holds()) GTEST_SKIP() << "this user can write into a read-only folder";
-        EXPECT_FALSE(store.write(u"Font_Size"_qs, u"12"_qs));
-        EXPECT_FALSE(store.write(u"Lzh"_qs, u"True"_qs));
+        store.write(u"Font_Size"_qs, u"12"_qs);
+        EXPECT_FALSE(store.commit());
+        store.write(u"Lzh"_qs, u"True"_qs);
+        EXPECT_FALSE(store.commit());
     }
     EXPECT_EQ(contents(path_), old);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{u"TESSAR.INI"_qs})
@@ -147,7 +155,32 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileWhole) {
 TEST_F(SettingsStoreTest, WriteFailsWhenTheFolderCannotBeMade) {
     makeFile(dir_.path() + u"/file"_qs, "x");
     SettingsStore store(dir_.path() + u"/file/TESSAR.INI"_qs);
-    EXPECT_FALSE(store.write(u"Lzh"_qs, u"True"_qs));
+    store.write(u"Lzh"_qs, u"True"_qs);
+    EXPECT_FALSE(store.commit());
+}
+
+TEST_F(SettingsStoreTest, WritesReachTheFileOnlyAtCommit) {
+    const QByteArray old = "[Tessarine Win16]\nFont_Size = 9\n";
+    makeFile(path_, old);
+    SettingsStore store(path_);
+    store.write(u"Font_Size"_qs, u"12"_qs);
+    store.write(u"Lzh"_qs, u"True"_qs);
+    EXPECT_EQ(store.read(u"Font_Size"_qs, QString()), u"12"_qs);
+    EXPECT_EQ(contents(path_), old);
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(contents(path_), "[Tessarine Win16]\nFont_Size = 12\nLzh = True\n");
+}
+
+TEST_F(SettingsStoreTest, WritesLeftPendingByAFailedCommitGoInTheNext) {
+    SettingsStore store(path_);
+    store.write(u"Lzh"_qs, u"True"_qs);
+    {
+        ReadOnlyFolder readOnly(dir_.path());
+        if (!readOnly.holds()) GTEST_SKIP() << "this user can write into a read-only folder";
+        ASSERT_FALSE(store.commit());
+    }
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(contents(path_), "[Tessarine Win16]\nLzh = True\n");
 }
 
 TEST(SettingsStorePath, IsTessarIniInTheConfigurationFolder) {
@@ -183,12 +216,12 @@ TEST_F(SettingsStoreTest, TypedValues) {
                            {"", 10},   {"1.5", 10}, {"12abc", 10}};
     SettingsStore store(path_);
     for (const BoolRow& row : bools) {
-        ASSERT_TRUE(store.write(u"Flag"_qs, QString::fromUtf8(row.stored)));
+        store.write(u"Flag"_qs, QString::fromUtf8(row.stored));
         EXPECT_EQ(readBool(store, u"Flag"_qs, false), row.ifDefaultFalse) << row.stored;
         EXPECT_EQ(readBool(store, u"Flag"_qs, true), row.ifDefaultTrue) << row.stored;
     }
     for (const IntRow& row : ints) {
-        ASSERT_TRUE(store.write(u"Number"_qs, QString::fromUtf8(row.stored)));
+        store.write(u"Number"_qs, QString::fromUtf8(row.stored));
         EXPECT_EQ(readInt(store, u"Number"_qs, 10), row.expected) << row.stored;
     }
     EXPECT_FALSE(readBool(store, u"Absent"_qs, false));

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/settings_store.h"
 #include "read_only_folder.h"
+#include "tests/support/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,7 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryField) {
         {
             SettingsStore store(path_);
             Setting_Save(saved, store);
+            ASSERT_TRUE(store.commit());
         }
         EXPECT_EQ(stored(load()), stored(saved)) << key;
     }
@@ -193,8 +195,10 @@ TEST_F(SettingsTest, SaveWritesAll26KeysEvenWhenNothingChanged) {
     Settings s;
     Setting_Load(s, store);
     Setting_Save(s, store);
+    ASSERT_TRUE(store.commit());
     EXPECT_EQ(keysInFile(path_), order);
     Setting_Save(s, store);
+    ASSERT_TRUE(store.commit());
     EXPECT_EQ(keysInFile(path_), order) << "a second save adds nothing";
 }
 
@@ -206,6 +210,7 @@ TEST_F(SettingsTest, DeleteAllMakesTheNextLoadAFirstStart) {
     {
         SettingsStore store(path_);
         Setting_Save(changed, store);
+        ASSERT_TRUE(store.commit());
         ASSERT_EQ(stored(load()), stored(changed));
         ASSERT_TRUE(store.deleteAll());
     }
@@ -250,6 +255,7 @@ TEST_F(SettingsTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
     {
         SettingsStore store(path_);
         Setting_Save(changed, store);
+        ASSERT_TRUE(store.commit());
     }
     QFile file(path_);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -262,9 +268,58 @@ TEST_F(SettingsTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
         ReadOnlyFolder readOnly(dir_.path());
         if (!readOnly.holds()) GTEST_SKIP() << "this user can write into a read-only folder";
         Setting_Save(changed, store);
+        EXPECT_FALSE(store.commit()) << "the failure is told, not dropped";
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
+}
+
+// A record unlike the defaults in every field, with values that need quoting.
+Settings unusualRecord() {
+    Settings s;
+    for (FormatRecord& r : s.formats) {
+        r.enabled = r.exe = true;
+        r.option = u"  -t \\ \"x\" "_qs;
+    }
+    s[ZIP].enabled = false;
+    s[LZH].x = s[LZH].lha = true;
+    s[ARJ].option = u"\"t -+\""_qs;
+    s[CAB].option = u"一行目\n二行目\r"_qs;
+    s.Dir_In = u"/home/ユーザー/圧縮 ファイル"_qs;
+    s.Dir_In_Yuko = false;
+    s.Dir_Out = u"  /tmp/異常 "_qs;
+    s.Dir_Out_Yuko = true;
+    s.OldDir_In = u"C:\\TEMP"_qs;
+    s.Move = {true, false, true};
+    s.Font_Name = u"ＭＳ ゴシック"_qs;
+    s.Font_Size = -32768;
+    s.Font_Bold = true;
+    return s;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files below were written by the store as it wrote each key through to the file; a save
+// must still give them byte for byte, for a fresh file and over one edited by hand.
+TEST_F(SettingsTest, SaveWritesTheFileByteForByteAsBefore) {
+    const QString fixtures = sourceDir() + u"/tests/app/fixtures/"_qs;
+    const std::pair<QString, QString> rows[] = {
+        {QString(), u"saved_fresh.ini"_qs},
+        {u"hand_edited.ini"_qs, u"saved_over_hand_edited.ini"_qs},
+    };
+    for (const auto& [before, after] : rows) {
+        QFile::remove(path_);
+        if (!before.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(fixtures + before, path_));
+        }
+        SettingsStore store(path_);
+        Setting_Save(unusualRecord(), store);
+        ASSERT_TRUE(store.commit());
+        EXPECT_EQ(contents(path_), contents(fixtures + after)) << after.toStdString();
+    }
 }
 
 } // namespace

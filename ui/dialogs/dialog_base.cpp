@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-DialogBase::DialogBase(SettingsStore& store, PositionKeys keys, int helpContext, QWidget* parent)
-    : QDialog(parent), store_(store), keys_(std::move(keys)), helpContext_(helpContext) {
+DialogBase::DialogBase(SettingsStore& store, WindowKeys keys, int helpContext, QWidget* parent)
+    : QDialog(parent), store_(store), keys_(keys), helpContext_(helpContext) {
     // Modal to the main window only, so the help window stays usable while a dialog is up.
     setWindowModality(Qt::WindowModal);
 }
@@ -32,22 +32,23 @@ void DialogBase::showModeless() {
 }
 
 void DialogBase::restorePosition() {
-    leftTwips_ = readInt(store_, keys_.left, 100);
-    topTwips_ = readInt(store_, keys_.top, 100);
+    leftTwips_ = readInt(store_, keys_.left.toString(), kWindowPositionDefault);
+    topTwips_ = readInt(store_, keys_.top.toString(), kWindowPositionDefault);
     const QPoint stored(twipsToPixels(leftTwips_, this), twipsToPixels(topTwips_, this));
     // A position on no screen (a monitor since removed) would hide the dialog; it is then
     // placed over the main window instead.
     if (QGuiApplication::screenAt(stored)) move(stored);
     if (!keys_.width.isEmpty())
-        setClientTwips(readInt(store_, keys_.width, 5000), readInt(store_, keys_.height, 5000));
+        setClientTwips(readInt(store_, keys_.width.toString(), kWindowSizeDefault),
+                       readInt(store_, keys_.height.toString(), kWindowSizeDefault));
 }
 
 void DialogBase::writePosition() {
-    writeInt(store_, keys_.left, keptTwips(pos().x(), leftTwips_, this));
-    writeInt(store_, keys_.top, keptTwips(pos().y(), topTwips_, this));
+    writeInt(store_, keys_.left.toString(), keptTwips(pos().x(), leftTwips_, this));
+    writeInt(store_, keys_.top.toString(), keptTwips(pos().y(), topTwips_, this));
     if (keys_.width.isEmpty()) return;
-    writeInt(store_, keys_.width, clientWidthTwips());
-    writeInt(store_, keys_.height, clientHeightTwips());
+    writeInt(store_, keys_.width.toString(), clientWidthTwips());
+    writeInt(store_, keys_.height.toString(), clientHeightTwips());
 }
 
 void DialogBase::setFixedClientTwips(int width, int height) {

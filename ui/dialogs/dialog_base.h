@@ -6,6 +6,8 @@
 //
 // F1 opens the dialog's help topic; Esc does nothing unless the dialog names a cancel button.
 
+#include "app/window_keys.h"
+
 #include <QDialog>
 #include <QString>
 #include <initializer_list>
@@ -27,17 +29,12 @@ class DialogBase : public QDialog {
     int helpContext() const { return helpContext_; }
 
   protected:
-    // The store keys of the window rectangle; width and height are empty for fixed-size dialogs.
-    struct PositionKeys {
-        QString left, top, width, height;
-    };
-    DialogBase(SettingsStore& store, PositionKeys keys, int helpContext, QWidget* parent);
+    DialogBase(SettingsStore& store, WindowKeys keys, int helpContext, QWidget* parent);
 
     // Runs each time the dialog is shown, before it becomes visible.
     virtual void perShowSetup() = 0;
 
-    // Moves (and for a sizable dialog sizes) the window from its position keys, default 100 for
-    // left and top and 5000 for width and height.
+    // Moves (and for a sizable dialog sizes) the window from its position keys.
     void restorePosition();
     // A fixed client area in twips.
     void setFixedClientTwips(int width, int height);
@@ -59,7 +56,7 @@ class DialogBase : public QDialog {
     void writePosition();
 
     SettingsStore& store_;
-    PositionKeys keys_;
+    WindowKeys keys_;
     int helpContext_;
     QPushButton* escapeButton_ = nullptr;
     bool shownOnce_ = false;

@@ -42,8 +42,7 @@ QIcon aboutIcon() {
 } // namespace
 
 frmAbout::frmAbout(const Settings& settings, SettingsStore& store, QWidget* parent)
-    : DialogBase(store, {QStringLiteral("About_Left"), QStringLiteral("About_Top"), {}, {}}, 12000,
-                 parent) {
+    : DialogBase(store, kAboutKeys, 12000, parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
     setWindowIcon(aboutIcon());

@@ -63,11 +63,7 @@ int captionTwips(const QLabel* label) {
 } // namespace
 
 frmDefault::frmDefault(Settings& settings, SettingsStore& store, QWidget* parent)
-    : DialogBase(store,
-                 {QStringLiteral("Default_Left"), QStringLiteral("Default_Top"),
-                  QStringLiteral("Default_Width"), QStringLiteral("Default_Height")},
-                 9000, parent),
-      settings_(settings) {
+    : DialogBase(store, kDefaultKeys, 9000, parent), settings_(settings) {
     setObjectName(QStringLiteral("frmDefault"));
     setWindowTitle(QStringLiteral("Default"));
 

@@ -41,9 +41,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 frmOption::frmOption(Settings& settings, SettingsStore& store,
                      std::function<void()> afterConfirmedChange, QWidget* parent)
-    : DialogBase(store, {QStringLiteral("Option_Left"), QStringLiteral("Option_Top"), {}, {}},
-                 10000, parent),
-      settings_(settings), afterConfirmedChange_(std::move(afterConfirmedChange)) {
+    : DialogBase(store, kOptionKeys, 10000, parent), settings_(settings),
+      afterConfirmedChange_(std::move(afterConfirmedChange)) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("Option"));
     setFixedClientTwips(4890, 4485);
@@ -151,19 +150,23 @@ void frmOption::Dll_Disable() {
 }
 
 void frmOption::Opt_Load() {
-    ckbLZH->setCheckState(Bool_To_Chk(settings_[LZH].enabled));
-    ckbZIP->setCheckState(Bool_To_Chk(settings_[ZIP].enabled));
-    ckbARJ->setCheckState(Bool_To_Chk(settings_[ARJ].enabled));
-    ckbCAB->setCheckState(Bool_To_Chk(settings_[CAB].enabled));
-    ckbLZH_EXE->setCheckState(Bool_To_Chk(settings_[LZH].exe));
-    ckbLZH_X->setCheckState(Bool_To_Chk(settings_[LZH].x));
-    ckbLZH_LHA->setCheckState(Bool_To_Chk(settings_[LZH].lha));
-    ckbZIP_EXE->setCheckState(Bool_To_Chk(settings_[ZIP].exe));
-    ckbARJ_EXE->setCheckState(Bool_To_Chk(settings_[ARJ].exe));
-    ckbCAB_EXE->setCheckState(Bool_To_Chk(settings_[CAB].exe));
-    ckbMove->setCheckState(Bool_To_Chk(settings_.Dir_Out_Yuko));
+    showRecord(settings_);
+}
+
+void frmOption::showRecord(const Settings& record) {
+    ckbLZH->setCheckState(Bool_To_Chk(record[LZH].enabled));
+    ckbZIP->setCheckState(Bool_To_Chk(record[ZIP].enabled));
+    ckbARJ->setCheckState(Bool_To_Chk(record[ARJ].enabled));
+    ckbCAB->setCheckState(Bool_To_Chk(record[CAB].enabled));
+    ckbLZH_EXE->setCheckState(Bool_To_Chk(record[LZH].exe));
+    ckbLZH_X->setCheckState(Bool_To_Chk(record[LZH].x));
+    ckbLZH_LHA->setCheckState(Bool_To_Chk(record[LZH].lha));
+    ckbZIP_EXE->setCheckState(Bool_To_Chk(record[ZIP].exe));
+    ckbARJ_EXE->setCheckState(Bool_To_Chk(record[ARJ].exe));
+    ckbCAB_EXE->setCheckState(Bool_To_Chk(record[CAB].exe));
+    ckbMove->setCheckState(Bool_To_Chk(record.Dir_Out_Yuko));
     for (int i = 0; i < 3; ++i)
-        ckbMoveOpt[i]->setCheckState(Bool_To_Chk(settings_.Move[i]));
+        ckbMoveOpt[i]->setCheckState(Bool_To_Chk(record.Move[i]));
     enableMoveOptions();
 }
 
@@ -183,19 +186,11 @@ void frmOption::Opt_Save() {
         settings_.Move[i] = Chk_To_Bool(ckbMoveOpt[i]);
 }
 
-// The same values the settings store gives missing keys.
+// The boxes as a first start gives them; the record itself changes only at btnOk.
 void frmOption::Opt_Init() {
-    ckbLZH->setCheckState(Qt::Checked);
-    ckbZIP->setCheckState(Qt::Unchecked);
-    ckbARJ->setCheckState(Qt::Checked);
-    ckbCAB->setCheckState(Qt::Checked);
-    for (QCheckBox* box :
-         {ckbLZH_EXE, ckbLZH_X, ckbLZH_LHA, ckbZIP_EXE, ckbARJ_EXE, ckbCAB_EXE, ckbMove})
-        box->setCheckState(Qt::Unchecked);
-    for (QCheckBox* box : ckbMoveOpt) {
-        box->setCheckState(Qt::Unchecked);
-        box->setEnabled(false);
-    }
+    Settings defaults = settings_;
+    Setting_Defaults(defaults);
+    showRecord(defaults);
 }
 
 void frmOption::markChanged() {

@@ -51,6 +51,8 @@ class frmOption : public DialogBase {
     void Opt_Load();
     void Opt_Save();
     void Opt_Init();
+    // Sets the boxes from a record's values.
+    void showRecord(const Settings& record);
     void markChanged();
     void showVariants();
     void enableMoveOptions();

@@ -3,19 +3,21 @@
 
 #include "app/settings.h"
 #include "app/settings_store.h"
+#include "app/window_keys.h"
 #include "ui/main/run_controller.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/folder_list.h"
+#include "ui/widgets/prompter.h"
 #include "ui/widgets/twips.h"
 #include <QCloseEvent>
 #include <QPushButton>
 
 namespace {
 
-const QString kPlacementKeys[4] = {QStringLiteral("Main_Left"), QStringLiteral("Main_Top"),
-                                   QStringLiteral("Main_Width"), QStringLiteral("Main_Height")};
-const int kPlacementDefaults[4] = {100, 100, 5000, 5000};
-const QString kStateKey = QStringLiteral("Main_WindowState");
+const QStringView kPlacementKeys[4] = {kMainWindowKeys.left, kMainWindowKeys.top,
+                                       kMainWindowKeys.width, kMainWindowKeys.height};
+const int kPlacementDefaults[4] = {kWindowPositionDefault, kWindowPositionDefault,
+                                   kWindowSizeDefault, kWindowSizeDefault};
 
 enum StoredState { Normal = 0, Minimised = 1, Maximised = 2 };
 
@@ -53,21 +55,21 @@ void frmMain::load(const QStringList& commandFiles) {
 
 void frmMain::restorePlacement() {
     for (int i = 0; i < 4; ++i)
-        placement_[i] = readInt(store_, kPlacementKeys[i], kPlacementDefaults[i]);
+        placement_[i] = readInt(store_, kPlacementKeys[i].toString(), kPlacementDefaults[i]);
     move(twipsToPixels(placement_[0], this), twipsToPixels(placement_[1], this));
     resize(twipsToPixels(placement_[2], this), twipsToPixels(placement_[3], this));
-    const int state = readInt(store_, kStateKey, storedState(windowState()));
+    const int state = readInt(store_, kMainWindowStateKey.toString(), storedState(windowState()));
     setWindowState(windowStates(state));
 }
 
 // Each value is written as it is, also for a minimised or maximised window. A value whose pixels
 // did not change since it was read goes back as the twips it was.
 void frmMain::writePlacement() {
-    writeInt(store_, kStateKey, storedState(windowState()));
+    writeInt(store_, kMainWindowStateKey.toString(), storedState(windowState()));
     const int pixels[4] = {x(), y(), width(), height()};
     for (int i = 0; i < 4; ++i) {
         placement_[i] = keptTwips(pixels[i], placement_[i], this);
-        writeInt(store_, kPlacementKeys[i], placement_[i]);
+        writeInt(store_, kPlacementKeys[i].toString(), placement_[i]);
     }
 }
 
@@ -87,4 +89,7 @@ void frmMain::closingSequence() {
     writePlacement();
     settings_.OldDir_In = dlbDirIn->path();
     Setting_Save(settings_, store_);
+    if (!store_.commit())
+        prompter_.information(
+            this, QStringLiteral("設定を保存できませんでした\n%1").arg(store_.filePath()));
 }

@@ -146,6 +146,7 @@ TEST_F(Controls, FontSetAppliesTheStoredFontToTheListedControls) {
     store->write("Font_Size", "8");
     store->write("Font_Bold", "True");
     store->write("Font_Italic", "True");
+    ASSERT_TRUE(store->commit());
     start();
     QFont stored("IPAGothic");
     stored.setPointSize(8);
@@ -170,6 +171,7 @@ void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& tex
 TEST_F(Controls, FontSetSkipsASizeThatNoFontCanHave) {
     store->write("Font_Size", "0");
     store->write("Font_Bold", "True");
+    ASSERT_TRUE(store->commit());
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
     start();
@@ -183,6 +185,7 @@ TEST_F(Controls, FontSetSkipsASizeThatNoFontCanHave) {
 TEST_F(Controls, TheLabelsFitTheirTextInTheStoredFont) {
     store->write("Font_Size", "10");
     store->write("Font_Bold", "True");
+    ASSERT_TRUE(store->commit());
     start();
     for (QLabel* label : {window->lblDriveIn, window->lblDriveOut}) {
         const QFontMetrics metrics(label->font());

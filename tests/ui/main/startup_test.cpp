@@ -54,17 +54,20 @@ TEST_F(Startup, TheBrowserOpensDirInOrOldDirIn) {
     QDir(workDir()).mkpath("old");
     store->write("Dir_In", workDir() + "/in");
     store->write("OldDir_In", workDir() + "/old");
+    ASSERT_TRUE(store->commit());
     start();
     EXPECT_EQ(window->dlbDirIn->path(), workDir() + "/in");
     window.reset();
     store = std::make_unique<SettingsStore>(iniPath());
     store->write("Dir_In_Yuko", "False");
+    ASSERT_TRUE(store->commit());
     start();
     EXPECT_EQ(window->dlbDirIn->path(), workDir() + "/old");
 }
 
 TEST_F(Startup, AStoredFolderThatIsGoneOpensTheCurrentDirectory) {
     store->write("Dir_In", workDir() + "/gone/away");
+    ASSERT_TRUE(store->commit());
     start();
     EXPECT_EQ(window->dlbDirIn->path(), QDir::currentPath());
     EXPECT_EQ(window->flbFileIn->path(), QDir::currentPath());
@@ -83,6 +86,14 @@ TEST_F(Startup, ClosingWritesEveryRecordKeyAndTheWindowKeysButNoDialogKeys) {
     EXPECT_EQ(stored("Main_Left"), "100");
     EXPECT_EQ(stored("Main_Width"), "5000");
     EXPECT_EQ(stored("Main_WindowState"), "0");
+}
+
+TEST_F(Startup, ASaveThatFailsAtCloseIsToldWithThePath) {
+    start();
+    // A folder where the file should be: no one can replace it with the file.
+    ASSERT_TRUE(QDir().mkpath(iniPath()));
+    window->close();
+    EXPECT_EQ(prompter.informations, QStringList{u"設定を保存できませんでした\n"_qs + iniPath()});
 }
 
 TEST_F(Startup, TheExitCommandClosesAndSavesLikeTheCloseBox) {
@@ -110,6 +121,7 @@ TEST_F(Startup, ExitUnloadsTheLoadedDialogsWhichWriteTheirPositions) {
 TEST_F(Startup, AWindowClosedMinimisedReopensMinimisedWithItsStoredSize) {
     store->write("Main_Width", "7500");
     store->write("Main_Height", "6000");
+    ASSERT_TRUE(store->commit());
     start();
     EXPECT_EQ(window->width(), 500);
     EXPECT_EQ(window->height(), 400);
