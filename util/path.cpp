@@ -1,6 +1,6 @@
 #include "util/path.h"
 
-#include <QFile>
+#include "util/file_name.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,11 +17,20 @@ bool keepsCase(char32_t c) {
 } // namespace
 
 QString Path_UCase(const QString& text) {
-    QList<uint> chars = text.toUcs4();
-    // The simple (one-to-one) mapping keeps the length: "ß" stays one character.
-    for (uint& c : chars)
-        if (!keepsCase(c)) c = QChar::toUpper(char32_t(c));
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
+    // The simple (one-to-one) mapping keeps the length: "ß" stays one character. A lone
+    // surrogate (a carried byte of a file name) has no case and stays as it is.
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (!keepsCase(c)) c = QChar::toUpper(c);
+        result += QStringView(QChar::fromUcs4(c));
+    }
+    return result;
 }
 
 QString Ext_Get(const QString& path, QChar sep) {
@@ -65,7 +74,7 @@ bool File_Exist(const QString& path) {
     // A NUL would cut the name short and test another file.
     if (path.isEmpty() || path.contains(QChar(0))) return false;
     // Non-blocking, so that a FIFO cannot hang the caller; only regular files count.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -1,0 +1,150 @@
+#include "util/file_name.h"
+
+namespace {
+
+constexpr char16_t kCarriedBase = 0xDC00;
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence at the start of `bytes` and its code point, or 0 when
+// the first byte does not start one. Overlong forms, surrogates and values past U+10FFFF are not
+// valid.
+qsizetype validSequence(QByteArrayView bytes, char32_t& codePoint) {
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    qsizetype length = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        minimum = 0x80;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        minimum = 0x800;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        minimum = 0x10000;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        if (!isContinuation(at(i))) return 0;
+        codePoint = (codePoint << 6) | (at(i) & 0x3F);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < minimum || codePoint > 0x10FFFF || surrogate) return 0;
+    return length;
+}
+
+void appendUtf8(QByteArray& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Walks the name by code points: a surrogate pair is one, a lone surrogate is one of its own.
+template <typename OnPoint, typename OnLone>
+void forEachPoint(QStringView name, OnPoint onPoint, OnLone onLone) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            onPoint(QChar::surrogateToUcs4(c, name[i + 1]), name.mid(i, 2));
+            ++i;
+        } else if (c.isSurrogate()) {
+            onLone(c);
+        } else {
+            onPoint(char32_t(c.unicode()), name.mid(i, 1));
+        }
+    }
+}
+
+// The name with each lone surrogate replaced by the text `replace` gives for it.
+template <typename Replace> QString replacingLoneSurrogates(QStringView name, Replace replace) {
+    QString result;
+    result.reserve(name.size());
+    forEachPoint(
+        name, [&](char32_t, QStringView units) { result += units; },
+        [&](QChar lone) { result += replace(lone); });
+    return result;
+}
+
+} // namespace
+
+QString decodeFileName(QByteArrayView bytes) {
+    QString name;
+    name.reserve(bytes.size());
+    while (!bytes.isEmpty()) {
+        char32_t c = 0;
+        const qsizetype length = validSequence(bytes, c);
+        if (length == 0) {
+            // Only the first byte is carried: the next one may start a valid sequence.
+            name += QChar(char16_t(kCarriedBase + static_cast<unsigned char>(bytes[0])));
+            bytes = bytes.sliced(1);
+            continue;
+        }
+        if (QChar::requiresSurrogates(c)) {
+            name += QChar(QChar::highSurrogate(c));
+            name += QChar(QChar::lowSurrogate(c));
+        } else {
+            name += QChar(char16_t(c));
+        }
+        bytes = bytes.sliced(length);
+    }
+    return name;
+}
+
+QByteArray encodeFileName(QStringView name) {
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    forEachPoint(
+        name, [&](char32_t c, QStringView) { appendUtf8(bytes, c); },
+        [&](QChar lone) {
+            if (isCarriedByte(lone))
+                bytes += char(lone.unicode() - kCarriedBase);
+            else
+                appendUtf8(bytes, kReplacement);
+        });
+    return bytes;
+}
+
+QString displayName(QStringView name) {
+    return replacingLoneSurrogates(name, [](QChar lone) {
+        // A carried byte is 0x80 or more: always two digits.
+        return isCarriedByte(lone)
+                   ? u"\\x"_qs + QString::number(lone.unicode() - kCarriedBase, 16).toUpper()
+                   : QString(QChar(kReplacement));
+    });
+}
+
+QString matchableName(QStringView name) {
+    return replacingLoneSurrogates(name, [](QChar) { return QString(QChar(kReplacement)); });
+}
+
+QStringList decodeArguments(int argc, const char* const* argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << decodeFileName(QByteArrayView(argv[i]));
+    return args;
+}
