@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/settings_store.h"
 #include "check/file_pattern.h"
+#include "util/name_pattern.h"
 #include "ui/main/frm_main.h"
 #include "ui/main/log_list.h"
 #include "ui/widgets/prompter.h"

@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "check/check_run.h"
 #include "check/file_pattern.h"
+#include "util/name_pattern.h"
 #include "util/path.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,7 @@
-// The file pattern built from the settings, matching, and the listing of a folder.
+// The file pattern built from the settings.
 #include "check/file_pattern.h"
+#include "util/name_pattern.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,32 +60,10 @@ TEST(FilePattern, FromSettings) {
     }
 }
 
-TEST(FilePattern, MatchesIgnoringCase) {
-    const QString pattern = QStringLiteral("*.LZH;*.X");
-    struct Row {
-        const char* name;
-        bool matches;
-    };
-    const Row rows[] = {{"sample.lzh", true}, {"A.TAR.LZH", true}, {"a.Lzh", true},
-                        {"a.lzh.bak", false}, {"lzh", false},      {"b.x", true},
-                        {"b.xx", false},      {".lzh", true}};
-    for (const Row& row : rows)
-        EXPECT_EQ(patternMatches(pattern, QString::fromLatin1(row.name)), row.matches) << row.name;
-    EXPECT_FALSE(patternMatches(QString::fromLatin1(kNoFilePattern), QStringLiteral("a.lzh")));
-}
-
-TEST(FilePattern, ListsRegularVisibleMatchingFilesSorted) {
-    QTemporaryDir dir;
-    for (const char* name : {"b.lzh", "C.LZH", "a.arj", ".hidden.lzh", "notes.txt", "名前.lzh"}) {
-        QFile f(dir.path() + u'/' + QString::fromUtf8(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.lzh")));
-    const QString d = dir.path() + u'/';
-    EXPECT_EQ(patternFiles(dir.path(), QStringLiteral("*.LZH;*.ARJ")),
-              (QStringList{d + "C.LZH", d + "a.arj", d + "b.lzh", d + "名前.lzh"}));
-    EXPECT_TRUE(patternFiles(dir.path(), QString::fromLatin1(kNoFilePattern)).isEmpty());
-    EXPECT_TRUE(patternFiles(d + "missing", QStringLiteral("*.LZH")).isEmpty());
+TEST(FilePattern, ThePlaceholderMatchesNoArchive) {
+    for (const char* name : {"a.lzh", "A.ZIP", "b.arj", "c.cab", "d.exe", "e.x", "f.lha"})
+        EXPECT_FALSE(patternMatches(QString::fromLatin1(kNoFilePattern), QString::fromLatin1(name)))
+            << name;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "ui/widgets/file_list.h"
 
-#include "check/file_pattern.h"
+#include "util/name_pattern.h"
 #include <QFileInfo>
 
 FileList::FileList(QWidget* parent) : QListWidget(parent) {
