@@ -1,6 +1,8 @@
 #include "util/name_pattern.h"
 
-#include <QDir>
+#include "util/file_name.h"
+#include "util/file_system.h"
+#include "util/path.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
@@ -17,8 +19,11 @@ std::vector<QRegularExpression> expressions(const QString& pattern) {
 }
 
 bool matchesAny(const std::vector<QRegularExpression>& list, const QString& fileName) {
+    // QRegularExpression refuses a name with carried bytes; the matchable form has the same
+    // characters where they count (each carried byte is one character that no wildcard names).
+    const QString name = matchableName(fileName);
     return std::any_of(list.begin(), list.end(),
-                       [&](const QRegularExpression& re) { return re.match(fileName).hasMatch(); });
+                       [&](const QRegularExpression& re) { return re.match(name).hasMatch(); });
 }
 
 } // namespace
@@ -28,11 +33,11 @@ bool patternMatches(const QString& pattern, const QString& fileName) {
 }
 
 QStringList patternFiles(const QString& folder, const QString& pattern) {
-    const QDir dir(folder);
     const std::vector<QRegularExpression> list = expressions(pattern);
+    const QString base = withSeparator(folder);
     QStringList files;
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        if (matchesAny(list, name)) files << dir.filePath(name);
+    for (const QString& name : folderEntries(folder, EntryKind::Files)) {
+        if (matchesAny(list, name)) files << base + name;
     }
     return files;
 }

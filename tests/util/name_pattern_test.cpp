@@ -1,6 +1,8 @@
 // Name patterns: matching and the listing of a folder.
 #include "util/name_pattern.h"
 
+#include "tests/support/file_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +35,24 @@ TEST(NamePattern, ListsRegularVisibleMatchingFilesSorted) {
               (QStringList{d + "C.LZH", d + "a.arj", d + "b.lzh", d + "名前.lzh"}));
     EXPECT_TRUE(patternFiles(dir.path(), QStringLiteral("abcdzyxw.___")).isEmpty());
     EXPECT_TRUE(patternFiles(d + "missing", QStringLiteral("*.LZH")).isEmpty());
+}
+
+// Every name of the table is listed and matched by its extension, whatever its bytes; only the
+// extension decides, also when a carried byte comes right before it.
+TEST(NamePattern, ListsNamesThatAreNotUtf8) {
+    const ByteNamedDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList expected;
+    for (const NamedBytes& row : fileNameTable()) {
+        expected << dir.makeFile(row.bytes + ".lzh", "");
+        ASSERT_FALSE(dir.makeFile(row.bytes + ".txt", "").isEmpty());
+        ASSERT_FALSE(dir.makeFile(row.bytes + ".lzh\x81", "").isEmpty());
+    }
+    expected.sort();
+    EXPECT_EQ(patternFiles(dir.path(), QStringLiteral("*.LZH;*.ARJ")), expected);
+    EXPECT_TRUE(patternMatches(u"*.LZH"_qs, decodeFileName("\x83\x5C.lzh")));
+    EXPECT_TRUE(patternMatches(u"?.LZH"_qs, decodeFileName("\xFF.LZH")));
+    EXPECT_FALSE(patternMatches(u"*.LZH"_qs, decodeFileName("a.LZ\xFF")));
 }
 
 } // namespace
