@@ -6,12 +6,15 @@
 #include "check/archiver.h"
 #include "ui/main/frm_main.h"
 #include "ui/widgets/prompter.h"
+#include "util/file_name.h"
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     setUpApplication(app);
-    const QStringList args = QApplication::arguments().mid(1);
+    // The arguments' own bytes, after Qt has taken its options out of argv: arguments() would
+    // lose a file name that is not UTF-8.
+    const QStringList args = decodeArguments(argc, argv);
     SettingsStore store(SettingsStore::defaultPath());
     if (isEraseOption(args)) {
         eraseSettings(store, qtPrompter());

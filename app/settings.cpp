@@ -1,7 +1,7 @@
 #include "app/settings.h"
 
 #include "app/settings_store.h"
-#include <QDir>
+#include "util/file_system.h"
 #include <limits>
 #include <variant>
 
@@ -56,7 +56,7 @@ const SettingKey kSettingKeys[] = {
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 QString textDefault(const SettingKey& key) {
-    if (std::holds_alternative<CurrentFolder>(key.fallback)) return QDir::currentPath();
+    if (std::holds_alternative<CurrentFolder>(key.fallback)) return currentFolder();
     return std::get<QStringView>(key.fallback).toString();
 }
 

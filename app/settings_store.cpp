@@ -1,9 +1,8 @@
 #include "app/settings_store.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "util/file_name.h"
+#include "util/file_system.h"
+#include "util/path.h"
 #include <QStandardPaths>
 // Values go in and out as UTF-8 bytes through QString; SimpleIni needs no converter of its own.
 #define SI_NO_CONVERSION
@@ -60,10 +59,8 @@ struct SettingsStore::Ini {
 
 SettingsStore::SettingsStore(QString filePath)
     : path_(std::move(filePath)), ini_(std::make_unique<Ini>()) {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.readAll();
-    ini_->data.LoadData(bytes.constData(), size_t(bytes.size()));
+    const std::optional<QByteArray> bytes = readWholeFile(path_);
+    if (bytes) ini_->data.LoadData(bytes->constData(), size_t(bytes->size()));
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -75,12 +72,13 @@ QString SettingsStore::defaultPath() {
 
 QString SettingsStore::read(const QString& key, const QString& defaultValue) const {
     const char* stored = ini_->data.GetValue(kSection, key.toUtf8().constData(), nullptr);
-    return stored ? decode(QString::fromUtf8(stored)) : defaultValue;
+    // A value keeps its bytes, as a folder's name that is not UTF-8 must.
+    return stored ? decode(decodeFileName(stored)) : defaultValue;
 }
 
 void SettingsStore::write(const QString& key, const QString& value) {
     if (ini_->data.SetValue(kSection, key.toUtf8().constData(),
-                            encode(value).toUtf8().constData()) < 0)
+                            encodeFileName(encode(value)).constData()) < 0)
         lostWrite_ = true;
 }
 
@@ -90,20 +88,14 @@ bool SettingsStore::commit() {
     std::string text;
     if (ini_->data.Save(text) < 0) return false;
     // The whole file goes to a temporary beside it and replaces the old one only when complete.
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    makeFolders(Dir_Get(absolutePath(path_)));
+    return replaceFile(path_, QByteArray(text.data(), qsizetype(text.size())));
 }
 
 bool SettingsStore::deleteAll() {
     ini_->data.Reset();
     lostWrite_ = false;
-    return !QFile::exists(path_) || QFile::remove(path_);
+    return removeFile(path_);
 }
 
 bool readBool(const SettingsStore& store, const QString& key, bool defaultValue) {

@@ -2,6 +2,7 @@
 
 #include "check/relocation.h"
 #include "check/result_msg.h"
+#include "util/file_name.h"
 #include "util/path.h"
 
 namespace {
@@ -33,7 +34,7 @@ class ArchiveCheck {
 
     int16_t run() {
         const QString ext = Ext_Get(path_.toUpper());
-        log(QStringLiteral("[ ") + Path_Short(path_) + QStringLiteral(" ]"));
+        log(QStringLiteral("[ ") + displayName(Path_Short(path_)) + QStringLiteral(" ]"));
         if (ext == u".LZH" && usable(LZH)) {
             sequence(LZH);
         } else if (ext == u".LHA" && usable(LZH) && settings(LZH).lha) {

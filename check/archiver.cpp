@@ -1,5 +1,6 @@
 #include "check/archiver.h"
 
+#include "util/file_name.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -26,12 +27,13 @@ bool Archiver::load(const QString& filePath, const ArchiverNames& names) {
 }
 
 int16_t Archiver::checkArchive(const QString& path, int16_t mode) const {
-    return checkArchive_(path.toUtf8().constData(), mode);
+    // The path's own bytes: a name that is not UTF-8 must reach the file system unchanged.
+    return checkArchive_(encodeFileName(path).constData(), mode);
 }
 
 int16_t Archiver::command(const QString& commandLine) const {
     char output[1] = {};
-    return command_(commandLine.toUtf8().constData(), output, 0);
+    return command_(encodeFileName(commandLine).constData(), output, 0);
 }
 
 QString SysDir_Get() {

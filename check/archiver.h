@@ -42,6 +42,7 @@ class Archiver {
     bool loaded() const { return getRunning_ != nullptr; }
 
     int16_t getRunning() const { return getRunning_(); }
+    // The path, and the command line that ends in it, reach the library as the name's bytes.
     int16_t checkArchive(const QString& path, int16_t mode) const;
     int16_t setBackGroundMode(int16_t flag) const { return setBackGroundMode_(flag); }
     int16_t getVersion() const { return getVersion_(); }

@@ -1,6 +1,7 @@
 #include "check/relocation.h"
 
 #include "check/safe_move.h"
+#include "util/file_name.h"
 #include "util/path.h"
 
 bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings) {
@@ -16,8 +17,8 @@ int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings,
     switch (moved.status) {
     case MoveOutcome::Moved:
         if (Name_Get(moved.destination) != Name_Get(path)) {
-            log.AddExec(QStringLiteral("　同名のファイルがあるため ") + moved.destination +
-                        QStringLiteral(" に移動しました"));
+            log.AddExec(QStringLiteral("　同名のファイルがあるため ") +
+                        displayName(moved.destination) + QStringLiteral(" に移動しました"));
         }
         return 0;
     case MoveOutcome::CopyFailed:

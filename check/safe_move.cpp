@@ -1,7 +1,7 @@
 #include "check/safe_move.h"
 
+#include "util/file_name.h"
 #include "util/path.h"
-#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxNames = 10000;
 
 QByteArray native(const QString& path) {
-    return QFile::encodeName(path);
+    return encodeFileName(path);
 }
 
 bool nameTaken(const QString& path) {
@@ -93,7 +93,7 @@ QString copyToTemporary(const QString& source, const QString& folder) {
     }
     if (out >= 0 && ::close(out) != 0) ok = false;
     ::close(in);
-    if (ok) return QFile::decodeName(temp);
+    if (ok) return decodeFileName(temp);
     if (out >= 0) ::unlink(temp.constData());
     return {};
 }

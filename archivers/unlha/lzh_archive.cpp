@@ -2,7 +2,6 @@
 
 #include "archivers/common/sfx_scan.h"
 #include "archivers/lhcodec/lh_decode.h"
-#include "archivers/unlha/crc16.h"
 #include "archivers/unlha/member_header.h"
 
 #include <algorithm>
@@ -72,14 +71,18 @@ Outcome walk(arc::ByteSource& src, uint64_t start,
     return Outcome::Ok;
 }
 
-// Decodes one member with the archive's decoder and compares length and CRC-16 with its header.
-Outcome testMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDecoder& decoder) {
+class DiscardSink final : public arc::Sink {
+  public:
+    void put(const uint8_t*, size_t) override {}
+};
+
+Outcome testMember(arc::ByteSource& src, const MemberHeader& header) {
     arc::InputStream in(src, header.dataOffset, header.packedSize);
-    Crc16Sink sink;
-    Outcome decoded = decoder.decode(header.method, in, header.originalSize, sink);
+    DiscardSink sink;
+    uint16_t crc = 0;
+    Outcome decoded = arc::lhDecode(header.method, in, header.originalSize, sink, &crc);
     if (decoded != Outcome::Ok) return decoded;
-    return sink.length() == header.originalSize && sink.crc() == header.crc ? Outcome::Ok
-                                                                            : Outcome::MemberCrc;
+    return crc == header.crc ? Outcome::Ok : Outcome::MemberCrc;
 }
 
 bool recognise(arc::ByteSource& src) {
@@ -99,16 +102,14 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
         result.outcome = Outcome::NotArchive;
         return result;
     }
-    // One decoder for every member: its window and tables are made once per archive.
-    arc::LhDecoder decoder;
     result.outcome = walk(src, *start, [&](const MemberHeader& header) {
         if (header.isDirectory()) return Outcome::Ok;
         // -lh2-, -lh3- and names no decoder knows are passed over and counted, not failed.
-        if (!arc::LhDecoder::canDecode(header.method)) {
+        if (!arc::lhCanDecode(header.method)) {
             ++result.skipped;
             return Outcome::Ok;
         }
-        return testMember(src, header, decoder);
+        return testMember(src, header);
     });
     return result;
 }

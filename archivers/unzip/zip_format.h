@@ -1,6 +1,5 @@
 #pragma once
-// UNZIP.DLL's format: ZIP archives, self-extractors included, read from their central directory and
-// local headers.
+// UNZIP.DLL's format: ZIP archives, self-extractors included, opened with libzip.
 
 #include "archivers/common/format.h"
 

@@ -5,11 +5,12 @@
 #include "app/settings_store.h"
 #include "check/check_run.h"
 #include "check/file_pattern.h"
+#include "util/file_name.h"
+#include "util/file_system.h"
 #include "util/name_pattern.h"
 #include "util/path.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <optional>
 
@@ -35,14 +36,17 @@ list would show, one a line (UTF-8).
 A PATH that is a folder stands for the files in it that the settings' file pattern lists, as the
 window's file list would show them.
 
-Exit status: 0 every archive passed, 1 some archive failed, 2 usage error or a path that cannot
-be read (the reason goes to standard error). As in the window, an archive with skipped files and
-a failed archive moved to the output folder count as passed; their result lines say what was
-wrong.
+Exit status: 0 every archive passed, 1 some archive failed (a file that cannot be opened fails
+too), 2 usage error, or a path that is neither a file nor a folder that can be read (the reason
+goes to standard error). As in the window, an archive with skipped files and a failed archive
+moved to the output folder count as passed; their result lines say what was wrong.
+
+Names need not be UTF-8: each byte that is not part of valid UTF-8 is shown as \xNN.
 )";
 
+// Every line is shown as a person reads it, so the output stays valid UTF-8 whatever the names.
 void printLine(std::FILE* out, const QString& line) {
-    std::fputs(line.toUtf8().constData(), out);
+    std::fputs(displayName(line).toUtf8().constData(), out);
     std::fputc('\n', out);
     std::fflush(out);
 }
@@ -71,7 +75,7 @@ struct Options {
 // Returns the options, or nothing after writing the reason to standard error.
 std::optional<Options> parse(const QStringList& args) {
     Options options;
-    for (qsizetype i = 1; i < args.size(); ++i) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if (arg == u"--help") {
@@ -112,15 +116,15 @@ std::optional<Options> parse(const QStringList& args) {
     return options;
 }
 
-// The execution list: each file as given (made absolute), each folder as its listed files.
+// The execution list: each file as given (made absolute), each folder as its listed files. A file
+// that cannot be opened is checked all the same: its result line says so and it fails.
 std::optional<QStringList> entries(const QStringList& paths, const QString& pattern) {
     QStringList list;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir() && info.isReadable()) {
-            list << patternFiles(info.absoluteFilePath(), pattern);
-        } else if (info.isFile() && File_Exist(path)) {
-            list << info.absoluteFilePath();
+        if (canOpenFolder(path)) {
+            list << patternFiles(absolutePath(path), pattern);
+        } else if (isFile(path)) {
+            list << absolutePath(path);
         } else {
             printLine(stderr, QStringLiteral("tessarine-check: cannot read ") + path);
             return std::nullopt;
@@ -134,7 +138,8 @@ std::optional<QStringList> entries(const QStringList& paths, const QString& patt
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const std::optional<Options> options = parse(QCoreApplication::arguments());
+    // The arguments' own bytes: Qt's arguments() would lose a name that is not UTF-8.
+    const std::optional<Options> options = parse(decodeArguments(argc, argv));
     if (!options) return kUsageError;
     if (options->help) {
         std::fputs(kHelp, stdout);

@@ -3,7 +3,9 @@
 #include "app/settings.h"
 #include "app/settings_store.h"
 #include "read_only_folder.h"
+#include "tests/support/file_names.h"
 #include "tests/support/paths.h"
+#include "util/file_system.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -182,6 +185,46 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryField) {
             ASSERT_TRUE(store.commit());
         }
         EXPECT_EQ(stored(load()), stored(saved)) << key;
+    }
+}
+
+// The folder keys keep a folder's name byte for byte: for each name of the table the file holds
+// the bytes as they are and they read back unchanged, with the store itself in such a folder;
+// and the current directory, as the folders' default, keeps its bytes too.
+TEST_F(SettingsTest, FolderKeysKeepTheirNamesBytes) {
+    const ByteNamedDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const NamedBytes& row : fileNameTable()) {
+        SCOPED_TRACE(row.what);
+        const QString folder = dir.makeFolder(row.bytes);
+        ASSERT_FALSE(folder.isEmpty());
+        const QByteArray bytes = encodeFileName(folder);
+        const QString store = folder + u"/TESSAR.INI"_qs;
+        Settings saved = load();
+        saved.Dir_In = folder;
+        saved.Dir_Out = folder + u'/';
+        saved.OldDir_In = folder + u"/x"_qs;
+        {
+            SettingsStore writer(store);
+            Setting_Save(saved, writer);
+            ASSERT_TRUE(writer.commit());
+        }
+        const std::optional<QByteArray> file = readWholeFile(store);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_TRUE(file->contains("\nDir_In = " + bytes + "\n"));
+        EXPECT_TRUE(file->contains("\nDir_Out = " + bytes + "/\n"));
+        EXPECT_TRUE(file->contains("\nOldDir_In = " + bytes + "/x\n"));
+        Settings loaded;
+        Setting_Load(loaded, SettingsStore(store));
+        EXPECT_EQ(encodeFileName(loaded.Dir_In), bytes);
+        EXPECT_EQ(encodeFileName(loaded.Dir_Out), bytes + '/');
+        EXPECT_EQ(encodeFileName(loaded.OldDir_In), bytes + "/x");
+
+        ASSERT_EQ(::chdir(bytes.constData()), 0);
+        const Settings fresh = load();
+        EXPECT_EQ(encodeFileName(fresh.Dir_In), bytes);
+        EXPECT_EQ(encodeFileName(fresh.OldDir_In), bytes);
+        ASSERT_TRUE(QDir::setCurrent(cwd_));
     }
 }
 

@@ -1,6 +1,8 @@
 // tessarine-check end to end: the built program, the real archiver libraries of the build tree,
 // committed archives (fixtures/make-fixtures.sh), a settings file of the test's own.
 #include "check_fixture.h"
+#include "tests/support/file_names.h"
+#include "util/file_system.h"
 #include "util/path.h"
 
 #include <QDir>
@@ -8,7 +10,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,17 +55,32 @@ class CliTest : public ::testing::Test {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Tessarine Win16]\nZip=True\n");
         for (const QString& key : keys)
-            ini.write(key.toUtf8() + '\n');
+            ini.write(encodeFileName(key) + '\n'); // a folder key keeps its name's bytes
     }
 
     Output run(QStringList args, bool withSettings = true) {
         if (withSettings) args = QStringList{"--settings", path("TESSAR.INI")} + args;
+        // QProcess would hand the arguments over as UTF-8 and lose a name that is not: the child
+        // runs the program with each argument's own bytes.
+        std::vector<QByteArray> bytes{encodeFileName(buildDir() + u"/bin/tessarine-check"_qs)};
+        for (const QString& arg : args)
+            bytes.push_back(encodeFileName(arg));
+        std::vector<char*> argv;
+        for (QByteArray& arg : bytes)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
         QProcess process;
-        process.start(buildDir() + QStringLiteral("/bin/tessarine-check"), args);
+        process.setChildProcessModifier([&argv] {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        });
+        process.start(QString::fromUtf8(bytes[0]), {});
         EXPECT_TRUE(process.waitForFinished(60000));
         Output out;
         out.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        out.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+        const QByteArray text = process.readAllStandardOutput();
+        EXPECT_EQ(QString::fromUtf8(text).toUtf8(), text) << "standard output is valid UTF-8";
+        out.lines = QString::fromUtf8(text).split(u'\n');
         EXPECT_EQ(out.lines.takeLast(), QString()) << "every line ends with a newline";
         out.errors = QString::fromUtf8(process.readAllStandardError());
         return out;
@@ -149,6 +170,79 @@ TEST_F(CliTest, RelocatesAtDepthTwoAsTheSettingsSay) {
     EXPECT_EQ(result.exitCode, 0) << "a relocated archive counts as passed";
     EXPECT_FALSE(QFileInfo::exists(path("bad.zip")));
     EXPECT_TRUE(QFileInfo::exists(out + "/bad.zip"));
+}
+
+// Every name of the table, in a folder and named on the command line: the right verdict, the
+// bytes unchanged on disk, the \xNN form in the log. Failed archives go to an output folder whose
+// own name is Shift-JIS, named in the settings store by its bytes.
+TEST_F(CliTest, EveryNameWhateverItsBytes) {
+    const ByteNamedDir names;
+    ASSERT_TRUE(names.isValid());
+    const QString good = names.makeFolder("good"), bad = names.makeFolder("bad");
+    const QString out = names.makeFolder(kShiftJisFolder);
+    ASSERT_FALSE(out.isEmpty());
+    const QByteArray fixtures = encodeFileName(sourceDir() + u"/tests/check/fixtures/"_qs);
+    std::vector<NamedBytes> rows = fileNameTable();
+    std::sort(rows.begin(), rows.end(), [](const NamedBytes& a, const NamedBytes& b) {
+        return decodeFileName(a.bytes + ".zip") < decodeFileName(b.bytes + ".zip");
+    });
+    const std::optional<QByteArray> goodZip = readWholeFile(decodeFileName(fixtures + "good.zip"));
+    const std::optional<QByteArray> badZip = readWholeFile(decodeFileName(fixtures + "bad.zip"));
+    ASSERT_TRUE(goodZip && badZip);
+    for (const NamedBytes& row : rows) {
+        ASSERT_FALSE(names.makeFile("good/" + row.bytes + ".zip", *goodZip).isEmpty());
+        ASSERT_FALSE(names.makeFile("bad/" + row.bytes + ".zip", *badZip).isEmpty());
+    }
+    // How the log shows an archive of the table in a folder.
+    const auto shown = [](const QString& folder, const NamedBytes& row) {
+        return u"[ "_qs + Path_Short(displayName(folder) + u'/' + row.shown + u".zip"_qs) +
+               u" ]"_qs;
+    };
+    const QString zipFinal = QStringLiteral("　ＺＩＰ最終検査中です");
+    writeSettings({"Dir_Out_Yuko=True", "Move 0=True", "Dir_Out=" + out});
+
+    // The folders at depth 2: the sound ones pass, the damaged ones are moved out.
+    QStringList expected;
+    for (const NamedBytes& row : rows)
+        expected << shown(good, row) << kZipCheck << zipFinal << kPassed;
+    for (const NamedBytes& row : rows)
+        expected << shown(bad, row) << kZipCheck << kBadData << kMoving;
+    const Output folders = run({"--depth", "2", good, bad});
+    EXPECT_EQ(folders.lines, expected << kAllDone);
+    EXPECT_EQ(folders.exitCode, 0) << "a relocated archive counts as passed";
+    EXPECT_EQ(folders.errors, QString());
+    for (const NamedBytes& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(readWholeFile(good + u'/' + decodeFileName(row.bytes + ".zip")), goodZip);
+        EXPECT_FALSE(names.exists("bad/" + row.bytes + ".zip"));
+        EXPECT_TRUE(names.exists(kShiftJisFolder + '/' + row.bytes + ".zip"));
+    }
+
+    // Named on the command line, at depth 1: the moved damaged ones fail the run.
+    QStringList args{"--depth", "1"};
+    expected.clear();
+    for (const NamedBytes& row : rows) {
+        args << good + u'/' + decodeFileName(row.bytes + ".zip");
+        args << out + u'/' + decodeFileName(row.bytes + ".zip");
+        expected << shown(good, row) << kZipCheck << kPassed;
+        expected << shown(out, row) << kZipCheck << kBadData;
+    }
+    const Output named = run(args);
+    EXPECT_EQ(named.lines, expected << kAllDone);
+    EXPECT_EQ(named.exitCode, 1);
+}
+
+// A file that cannot be opened is not left out: it gets its line and fails the run.
+TEST_F(CliTest, AFileThatCannotBeOpenedFails) {
+    if (::geteuid() == 0) {
+        std::printf("left out: running as root, which can open any file\n");
+        return;
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path("good.zip")).constData(), 0), 0);
+    const Output out = run({path("good.zip")});
+    EXPECT_EQ(out.lines, (QStringList{header("good.zip"), kZipCheck,
+                                      QStringLiteral("　ファイルを開く事が出来ません"), kAllDone}));
+    EXPECT_EQ(out.exitCode, 1);
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoWithAReason) {
