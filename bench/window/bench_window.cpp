@@ -7,10 +7,11 @@
 #include "app/settings.h"
 #include "app/settings_store.h"
 #include "check/file_pattern.h"
-#include "util/name_pattern.h"
 #include "ui/main/frm_main.h"
 #include "ui/main/log_list.h"
+#include "ui/main/source_browser.h"
 #include "ui/widgets/prompter.h"
+#include "util/name_pattern.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -31,9 +32,9 @@ int main(int argc, char** argv) {
     frmMain window(settings, store, qtPrompter(), SysDir_Get());
     window.load({});
     // As if given on the command line: the add buttons stop at 1000 entries.
-    window.Command_Add(patternFiles(args[2], filePattern(settings)));
+    window.pnlLeft->Command_Add(patternFiles(args[2], filePattern(settings)));
     window.Check_Enable();
-    const int archives = window.ltbKaitouIn->count();
+    const int archives = window.pnlLeft->ltbKaitouIn->count();
 
     QElapsedTimer clock;
     QObject::connect(&window, &frmMain::runEnded, &app, &QCoreApplication::quit);

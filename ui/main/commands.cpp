@@ -7,6 +7,7 @@
 #include "ui/dialogs/frm_default.h"
 #include "ui/dialogs/frm_option.h"
 #include "ui/main/run_controller.h"
+#include "ui/main/source_browser.h"
 #include "ui/widgets/help_viewer.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/user_font.h"
@@ -83,7 +84,7 @@ frmOption& frmMain::loadOption() {
         optionDialog = std::make_unique<frmOption>(
             settings_, store_,
             [this] {
-                Pattern_Make();
+                pnlLeft->Pattern_Make();
                 Clear_Cbx();
             },
             this);

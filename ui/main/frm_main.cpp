@@ -6,6 +6,7 @@
 #include "ui/dialogs/frm_option.h"
 #include "ui/main/log_list.h"
 #include "ui/main/run_controller.h"
+#include "ui/main/source_browser.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/folder_list.h"
@@ -22,12 +23,6 @@
 #include <QPushButton>
 
 namespace {
-
-template <typename W> W* named(W* widget, const char* name, const TwipsRect& design) {
-    widget->setObjectName(QString::fromLatin1(name));
-    setGeometryTwips(widget, design);
-    return widget;
-}
 
 QPalette whiteList(QPalette p) {
     p.setColor(QPalette::Base, Qt::white);
@@ -54,7 +49,7 @@ frmMain::frmMain(Settings& settings, SettingsStore& store, Prompter& prompter,
     createControls();
     createMenus();
     setTabOrder();
-    connectBrowser();
+    connect(pnlLeft, &SourceBrowser::entriesChanged, this, &frmMain::Check_Enable);
     connectCommands();
     resizeClientTwips(6000, 5100);
 }
@@ -83,37 +78,16 @@ void frmMain::createControls() {
     btnCancel = named(new QPushButton(QStringLiteral("検査中断"), pnlDown), "btnCancel",
                       {4680, 120, 1200, 375});
 
-    pnlLeft = named(new Panel3D(client), "pnlLeft", {0, 630, 3000, 4470});
-    lblDriveIn = named(new QLabel(QStringLiteral("圧縮ファイル名"), pnlLeft), "lblDriveIn",
-                       {120, 40, 1365, 195});
-    dlbDriveIn = named(new DriveList(pnlLeft), "dlbDriveIn", {120, 280, 2775, 315});
-    dlbDirIn = named(new FolderList(pnlLeft), "dlbDirIn", {120, 720, 2775, 930});
-    flbFileIn = named(new FileList(pnlLeft), "flbFileIn", {120, 1800, 2775, 1035});
-    flbFileIn->setPattern(QStringLiteral("*.LZH"));
-    btnOneAdd =
-        named(new PictureButton(Picture::ChevronDown, pnlLeft), "btnOneAdd", {120, 2880, 495, 375});
-    btnAllAdd = named(new PictureButton(Picture::TwoChevronDown, pnlLeft), "btnAllAdd",
-                      {720, 2880, 495, 375});
-    btnOneDel =
-        named(new PictureButton(Picture::Cross, pnlLeft), "btnOneDel", {1320, 2880, 495, 375});
-    btnAllDel =
-        named(new PictureButton(Picture::TwoCrosses, pnlLeft), "btnAllDel", {1920, 2880, 495, 375});
-    btnDirCopy =
-        named(new PictureButton(Picture::ChevronUp, pnlLeft), "btnDirCopy", {2520, 2880, 375, 255});
-    for (PictureButton* b : {btnOneAdd, btnAllAdd, btnOneDel, btnAllDel})
-        b->setFocusPolicy(Qt::StrongFocus);
-    btnDirCopy->setFocusPolicy(Qt::NoFocus);
-    ltbKaitouIn = named(new QListWidget(pnlLeft), "ltbKaitouIn", {120, 3360, 2775, 1035});
-    // Entries are sized one by one (at most 1000 from the buttons), so a long path can be
-    // scrolled to whole whatever entry came last.
-    ltbKaitouIn->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pnlLeft = new SourceBrowser(settings_, prompter_, client);
+    setGeometryTwips(pnlLeft, {0, 630, 3000, 4470});
 
     pnlRight = named(new Panel3D(client), "pnlRight", {3000, 630, 3000, 4470});
     lblDriveOut =
         named(new QLabel(QStringLiteral("検査情報"), pnlRight), "lblDriveOut", {120, 45, 780, 195});
     lstExec = named(new LogList(log_, pnlRight), "lstExec", {120, 240, 2775, 4155});
 
-    for (QWidget* list : std::initializer_list<QWidget*>{dlbDirIn, flbFileIn, ltbKaitouIn, lstExec})
+    for (QWidget* list : std::initializer_list<QWidget*>{pnlLeft->dlbDirIn, pnlLeft->flbFileIn,
+                                                         pnlLeft->ltbKaitouIn, lstExec})
         list->setPalette(whiteList(list->palette()));
 }
 
@@ -143,17 +117,34 @@ void frmMain::createMenus() {
 
 // The tab order of the design: lists, add and remove buttons, the lists, then the top bar.
 void frmMain::setTabOrder() {
-    QWidget* order[] = {dlbDriveIn, dlbDirIn,    flbFileIn,   btnOneAdd, btnAllAdd,
-                        btnOneDel,  btnAllDel,   ltbKaitouIn, lstExec,   btnUnall[0],
-                        btnCancel,  btnUnall[1], btnUnall[2]};
+    QWidget* order[] = {pnlLeft->dlbDriveIn,
+                        pnlLeft->dlbDirIn,
+                        pnlLeft->flbFileIn,
+                        pnlLeft->btnOneAdd,
+                        pnlLeft->btnAllAdd,
+                        pnlLeft->btnOneDel,
+                        pnlLeft->btnAllDel,
+                        pnlLeft->ltbKaitouIn,
+                        lstExec,
+                        btnUnall[0],
+                        btnCancel,
+                        btnUnall[1],
+                        btnUnall[2]};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 void frmMain::Check_Enable() {
-    const bool any = ltbKaitouIn->count() > 0;
+    const bool any = pnlLeft->ltbKaitouIn->count() > 0;
     for (QPushButton* b : btnUnall)
         b->setEnabled(any);
+}
+
+void frmMain::Clear_Cbx() {
+    pnlLeft->flbFileIn->clearSelection();
+    pnlLeft->ltbKaitouIn->clear();
+    log_.clear();
+    Check_Enable();
 }
 
 void frmMain::AddExec(const QString& line) {
@@ -174,10 +165,11 @@ void frmMain::setLocked(bool locked) {
 void frmMain::Font_Set() {
     hide();
     applyFont(userFont(settings_),
-              {this, pnlLeft, lblDriveIn, dlbDriveIn, dlbDirIn, flbFileIn, ltbKaitouIn, pnlRight,
-               lstExec, lblDriveOut, pnlDown, btnCancel, btnUnall[0], btnUnall[1], btnUnall[2]});
+              {this, pnlLeft, pnlLeft->lblDriveIn, pnlLeft->dlbDriveIn, pnlLeft->dlbDirIn,
+               pnlLeft->flbFileIn, pnlLeft->ltbKaitouIn, pnlRight, lstExec, lblDriveOut, pnlDown,
+               btnCancel, btnUnall[0], btnUnall[1], btnUnall[2]});
     // The labels size themselves to their text.
-    for (QLabel* label : {lblDriveIn, lblDriveOut}) {
+    for (QLabel* label : {pnlLeft->lblDriveIn, lblDriveOut}) {
         TwipsRect r = geometryTwips(label);
         r.width = pixelsToTwips(label->sizeHint().width(), label);
         r.height = pixelsToTwips(label->sizeHint().height(), label);

@@ -1,9 +1,9 @@
 #pragma once
 // frmMain, the main window: the top bar with the check buttons and btnCancel, the left panel that
-// collects archives (drive, folder and file lists, the picture buttons, the execution list) and
-// the right panel with the log list. Geometry is kept in twips (twips.h).
+// collects archives (the source browser, pnlLeft) and the right panel with the log list. Geometry
+// is kept in twips (twips.h).
 //
-// The window is a shell: the browser and execution list handlers, the layout rule, start-up and
+// The window is a shell: the browser is a class of its own; the layout rule, start-up and
 // closing, the run and the log commands each live in a file of their own.
 
 #include "check/archiver.h"
@@ -12,12 +12,8 @@
 #include <array>
 #include <memory>
 
-class DriveList;
-class FileList;
-class FolderList;
 class LogList;
 class Panel3D;
-class PictureButton;
 class Prompter;
 class QLabel;
 class QListWidget;
@@ -25,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class RunController;
 class SettingsStore;
+class SourceBrowser;
 class frmAbout;
 class frmDefault;
 class frmOption;
@@ -44,17 +41,12 @@ class frmMain : public QMainWindow {
     void load(const QStringList& commandFiles);
 
     // Operations other parts call.
-    void Pattern_Make();
+    // Empties the execution list and the log, and clears the file list's selection.
     void Clear_Cbx();
-    void Path_Check();
     void Check_Enable();
     void AddExec(const QString& line);
     void Font_Set();
     void layoutRule();
-    // Adds the files as given, unchecked against the list or its limit.
-    void Command_Add(const QStringList& files);
-    // Appends the path unless the execution list already holds it (same text).
-    void List_Add(const QString& path);
 
     // The client area in twips (the window's area below the menu bar).
     void resizeClientTwips(int width, int height);
@@ -63,7 +55,6 @@ class frmMain : public QMainWindow {
 
     LogModel& logModel() { return log_; }
     bool runInProgress() const;
-    static constexpr int kMaxEntries = 1000;
     static constexpr int kMainHelpContext = 5000;
 
     // Controls, named as their objects.
@@ -71,17 +62,7 @@ class frmMain : public QMainWindow {
     std::array<QPushButton*, 3> btnUnall;
     QProgressBar* prgRun; // which entry of how many, shown only during a run
     QPushButton* btnCancel;
-    Panel3D* pnlLeft;
-    QLabel* lblDriveIn;
-    DriveList* dlbDriveIn;
-    FolderList* dlbDirIn;
-    FileList* flbFileIn;
-    PictureButton* btnOneAdd;
-    PictureButton* btnAllAdd;
-    PictureButton* btnOneDel;
-    PictureButton* btnAllDel;
-    PictureButton* btnDirCopy;
-    QListWidget* ltbKaitouIn;
+    SourceBrowser* pnlLeft;
     Panel3D* pnlRight;
     QLabel* lblDriveOut;
     LogList* lstExec;
@@ -117,17 +98,8 @@ class frmMain : public QMainWindow {
     void createControls();
     void createMenus();
     void setTabOrder();
-    void connectBrowser();
     void connectCommands();
     void setLocked(bool locked);
-
-    // Browser and execution list handlers (source_browser.cpp).
-    void folderChanged();
-    void addFiles(bool selectedOnly);
-    void removeSelected();
-    void removeAll();
-    void showEntryFolder();
-    void openFolder(const QString& folder);
 
     // Start-up and closing (startup.cpp).
     void restorePlacement();

@@ -3,26 +3,16 @@
 #include "ui/main/frm_main.h"
 
 #include "ui/main/log_list.h"
-#include "ui/widgets/drive_list.h"
-#include "ui/widgets/file_list.h"
-#include "ui/widgets/folder_list.h"
+#include "ui/main/source_browser.h"
 #include "ui/widgets/panel3d.h"
-#include "ui/widgets/picture_button.h"
 #include "ui/widgets/twips.h"
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <cmath>
 
 namespace {
 
-void setTopHeight(QWidget* w, int top, int height) {
-    TwipsRect r = geometryTwips(w);
-    r.top = top;
-    r.height = height;
-    setGeometryTwips(w, r);
-}
 int heightOf(const QWidget* w) {
     return geometryTwips(w).height;
 }
@@ -49,27 +39,9 @@ void frmMain::layoutRule() {
     setGeometryTwips(pnlLeft, {0, top, half, h});
     setGeometryTwips(pnlRight, {half, top, half, h});
 
-    const int w = half - 240;
-    if (w > 0) {
-        for (QWidget* list :
-             std::initializer_list<QWidget*>{dlbDriveIn, dlbDirIn, flbFileIn, ltbKaitouIn, lstExec})
-            setTwips(list, &TwipsRect::width, w);
-        const int x = half - 120 - widthOf(btnDirCopy);
-        if (x > 0) setTwips(btnDirCopy, &TwipsRect::left, x);
-    }
-
-    const int L = heightOf(lblDriveIn), D = heightOf(dlbDriveIn), B = heightOf(btnAllDel);
-    const int k = int(std::lround((h - 350 - L - D - B) / 3.0));
-    if (k > 0) {
-        setTwips(lblDriveIn, &TwipsRect::top, 50);
-        setTwips(dlbDriveIn, &TwipsRect::top, 100 + L);
-        setTopHeight(dlbDirIn, 150 + L + D, k);
-        setTopHeight(flbFileIn, 200 + L + D + k, k);
-        for (QWidget* b : std::initializer_list<QWidget*>{btnOneAdd, btnAllAdd, btnOneDel,
-                                                          btnAllDel, btnDirCopy})
-            setTwips(b, &TwipsRect::top, 250 + L + D + 2 * k);
-        setTopHeight(ltbKaitouIn, 300 + L + D + 2 * k + B, k);
-    }
+    // The browser places its own controls; the log list is as wide as the browser's lists.
+    pnlLeft->layoutRule();
+    if (half - 240 > 0) setTwips(lstExec, &TwipsRect::width, half - 240);
 
     const int R = heightOf(lblDriveOut);
     const int m = h - 150 - R;

@@ -3,6 +3,7 @@
 
 #include "ui/main/log_list.h"
 #include "ui/main/run_controller.h"
+#include "ui/main/source_browser.h"
 #include "ui/widgets/file_list.h"
 #include <QListWidget>
 #include <QProgressBar>
@@ -13,20 +14,18 @@ bool frmMain::runInProgress() const {
 }
 
 void frmMain::startRun(int depth) {
-    if (runInProgress() || ltbKaitouIn->count() == 0) return;
+    const QStringList entries = pnlLeft->entries();
+    if (runInProgress() || entries.isEmpty()) return;
     for (QPushButton* b : btnUnall)
         b->setEnabled(false);
     setLocked(true);
-    flbFileIn->clearSelection();
-    QStringList entries;
-    for (int i = 0; i < ltbKaitouIn->count(); ++i)
-        entries << ltbKaitouIn->item(i)->text();
+    pnlLeft->flbFileIn->clearSelection();
     prgRun->setRange(0, int(entries.size()));
     prgRun->setValue(0);
     prgRun->show();
     if (!run_)
         run_ = std::make_unique<RunController>(
-            settings_, archivers_, RunView{*ltbKaitouIn, log_, *prgRun, *this, prompter_});
+            settings_, archivers_, RunView{*pnlLeft->ltbKaitouIn, log_, *prgRun, *this, prompter_});
     run_->start(entries, int16_t(depth), [this] { runFinished(); });
 }
 
@@ -34,7 +33,7 @@ void frmMain::runFinished() {
     lstExec->flush();
     prgRun->hide();
     setLocked(false);
-    Path_Check();
+    pnlLeft->Path_Check();
     Check_Enable();
     emit runEnded();
 }

@@ -1,20 +1,19 @@
-// The left panel's handlers: drive and folder changes, the four add and remove buttons,
-// btnDirCopy, and the operations other parts call on the browser (Pattern_Make, Clear_Cbx,
-// Path_Check).
-#include "ui/main/frm_main.h"
+#include "ui/main/source_browser.h"
 
 #include "app/settings.h"
 #include "check/file_pattern.h"
-#include "ui/main/log_list.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/folder_list.h"
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/twips.h"
 #include "util/path.h"
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
+#include <cmath>
 
 namespace {
 
@@ -26,42 +25,108 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+int heightOf(const QWidget* w) {
+    return geometryTwips(w).height;
+}
+
 } // namespace
 
-void frmMain::connectBrowser() {
+SourceBrowser::SourceBrowser(const Settings& settings, Prompter& prompter, QWidget* parent)
+    : Panel3D(parent), settings_(settings), prompter_(prompter) {
+    setObjectName(QStringLiteral("pnlLeft"));
+    createControls();
+    connectControls();
+}
+
+void SourceBrowser::createControls() {
+    lblDriveIn = named(new QLabel(QStringLiteral("圧縮ファイル名"), this), "lblDriveIn",
+                       {120, 40, 1365, 195});
+    dlbDriveIn = named(new DriveList(this), "dlbDriveIn", {120, 280, 2775, 315});
+    dlbDirIn = named(new FolderList(this), "dlbDirIn", {120, 720, 2775, 930});
+    flbFileIn = named(new FileList(this), "flbFileIn", {120, 1800, 2775, 1035});
+    flbFileIn->setPattern(QStringLiteral("*.LZH"));
+    btnOneAdd =
+        named(new PictureButton(Picture::ChevronDown, this), "btnOneAdd", {120, 2880, 495, 375});
+    btnAllAdd =
+        named(new PictureButton(Picture::TwoChevronDown, this), "btnAllAdd", {720, 2880, 495, 375});
+    btnOneDel = named(new PictureButton(Picture::Cross, this), "btnOneDel", {1320, 2880, 495, 375});
+    btnAllDel =
+        named(new PictureButton(Picture::TwoCrosses, this), "btnAllDel", {1920, 2880, 495, 375});
+    btnDirCopy =
+        named(new PictureButton(Picture::ChevronUp, this), "btnDirCopy", {2520, 2880, 375, 255});
+    for (PictureButton* b : {btnOneAdd, btnAllAdd, btnOneDel, btnAllDel})
+        b->setFocusPolicy(Qt::StrongFocus);
+    btnDirCopy->setFocusPolicy(Qt::NoFocus);
+    ltbKaitouIn = named(new QListWidget(this), "ltbKaitouIn", {120, 3360, 2775, 1035});
+    // Entries are sized one by one (at most 1000 from the buttons), so a long path can be
+    // scrolled to whole whatever entry came last.
+    ltbKaitouIn->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void SourceBrowser::connectControls() {
     followDrive(*dlbDriveIn, *dlbDirIn);
-    connect(dlbDirIn, &FolderList::pathChanged, this, &frmMain::folderChanged);
+    connect(dlbDirIn, &FolderList::pathChanged, this, &SourceBrowser::folderChanged);
     connect(btnOneAdd, &QToolButton::clicked, this, [this] { addFiles(true); });
     connect(btnAllAdd, &QToolButton::clicked, this, [this] { addFiles(false); });
-    connect(btnOneDel, &QToolButton::clicked, this, &frmMain::removeSelected);
-    connect(btnAllDel, &QToolButton::clicked, this, &frmMain::removeAll);
-    connect(btnDirCopy, &QToolButton::clicked, this, &frmMain::showEntryFolder);
+    connect(btnOneDel, &QToolButton::clicked, this, &SourceBrowser::removeSelected);
+    connect(btnAllDel, &QToolButton::clicked, this, &SourceBrowser::removeAll);
+    connect(btnDirCopy, &QToolButton::clicked, this, &SourceBrowser::showEntryFolder);
 }
 
-void frmMain::folderChanged() {
+void SourceBrowser::layoutRule() {
+    const TwipsRect panel = geometryTwips(this);
+    const int w = panel.width - 240;
+    if (w > 0) {
+        for (QWidget* list :
+             std::initializer_list<QWidget*>{dlbDriveIn, dlbDirIn, flbFileIn, ltbKaitouIn})
+            setTwips(list, &TwipsRect::width, w);
+        const int x = panel.width - 120 - geometryTwips(btnDirCopy).width;
+        if (x > 0) setTwips(btnDirCopy, &TwipsRect::left, x);
+    }
+
+    const int L = heightOf(lblDriveIn), D = heightOf(dlbDriveIn), B = heightOf(btnAllDel);
+    const int k = int(std::lround((panel.height - 350 - L - D - B) / 3.0));
+    if (k <= 0) return;
+    setTwips(lblDriveIn, &TwipsRect::top, 50);
+    setTwips(dlbDriveIn, &TwipsRect::top, 100 + L);
+    setTopHeight(dlbDirIn, 150 + L + D, k);
+    setTopHeight(flbFileIn, 200 + L + D + k, k);
+    for (QWidget* b :
+         std::initializer_list<QWidget*>{btnOneAdd, btnAllAdd, btnOneDel, btnAllDel, btnDirCopy})
+        setTwips(b, &TwipsRect::top, 250 + L + D + 2 * k);
+    setTopHeight(ltbKaitouIn, 300 + L + D + 2 * k + B, k);
+}
+
+void SourceBrowser::folderChanged() {
     flbFileIn->setPath(dlbDirIn->path());
-    Check_Enable();
+    emit entriesChanged();
 }
 
-// Sets the drive, then the folder; each failure is silent.
-void frmMain::openFolder(const QString& folder) {
+void SourceBrowser::openFolder(const QString& folder) {
     dlbDriveIn->setDrive(folder);
     dlbDirIn->setPath(folder);
 }
 
-void frmMain::List_Add(const QString& path) {
+QStringList SourceBrowser::entries() const {
+    QStringList paths;
+    for (int i = 0; i < ltbKaitouIn->count(); ++i)
+        paths << ltbKaitouIn->item(i)->text();
+    return paths;
+}
+
+void SourceBrowser::List_Add(const QString& path) {
     for (int i = 0; i < ltbKaitouIn->count(); ++i)
         if (ltbKaitouIn->item(i)->text() == path) return;
     ltbKaitouIn->addItem(path);
 }
 
-void frmMain::Command_Add(const QStringList& files) {
+void SourceBrowser::Command_Add(const QStringList& files) {
     ltbKaitouIn->addItems(files);
 }
 
-// btnOneAdd (selected files) and btnAllAdd (all files). btnOneAdd tests the limit before looking
-// at the disk, btnAllAdd only for a file that still exists.
-void frmMain::addFiles(bool selectedOnly) {
+// btnOneAdd tests the limit before looking at the disk, btnAllAdd only for a file that still
+// exists.
+void SourceBrowser::addFiles(bool selectedOnly) {
     const WaitCursor hourglass;
     const QString folder = withSeparator(dlbDirIn->path());
     for (int i = 0; i < flbFileIn->count(); ++i) {
@@ -69,55 +134,48 @@ void frmMain::addFiles(bool selectedOnly) {
         if (selectedOnly && !entry->isSelected()) continue;
         const bool full = ltbKaitouIn->count() > kMaxEntries - 1;
         if (selectedOnly && full) {
-            prompter_.information(this, kLimitMessage);
+            prompter_.information(window(), kLimitMessage);
             break;
         }
         const QFileInfo found(folder + entry->text());
         if (!found.isFile()) continue;
         const QString path = folder + found.fileName();
         if (!selectedOnly && full) {
-            prompter_.information(this, kLimitMessage);
+            prompter_.information(window(), kLimitMessage);
             break;
         }
         List_Add(path);
     }
     flbFileIn->clearSelection();
-    Check_Enable();
+    emit entriesChanged();
 }
 
-void frmMain::removeSelected() {
+void SourceBrowser::removeSelected() {
     for (int i = 0; i < ltbKaitouIn->count();) {
         if (ltbKaitouIn->item(i)->isSelected())
             delete ltbKaitouIn->takeItem(i);
         else
             ++i;
     }
-    Check_Enable();
+    emit entriesChanged();
 }
 
-void frmMain::removeAll() {
+void SourceBrowser::removeAll() {
     ltbKaitouIn->clear();
-    Check_Enable();
+    emit entriesChanged();
 }
 
-void frmMain::showEntryFolder() {
+void SourceBrowser::showEntryFolder() {
     const QListWidgetItem* entry = ltbKaitouIn->currentItem();
     if (!entry) return;
     openFolder(Dir_Get(entry->text()));
 }
 
-void frmMain::Pattern_Make() {
+void SourceBrowser::Pattern_Make() {
     flbFileIn->setPattern(filePattern(settings_));
 }
 
-void frmMain::Clear_Cbx() {
-    flbFileIn->clearSelection();
-    ltbKaitouIn->clear();
-    log_.clear();
-    Check_Enable();
-}
-
-void frmMain::Path_Check() {
+void SourceBrowser::Path_Check() {
     dlbDirIn->refresh();
     flbFileIn->refresh();
 }

@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "app/window_keys.h"
 #include "ui/main/run_controller.h"
+#include "ui/main/source_browser.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/folder_list.h"
 #include "ui/widgets/prompter.h"
@@ -44,12 +45,12 @@ void frmMain::load(const QStringList& commandFiles) {
     btnCancel->setEnabled(false);
     Check_Enable();
 
-    openFolderOrCurrent(*dlbDriveIn, *dlbDirIn,
+    openFolderOrCurrent(*pnlLeft->dlbDriveIn, *pnlLeft->dlbDirIn,
                         settings_.Dir_In_Yuko ? settings_.Dir_In : settings_.OldDir_In);
 
-    Pattern_Make();
+    pnlLeft->Pattern_Make();
     log_.clear();
-    if (!commandFiles.isEmpty()) Command_Add(commandFiles);
+    if (!commandFiles.isEmpty()) pnlLeft->Command_Add(commandFiles);
     Check_Enable();
 }
 
@@ -87,7 +88,7 @@ void frmMain::closingSequence() {
     closed_ = true;
     unloadDialogs();
     writePlacement();
-    settings_.OldDir_In = dlbDirIn->path();
+    settings_.OldDir_In = pnlLeft->dlbDirIn->path();
     Setting_Save(settings_, store_);
     if (!store_.commit())
         prompter_.information(

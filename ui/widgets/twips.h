@@ -44,9 +44,24 @@ inline TwipsRect geometryTwips(const QWidget* w) {
             pixelsToTwips(g.height(), w)};
 }
 
+// Names the widget (tests find it by that name) and places it in twips.
+template <typename W> W* named(W* widget, const char* name, const TwipsRect& design) {
+    widget->setObjectName(QString::fromLatin1(name));
+    setGeometryTwips(widget, design);
+    return widget;
+}
+
 // Changes one side of the twips rectangle, as a layout rule assigns one property at a time.
 inline void setTwips(QWidget* w, int TwipsRect::*side, int value) {
     TwipsRect r = geometryTwips(w);
     r.*side = value;
+    setGeometryTwips(w, r);
+}
+
+// Changes top and height together, as the layout rules place a list.
+inline void setTopHeight(QWidget* w, int top, int height) {
+    TwipsRect r = geometryTwips(w);
+    r.top = top;
+    r.height = height;
     setGeometryTwips(w, r);
 }

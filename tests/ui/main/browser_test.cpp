@@ -15,21 +15,21 @@ class Browser : public MainFixture {
     void SetUp() override {
         MainFixture::SetUp();
         start();
-        window->flbFileIn->setPattern("*.LZH");
+        window->pnlLeft->flbFileIn->setPattern("*.LZH");
         browseWork();
     }
     QString work(const QString& name) const { return workDir() + u'/' + name; }
     void selectFiles(const QStringList& names) {
-        window->flbFileIn->refresh();
-        for (int i = 0; i < window->flbFileIn->count(); ++i)
-            window->flbFileIn->item(i)->setSelected(
-                names.contains(window->flbFileIn->item(i)->text()));
+        window->pnlLeft->flbFileIn->refresh();
+        for (int i = 0; i < window->pnlLeft->flbFileIn->count(); ++i)
+            window->pnlLeft->flbFileIn->item(i)->setSelected(
+                names.contains(window->pnlLeft->flbFileIn->item(i)->text()));
     }
     void fillEntries(int count) {
         QStringList many;
         for (int i = 0; i < count; ++i)
             many << QStringLiteral("/elsewhere/%1.lzh").arg(i);
-        window->Command_Add(many);
+        window->pnlLeft->Command_Add(many);
     }
     bool checkButtonsEnabled() const {
         const bool first = window->btnUnall[0]->isEnabled();
@@ -63,8 +63,8 @@ TEST_P(PatternMake, BuildsTheFileListPatternFromTheSettings) {
         }
     settings[LZH].x = row.x;
     settings[LZH].lha = row.lha;
-    window->Pattern_Make();
-    EXPECT_EQ(window->flbFileIn->pattern(), QString::fromUtf8(row.pattern));
+    window->pnlLeft->Pattern_Make();
+    EXPECT_EQ(window->pnlLeft->flbFileIn->pattern(), QString::fromUtf8(row.pattern));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,21 +83,21 @@ TEST_F(Browser, TheDefaultSettingsWithEveryLibraryListLzhAndArjFiles) {
     settings[LZH].enabled = settings[ARJ].enabled = settings[CAB].enabled = true;
     for (Format f : {LZH, ZIP, ARJ})
         settings[f].available = true;
-    window->Pattern_Make();
-    window->flbFileIn->refresh();
-    ASSERT_EQ(window->flbFileIn->count(), 2);
-    EXPECT_EQ(window->flbFileIn->item(0)->text(), "a.lzh");
-    EXPECT_EQ(window->flbFileIn->item(1)->text(), "b.ARJ");
+    window->pnlLeft->Pattern_Make();
+    window->pnlLeft->flbFileIn->refresh();
+    ASSERT_EQ(window->pnlLeft->flbFileIn->count(), 2);
+    EXPECT_EQ(window->pnlLeft->flbFileIn->item(0)->text(), "a.lzh");
+    EXPECT_EQ(window->pnlLeft->flbFileIn->item(1)->text(), "b.ARJ");
 }
 
 TEST_F(Browser, AddingTheSameFileTwiceKeepsOneEntryAsSpelledOnDisk) {
     makeFile("Sample.lzh");
     makeFile("other.lzh");
     selectFiles({"Sample.lzh"});
-    window->btnOneAdd->click();
+    window->pnlLeft->btnOneAdd->click();
     EXPECT_EQ(entries(), QStringList{work("Sample.lzh")});
-    EXPECT_TRUE(window->flbFileIn->selectedItems().isEmpty());
-    window->btnAllAdd->click();
+    EXPECT_TRUE(window->pnlLeft->flbFileIn->selectedItems().isEmpty());
+    window->pnlLeft->btnAllAdd->click();
     EXPECT_EQ(entries(), (QStringList{work("Sample.lzh"), work("other.lzh")}));
     EXPECT_TRUE(prompter.informations.isEmpty());
 }
@@ -107,7 +107,7 @@ TEST_F(Browser, AFileThatDisappearedIsSkippedSilently) {
     makeFile("b.lzh");
     selectFiles({"a.lzh", "b.lzh"});
     QFile::remove(work("a.lzh"));
-    window->btnOneAdd->click();
+    window->pnlLeft->btnOneAdd->click();
     EXPECT_EQ(entries(), QStringList{work("b.lzh")});
 }
 
@@ -132,7 +132,7 @@ TEST_P(Limit, AtMostAThousandEntriesAreCollected) {
     selectFiles(row.selected);
     for (const QString& name : row.vanished)
         QFile::remove(work(name));
-    (row.selectedOnly ? window->btnOneAdd : window->btnAllAdd)->click();
+    (row.selectedOnly ? window->pnlLeft->btnOneAdd : window->pnlLeft->btnAllAdd)->click();
     QStringList added;
     for (const QString& e : entries().mid(row.present))
         added << e.mid(workDir().size() + 1);
@@ -153,15 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitRow{1000, true, {"a.lzh"}, {"a.lzh"}, {}, true}));
 
 TEST_F(Browser, RemovingTheSelectedLastEntryOrAdjacentOnes) {
-    window->Command_Add({"/p/0", "/p/1", "/p/2", "/p/3", "/p/4"});
-    window->ltbKaitouIn->item(4)->setSelected(true);
-    window->btnOneDel->click();
+    window->pnlLeft->Command_Add({"/p/0", "/p/1", "/p/2", "/p/3", "/p/4"});
+    window->pnlLeft->ltbKaitouIn->item(4)->setSelected(true);
+    window->pnlLeft->btnOneDel->click();
     EXPECT_EQ(entries(), (QStringList{"/p/0", "/p/1", "/p/2", "/p/3"}));
-    window->ltbKaitouIn->item(1)->setSelected(true);
-    window->ltbKaitouIn->item(2)->setSelected(true);
-    window->btnOneDel->click();
+    window->pnlLeft->ltbKaitouIn->item(1)->setSelected(true);
+    window->pnlLeft->ltbKaitouIn->item(2)->setSelected(true);
+    window->pnlLeft->btnOneDel->click();
     EXPECT_EQ(entries(), (QStringList{"/p/0", "/p/3"}));
-    window->btnAllDel->click();
+    window->pnlLeft->btnAllDel->click();
     EXPECT_EQ(entries(), QStringList{});
 }
 
@@ -170,27 +170,27 @@ TEST_F(Browser, TheCheckButtonsFollowTheListAfterEveryChange) {
     EXPECT_FALSE(window->btnCancel->isEnabled());
     makeFile("a.lzh");
     selectFiles({"a.lzh"});
-    window->btnOneAdd->click();
+    window->pnlLeft->btnOneAdd->click();
     EXPECT_TRUE(checkButtonsEnabled());
-    window->ltbKaitouIn->item(0)->setSelected(true);
-    window->btnOneDel->click();
+    window->pnlLeft->ltbKaitouIn->item(0)->setSelected(true);
+    window->pnlLeft->btnOneDel->click();
     EXPECT_FALSE(checkButtonsEnabled());
-    window->btnAllAdd->click();
+    window->pnlLeft->btnAllAdd->click();
     EXPECT_TRUE(checkButtonsEnabled());
-    window->btnAllDel->click();
+    window->pnlLeft->btnAllDel->click();
     EXPECT_FALSE(checkButtonsEnabled());
-    window->btnOneDel->click(); // on an empty list
+    window->pnlLeft->btnOneDel->click(); // on an empty list
     EXPECT_FALSE(checkButtonsEnabled());
 }
 
 TEST_F(Browser, ClearCbxEmptiesSelectionListAndLog) {
     makeFile("a.lzh");
-    window->Command_Add({"/p/0"});
+    window->pnlLeft->Command_Add({"/p/0"});
     window->AddExec("line");
     selectFiles({"a.lzh"});
     window->Clear_Cbx();
-    EXPECT_TRUE(window->flbFileIn->selectedItems().isEmpty());
-    EXPECT_EQ(window->ltbKaitouIn->count(), 0);
+    EXPECT_TRUE(window->pnlLeft->flbFileIn->selectedItems().isEmpty());
+    EXPECT_EQ(window->pnlLeft->ltbKaitouIn->count(), 0);
     EXPECT_EQ(window->logModel().count(), 0);
     EXPECT_FALSE(checkButtonsEnabled());
 }
@@ -198,30 +198,30 @@ TEST_F(Browser, ClearCbxEmptiesSelectionListAndLog) {
 TEST_F(Browser, BtnDirCopyOpensTheFolderOfTheCurrentEntry) {
     QDir(workDir()).mkpath("deep/er");
     const QString deeper = workDir() + "/deep/er";
-    window->Command_Add({deeper + "/x.lzh", "/no/such/folder/y.lzh"});
-    window->ltbKaitouIn->setCurrentRow(0);
-    window->btnDirCopy->click();
-    EXPECT_EQ(window->dlbDirIn->path(), deeper);
-    EXPECT_EQ(window->flbFileIn->path(), deeper);
-    window->ltbKaitouIn->setCurrentRow(1); // a folder that is gone: nothing happens
-    window->btnDirCopy->click();
-    EXPECT_EQ(window->dlbDirIn->path(), deeper);
+    window->pnlLeft->Command_Add({deeper + "/x.lzh", "/no/such/folder/y.lzh"});
+    window->pnlLeft->ltbKaitouIn->setCurrentRow(0);
+    window->pnlLeft->btnDirCopy->click();
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), deeper);
+    EXPECT_EQ(window->pnlLeft->flbFileIn->path(), deeper);
+    window->pnlLeft->ltbKaitouIn->setCurrentRow(1); // a folder that is gone: nothing happens
+    window->pnlLeft->btnDirCopy->click();
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), deeper);
 }
 
 TEST_F(Browser, EnterInTheDriveListMovesTheFocusToTheFolderList) {
-    window->dlbDriveIn->setFocus();
-    QTest::keyClick(window->dlbDriveIn, Qt::Key_Return);
-    EXPECT_EQ(window->focusWidget(), window->dlbDirIn);
+    window->pnlLeft->dlbDriveIn->setFocus();
+    QTest::keyClick(window->pnlLeft->dlbDriveIn, Qt::Key_Return);
+    EXPECT_EQ(window->focusWidget(), window->pnlLeft->dlbDirIn);
 }
 
 TEST_F(Browser, BackspaceInTheFolderListOpensTheParentAndTheFileListFollows) {
     QDir(workDir()).mkpath("sub");
     makeFile("a.lzh");
-    window->dlbDirIn->setPath(workDir() + "/sub");
-    EXPECT_EQ(window->flbFileIn->count(), 0);
-    QTest::keyClick(window->dlbDirIn, Qt::Key_Backspace);
-    EXPECT_EQ(window->dlbDirIn->path(), workDir());
-    EXPECT_EQ(window->flbFileIn->count(), 1);
+    window->pnlLeft->dlbDirIn->setPath(workDir() + "/sub");
+    EXPECT_EQ(window->pnlLeft->flbFileIn->count(), 0);
+    QTest::keyClick(window->pnlLeft->dlbDirIn, Qt::Key_Backspace);
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir());
+    EXPECT_EQ(window->pnlLeft->flbFileIn->count(), 1);
 }
 
 // Choosing a drive opens it in the folder list; one that cannot be opened puts the drive list
@@ -229,18 +229,18 @@ TEST_F(Browser, BackspaceInTheFolderListOpensTheParentAndTheFileListFollows) {
 // mounted and unmounted here.)
 TEST_F(Browser, AChosenDriveOpensAndOneThatCannotBeOpenedJumpsBack) {
     QDir(workDir()).mkpath("mounted");
-    const QString before = window->dlbDriveIn->drive();
-    window->dlbDriveIn->addItem("gone", "/no/such/mount");
-    window->dlbDriveIn->setCurrentIndex(window->dlbDriveIn->count() - 1);
-    EXPECT_EQ(window->dlbDirIn->path(), workDir());
-    EXPECT_EQ(window->dlbDriveIn->drive(), before);
-    EXPECT_EQ(window->dlbDriveIn->currentData().toString(), before);
+    const QString before = window->pnlLeft->dlbDriveIn->drive();
+    window->pnlLeft->dlbDriveIn->addItem("gone", "/no/such/mount");
+    window->pnlLeft->dlbDriveIn->setCurrentIndex(window->pnlLeft->dlbDriveIn->count() - 1);
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir());
+    EXPECT_EQ(window->pnlLeft->dlbDriveIn->drive(), before);
+    EXPECT_EQ(window->pnlLeft->dlbDriveIn->currentData().toString(), before);
     EXPECT_TRUE(prompter.informations.isEmpty());
 
-    window->dlbDriveIn->addItem("mounted", workDir() + "/mounted");
-    window->dlbDriveIn->setCurrentIndex(window->dlbDriveIn->count() - 1);
-    EXPECT_EQ(window->dlbDirIn->path(), workDir() + "/mounted");
-    EXPECT_EQ(window->flbFileIn->path(), workDir() + "/mounted");
+    window->pnlLeft->dlbDriveIn->addItem("mounted", workDir() + "/mounted");
+    window->pnlLeft->dlbDriveIn->setCurrentIndex(window->pnlLeft->dlbDriveIn->count() - 1);
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir() + "/mounted");
+    EXPECT_EQ(window->pnlLeft->flbFileIn->path(), workDir() + "/mounted");
 }
 
 } // namespace

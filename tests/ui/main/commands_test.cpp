@@ -109,16 +109,16 @@ TEST_F(Commands, CopyPutsTheLinesOnTheClipboardAndAnEmptyLogEmptiesIt) {
 // A change confirmed in the options dialog rebuilds the pattern and empties the lists.
 TEST_F(Commands, AConfirmedOptionChangeRebuildsThePatternAndClearsTheLists) {
     start({}, scriptedDir());
-    ASSERT_EQ(window->flbFileIn->pattern(), "*.LZH;*.ARJ");
-    window->Command_Add({"/p/a.lzh"});
+    ASSERT_EQ(window->pnlLeft->flbFileIn->pattern(), "*.LZH;*.ARJ");
+    window->pnlLeft->Command_Add({"/p/a.lzh"});
     addLines();
     frmOption& options = window->loadOption();
     options.showModeless();
     options.ckbZIP->click();
     options.btnOk->click();
     EXPECT_TRUE(settings[ZIP].enabled);
-    EXPECT_EQ(window->flbFileIn->pattern(), "*.LZH;*.ZIP;*.ARJ");
-    EXPECT_EQ(window->ltbKaitouIn->count(), 0);
+    EXPECT_EQ(window->pnlLeft->flbFileIn->pattern(), "*.LZH;*.ZIP;*.ARJ");
+    EXPECT_EQ(window->pnlLeft->ltbKaitouIn->count(), 0);
     EXPECT_EQ(window->logModel().count(), 0);
     EXPECT_EQ(&window->loadOption(), &options); // loaded once, hidden by its button
     EXPECT_FALSE(options.isVisible());

@@ -68,8 +68,8 @@ TEST_F(Controls, EachControlSitsInItsContainerWithItsCaption) {
         EXPECT_EQ(window->btnUnall[i]->parentWidget(), window->pnlDown);
         EXPECT_EQ(window->btnUnall[i]->objectName(), "btnUnall");
     }
-    EXPECT_EQ(window->flbFileIn->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(window->ltbKaitouIn->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(window->pnlLeft->flbFileIn->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(window->pnlLeft->ltbKaitouIn->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(window->lstExec->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
@@ -88,25 +88,33 @@ TEST_F(Controls, ThePictureButtonsKeepTheirDesignLeftsAndSizes) {
         at.top = 0;
         EXPECT_EQ(at, row.design) << row.name;
     }
-    EXPECT_EQ(geometryTwips(window->lblDriveIn).left, 120);
+    EXPECT_EQ(geometryTwips(window->pnlLeft->lblDriveIn).left, 120);
     EXPECT_EQ(geometryTwips(window->lblDriveOut).left, 120);
 }
 
 // Tab goes through the controls in their tab index order; btnDirCopy is not a tab stop.
 TEST_F(Controls, TabGoesThroughTheControlsInTheDesignOrder) {
-    const QList<QWidget*> expected = {window->dlbDriveIn,  window->dlbDirIn,    window->flbFileIn,
-                                      window->btnOneAdd,   window->btnAllAdd,   window->btnOneDel,
-                                      window->btnAllDel,   window->ltbKaitouIn, window->lstExec,
-                                      window->btnUnall[0], window->btnCancel,   window->btnUnall[1],
+    const QList<QWidget*> expected = {window->pnlLeft->dlbDriveIn,
+                                      window->pnlLeft->dlbDirIn,
+                                      window->pnlLeft->flbFileIn,
+                                      window->pnlLeft->btnOneAdd,
+                                      window->pnlLeft->btnAllAdd,
+                                      window->pnlLeft->btnOneDel,
+                                      window->pnlLeft->btnAllDel,
+                                      window->pnlLeft->ltbKaitouIn,
+                                      window->lstExec,
+                                      window->btnUnall[0],
+                                      window->btnCancel,
+                                      window->btnUnall[1],
                                       window->btnUnall[2]};
     QList<QWidget*> chain;
-    QWidget* w = window->dlbDriveIn;
+    QWidget* w = window->pnlLeft->dlbDriveIn;
     do {
         if (w->focusPolicy() & Qt::TabFocus) chain << w;
         w = w->nextInFocusChain();
-    } while (w != window->dlbDriveIn && chain.size() <= expected.size());
+    } while (w != window->pnlLeft->dlbDriveIn && chain.size() <= expected.size());
     EXPECT_EQ(chain, expected);
-    EXPECT_FALSE(window->btnDirCopy->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(window->pnlLeft->btnDirCopy->focusPolicy() & Qt::TabFocus);
 }
 
 TEST_F(Controls, TheMenuBarHasItsItemsInOrderWithTheirHelpContexts) {
@@ -153,10 +161,11 @@ TEST_F(Controls, FontSetAppliesTheStoredFontToTheListedControls) {
     stored.setBold(true);
     stored.setItalic(true);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             window.get(), window->pnlLeft, window->lblDriveIn, window->dlbDriveIn,
-             window->dlbDirIn, window->flbFileIn, window->ltbKaitouIn, window->pnlRight,
-             window->lstExec, window->lblDriveOut, window->pnlDown, window->btnCancel,
-             window->btnUnall[0], window->btnUnall[1], window->btnUnall[2]})
+             window.get(), window->pnlLeft, window->pnlLeft->lblDriveIn,
+             window->pnlLeft->dlbDriveIn, window->pnlLeft->dlbDirIn, window->pnlLeft->flbFileIn,
+             window->pnlLeft->ltbKaitouIn, window->pnlRight, window->lstExec, window->lblDriveOut,
+             window->pnlDown, window->btnCancel, window->btnUnall[0], window->btnUnall[1],
+             window->btnUnall[2]})
         EXPECT_EQ(w->font(), stored) << w->objectName().toStdString();
     EXPECT_EQ(window->menuBar()->font(), QApplication::font());
     EXPECT_EQ(window->mnuLog->font(), QApplication::font());
@@ -187,7 +196,7 @@ TEST_F(Controls, TheLabelsFitTheirTextInTheStoredFont) {
     store->write("Font_Bold", "True");
     ASSERT_TRUE(store->commit());
     start();
-    for (QLabel* label : {window->lblDriveIn, window->lblDriveOut}) {
+    for (QLabel* label : {window->pnlLeft->lblDriveIn, window->lblDriveOut}) {
         const QFontMetrics metrics(label->font());
         EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text()))
             << label->objectName().toStdString();

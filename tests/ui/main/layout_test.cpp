@@ -39,33 +39,37 @@ TEST_F(Layout, DesignSizeGivesHalfPanelsAndListsOf2760) {
     EXPECT_EQ(at(window->pnlDown), (TwipsRect{0, 0, 6000, 630}));
     EXPECT_EQ(at(window->pnlLeft), (TwipsRect{0, 630, 3000, 4470}));
     EXPECT_EQ(at(window->pnlRight), (TwipsRect{3000, 630, 3000, 4470}));
-    for (QWidget* list :
-         std::initializer_list<QWidget*>{window->dlbDriveIn, window->dlbDirIn, window->flbFileIn,
-                                         window->ltbKaitouIn, window->lstExec})
+    for (QWidget* list : std::initializer_list<QWidget*>{
+             window->pnlLeft->dlbDriveIn, window->pnlLeft->dlbDirIn, window->pnlLeft->flbFileIn,
+             window->pnlLeft->ltbKaitouIn, window->lstExec})
         EXPECT_EQ(at(list).width, 2760) << list->objectName().toStdString();
-    EXPECT_EQ(at(window->btnDirCopy).left, 2505);
-    EXPECT_EQ(window->btnDirCopy->x(), 2505 * 96 / 1440); // converted at the widget boundary
+    EXPECT_EQ(at(window->pnlLeft->btnDirCopy).left, 2505);
+    EXPECT_EQ(window->pnlLeft->btnDirCopy->x(),
+              2505 * 96 / 1440); // converted at the widget boundary
     EXPECT_EQ(at(window->btnCancel), (TwipsRect{4680, 120, 1200, 375}));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(at(window->btnUnall[i]), (TwipsRect{120 + 1200 * i, 120, 1200, 375}));
 }
 
 TEST_F(Layout, TheLeftListsShareTheHeightAndTheLogTakesTheRest) {
-    const int L = at(window->lblDriveIn).height, D = at(window->dlbDriveIn).height,
-              B = at(window->btnAllDel).height, R = at(window->lblDriveOut).height;
+    const int L = at(window->pnlLeft->lblDriveIn).height,
+              D = at(window->pnlLeft->dlbDriveIn).height, B = at(window->pnlLeft->btnAllDel).height,
+              R = at(window->lblDriveOut).height;
     for (int height : {5100, 6600, 8100}) {
         window->resizeClientTwips(6000, height);
         const int h = height - 630;
         const int k = int(std::lround((h - 350 - L - D - B) / 3.0));
-        EXPECT_EQ(at(window->lblDriveIn).top, 50);
-        EXPECT_EQ(at(window->dlbDriveIn).top, 100 + L);
-        EXPECT_EQ(at(window->dlbDirIn), (TwipsRect{120, 150 + L + D, 2760, k})) << height;
-        EXPECT_EQ(at(window->flbFileIn), (TwipsRect{120, 200 + L + D + k, 2760, k})) << height;
-        for (QWidget* b : std::initializer_list<QWidget*>{window->btnOneAdd, window->btnAllAdd,
-                                                          window->btnOneDel, window->btnAllDel,
-                                                          window->btnDirCopy})
+        EXPECT_EQ(at(window->pnlLeft->lblDriveIn).top, 50);
+        EXPECT_EQ(at(window->pnlLeft->dlbDriveIn).top, 100 + L);
+        EXPECT_EQ(at(window->pnlLeft->dlbDirIn), (TwipsRect{120, 150 + L + D, 2760, k})) << height;
+        EXPECT_EQ(at(window->pnlLeft->flbFileIn), (TwipsRect{120, 200 + L + D + k, 2760, k}))
+            << height;
+        for (QWidget* b : std::initializer_list<QWidget*>{
+                 window->pnlLeft->btnOneAdd, window->pnlLeft->btnAllAdd, window->pnlLeft->btnOneDel,
+                 window->pnlLeft->btnAllDel, window->pnlLeft->btnDirCopy})
             EXPECT_EQ(at(b).top, 250 + L + D + 2 * k) << height;
-        EXPECT_EQ(at(window->ltbKaitouIn), (TwipsRect{120, 300 + L + D + 2 * k + B, 2760, k}));
+        EXPECT_EQ(at(window->pnlLeft->ltbKaitouIn),
+                  (TwipsRect{120, 300 + L + D + 2 * k + B, 2760, k}));
         EXPECT_EQ(at(window->lstExec), (TwipsRect{120, 100 + R, 2760, h - 150 - R})) << height;
     }
 }
@@ -124,11 +128,12 @@ TEST_F(Layout, EveryLogLineIsShownWhole) {
 TEST_F(Layout, EveryExecutionListEntryIsShownWhole) {
     const QString longPath = QStringLiteral("/home/user/アーカイブ/とても長いフォルダの名前/") +
                              QStringLiteral("さらに長いフォルダの名前/ARCHIVE.LZH");
-    window->ltbKaitouIn->addItem(longPath);
-    window->ltbKaitouIn->addItem(QStringLiteral("/a.lzh"));
+    window->pnlLeft->ltbKaitouIn->addItem(longPath);
+    window->pnlLeft->ltbKaitouIn->addItem(QStringLiteral("/a.lzh"));
     QCoreApplication::processEvents();
-    EXPECT_GE(window->ltbKaitouIn->visualItemRect(window->ltbKaitouIn->item(0)).width(),
-              window->ltbKaitouIn->fontMetrics().horizontalAdvance(longPath));
+    EXPECT_GE(
+        window->pnlLeft->ltbKaitouIn->visualItemRect(window->pnlLeft->ltbKaitouIn->item(0)).width(),
+        window->pnlLeft->ltbKaitouIn->fontMetrics().horizontalAdvance(longPath));
 }
 
 // The newest line is selected and scrolled into view.

@@ -6,6 +6,7 @@
 #include "app/settings_store.h"
 #include "tests/support/fake_prompter.h"
 #include "ui/main/frm_main.h"
+#include "ui/main/source_browser.h"
 #include "ui/widgets/folder_list.h"
 #include "ui/widgets/twips.h"
 #include <QDir>
@@ -57,12 +58,12 @@ class MainFixture : public ::testing::Test {
         return *window;
     }
     // Opens the work folder in the window's browser.
-    void browseWork() { window->dlbDirIn->setPath(workDir()); }
+    void browseWork() { window->pnlLeft->dlbDirIn->setPath(workDir()); }
 
     QStringList entries() const {
         QStringList list;
-        for (int i = 0; i < window->ltbKaitouIn->count(); ++i)
-            list << window->ltbKaitouIn->item(i)->text();
+        for (int i = 0; i < window->pnlLeft->ltbKaitouIn->count(); ++i)
+            list << window->pnlLeft->ltbKaitouIn->item(i)->text();
         return list;
     }
 

@@ -39,8 +39,8 @@ class Run : public MainFixture {
     }
     QList<bool> selection() const {
         QList<bool> selected;
-        for (int i = 0; i < window->ltbKaitouIn->count(); ++i)
-            selected << window->ltbKaitouIn->item(i)->isSelected();
+        for (int i = 0; i < window->pnlLeft->ltbKaitouIn->count(); ++i)
+            selected << window->pnlLeft->ltbKaitouIn->item(i)->isSelected();
         return selected;
     }
     bool locked() const {
@@ -112,13 +112,13 @@ TEST_F(Run, TheFileListIsDeselectedAtTheStartAndReReadAtTheEnd) {
     ASSERT_TRUE(QFile::copy(sourceDir() + "/tests/archivers/unlha/fixtures/lh7_l2.lzh", target));
     start({target}, archiverDir());
     browseWork();
-    ASSERT_EQ(window->flbFileIn->count(), 1);
-    window->flbFileIn->item(0)->setSelected(true);
+    ASSERT_EQ(window->pnlLeft->flbFileIn->count(), 1);
+    window->pnlLeft->flbFileIn->item(0)->setSelected(true);
     makeFile("new.lzh"); // not listed until the folder is read again
     window->btnUnall[0]->click();
-    EXPECT_TRUE(window->flbFileIn->selectedItems().isEmpty());
+    EXPECT_TRUE(window->pnlLeft->flbFileIn->selectedItems().isEmpty());
     ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
-    EXPECT_EQ(window->flbFileIn->count(), 2);
+    EXPECT_EQ(window->pnlLeft->flbFileIn->count(), 2);
 }
 
 class ScriptedRun : public Run {
@@ -146,7 +146,7 @@ class ScriptedRun : public Run {
     }
     void startScripted(const QStringList& list) {
         start({}, scriptedDir());
-        window->Command_Add(list);
+        window->pnlLeft->Command_Add(list);
         window->Check_Enable();
     }
     ScriptedArchiver lzh{LZH};
@@ -164,7 +164,7 @@ TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThatEntryFinish) {
     // The entry being checked becomes the execution list's first visible line and the progress
     // bar counts it, with the next batch of the run's calls (within a frame).
     EXPECT_TRUE(waitFor([&] { return window->prgRun->value() == 21; }));
-    EXPECT_EQ(window->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 20);
+    EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 20);
     EXPECT_EQ(window->prgRun->maximum(), list.size());
     QTest::mouseClick(window->btnCancel, Qt::LeftButton);
     EXPECT_TRUE(window->runInProgress());
@@ -218,8 +218,8 @@ TEST_F(ScriptedRun, CancelAtOnceAfterTheStartAborts) {
     const QStringList list = scriptedEntries(0, 3);
     startScripted({});
     for (int round = 0; round < 20; ++round) {
-        window->ltbKaitouIn->clear();
-        window->Command_Add(list);
+        window->pnlLeft->ltbKaitouIn->clear();
+        window->pnlLeft->Command_Add(list);
         window->Check_Enable();
         lzh.holdCommands(true); // the run cannot end before the click
         window->btnUnall[1]->click();

@@ -38,11 +38,11 @@ class screenshot : public MainFixture {
         QStringList files;
         for (const char* name : {"sample.lzh", "月報.lzh", "backup.arj"})
             files << makeFile(name);
-        window->Command_Add(files);
+        window->pnlLeft->Command_Add(files);
         window->Check_Enable();
-        window->flbFileIn->setPattern("*.LZH;*.ARJ"); // as with the libraries present
+        window->pnlLeft->flbFileIn->setPattern("*.LZH;*.ARJ"); // as with the libraries present
         browseWork();
-        window->flbFileIn->item(1)->setSelected(true);
+        window->pnlLeft->flbFileIn->item(1)->setSelected(true);
         for (const char* line :
              {"[ /home/user/.../data/sample.lzh ]", "　ＬＺＨ検査中です",
               "　この圧縮ファイルは正常です", "[ /home/user/.../data/backup.arj ]",

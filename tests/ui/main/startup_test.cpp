@@ -32,7 +32,7 @@ TEST_F(Startup, LoadSetsTitleAndLeavesTheButtonsDisabledWithAnEmptyList) {
     EXPECT_FALSE(window->btnCancel->isEnabled());
     for (QPushButton* b : window->btnUnall)
         EXPECT_FALSE(b->isEnabled());
-    EXPECT_EQ(window->dlbDirIn->path(), QDir::currentPath());
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), QDir::currentPath());
 }
 
 TEST_F(Startup, CommandLineFilesAreAddedAsGivenSkippingEmptyAndMissingOnes) {
@@ -56,21 +56,21 @@ TEST_F(Startup, TheBrowserOpensDirInOrOldDirIn) {
     store->write("OldDir_In", workDir() + "/old");
     ASSERT_TRUE(store->commit());
     start();
-    EXPECT_EQ(window->dlbDirIn->path(), workDir() + "/in");
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir() + "/in");
     window.reset();
     store = std::make_unique<SettingsStore>(iniPath());
     store->write("Dir_In_Yuko", "False");
     ASSERT_TRUE(store->commit());
     start();
-    EXPECT_EQ(window->dlbDirIn->path(), workDir() + "/old");
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir() + "/old");
 }
 
 TEST_F(Startup, AStoredFolderThatIsGoneOpensTheCurrentDirectory) {
     store->write("Dir_In", workDir() + "/gone/away");
     ASSERT_TRUE(store->commit());
     start();
-    EXPECT_EQ(window->dlbDirIn->path(), QDir::currentPath());
-    EXPECT_EQ(window->flbFileIn->path(), QDir::currentPath());
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), QDir::currentPath());
+    EXPECT_EQ(window->pnlLeft->flbFileIn->path(), QDir::currentPath());
 }
 
 TEST_F(Startup, ClosingWritesEveryRecordKeyAndTheWindowKeysButNoDialogKeys) {
@@ -99,7 +99,7 @@ TEST_F(Startup, ASaveThatFailsAtCloseIsToldWithThePath) {
 TEST_F(Startup, TheExitCommandClosesAndSavesLikeTheCloseBox) {
     QDir(workDir()).mkpath("last");
     start();
-    window->dlbDirIn->setPath(workDir() + "/last");
+    window->pnlLeft->dlbDirIn->setPath(workDir() + "/last");
     window->mnuExit->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(stored("OldDir_In"), workDir() + "/last");

@@ -1,0 +1,71 @@
+#pragma once
+// The source browser, the main window's left panel (pnlLeft): the drive, folder and file lists
+// that show a folder's archives, the buttons that add them to the execution list (ltbKaitouIn) and
+// remove them, btnDirCopy that opens the folder of an entry, and Path_Check after a run. The
+// window reads the execution list to start a run and keeps the check buttons in step through
+// entriesChanged.
+
+#include "ui/widgets/panel3d.h"
+#include <QStringList>
+
+class DriveList;
+class FileList;
+class FolderList;
+class PictureButton;
+class Prompter;
+class QLabel;
+class QListWidget;
+struct Settings;
+
+class SourceBrowser : public Panel3D {
+    Q_OBJECT
+  public:
+    SourceBrowser(const Settings& settings, Prompter& prompter, QWidget* parent);
+
+    static constexpr int kMaxEntries = 1000;
+
+    // The file list's pattern from the settings' formats.
+    void Pattern_Make();
+    // Re-reads the folder and file lists from the disk (files may have moved).
+    void Path_Check();
+    // Appends the path unless the execution list already holds it (same text).
+    void List_Add(const QString& path);
+    // Adds the files as given, unchecked against the list or its limit.
+    void Command_Add(const QStringList& files);
+    // Sets the drive, then the folder; each failure is silent.
+    void openFolder(const QString& folder);
+    // The execution list's paths, in order.
+    QStringList entries() const;
+    // Places the controls for the panel's size in twips; a guard that fails leaves its controls
+    // where they were.
+    void layoutRule();
+
+    // Controls, named as their objects.
+    QLabel* lblDriveIn;
+    DriveList* dlbDriveIn;
+    FolderList* dlbDirIn;
+    FileList* flbFileIn;
+    PictureButton* btnOneAdd;
+    PictureButton* btnAllAdd;
+    PictureButton* btnOneDel;
+    PictureButton* btnAllDel;
+    PictureButton* btnDirCopy;
+    QListWidget* ltbKaitouIn;
+
+  signals:
+    // The folder or the execution list changed: the window enables its check buttons anew.
+    void entriesChanged();
+
+  private:
+    void createControls();
+    void connectControls();
+    void folderChanged();
+    // btnOneAdd (selected files) and btnAllAdd (all files).
+    void addFiles(bool selectedOnly);
+    void removeSelected();
+    void removeAll();
+    void showEntryFolder();
+
+    const Settings& settings_;
+    Prompter& prompter_;
+};
