@@ -11,7 +11,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config make
   qt6-base-dev qt6-translations-l10n fonts-ipafont
   libsimpleini-dev libgtest-dev libgmock-dev
-  libzip-dev liblhasa-dev libisal-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  liblhasa-dev libisal-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
 )
 bench_packages=(7zip unzip zip arj lhasa libarchive-tools time jlha-utils)
 fixture_packages=(zip 7zip arj jlha-utils zstd openjdk-17-jdk-headless lhasa python3)

@@ -3,15 +3,38 @@
 #include <lha_decoder.h>
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
+#include <optional>
 
 namespace arc {
 
 namespace {
 
-LHADecoderType* decoderType(const char* method) {
+constexpr size_t kBuffer = 64 * 1024;
+
+struct MethodName {
+    const char* name;
+    LzssHuffmanMethod method;
+};
+
+constexpr MethodName kLzssHuffman[] = {
+    {"-lh4-", kLh4}, {"-lh5-", kLh5}, {"-lh6-", kLh6}, {"-lh7-", kLh7}, {"-lhx-", kLhx},
+};
+
+bool isStored(const char* method) {
+    return std::strcmp(method, "-lh0-") == 0 || std::strcmp(method, "-lz4-") == 0 ||
+           std::strcmp(method, "-pm0-") == 0;
+}
+
+std::optional<LzssHuffmanMethod> lzssHuffmanMethod(const char* method) {
+    for (const MethodName& m : kLzssHuffman)
+        if (std::strcmp(method, m.name) == 0) return m.method;
+    return std::nullopt;
+}
+
+LHADecoderType* liblhasaType(const char* method) {
     // liblhasa only compares the name; its parameter merely lacks const.
-    return method == nullptr ? nullptr : lha_decoder_for_name(const_cast<char*>(method));
+    return lha_decoder_for_name(const_cast<char*>(method));
 }
 
 size_t readCompressed(void* buf, size_t len, void* stream) {
@@ -24,13 +47,33 @@ struct DecoderFree {
 
 } // namespace
 
-bool lhCanDecode(const char* method) {
-    return decoderType(method) != nullptr;
+LhDecoder::LhDecoder() : buffer_(std::make_unique_for_overwrite<uint8_t[]>(kBuffer)) {}
+LhDecoder::~LhDecoder() = default;
+
+bool LhDecoder::canDecode(const char* method) {
+    if (method == nullptr) return false;
+    return isStored(method) || lzssHuffmanMethod(method) || liblhasaType(method) != nullptr;
 }
 
-Outcome lhDecode(const char* method, InputStream& in, uint64_t outSize, Sink& out,
-                 uint16_t* crc16) {
-    LHADecoderType* type = decoderType(method);
+Outcome LhDecoder::decode(const char* method, InputStream& in, uint64_t outSize, Sink& out) {
+    if (method == nullptr) return Outcome::NotArchive;
+    if (isStored(method)) return decodeStored(in, outSize, out);
+    if (auto lzss = lzssHuffmanMethod(method)) return lzss_.decode(*lzss, in, outSize, out);
+    return decodeWithLiblhasa(method, in, outSize, out);
+}
+
+// The bytes as they are: the range must hold exactly outSize of them.
+Outcome LhDecoder::decodeStored(InputStream& in, uint64_t outSize, Sink& out) {
+    const bool sizesAgree = in.remaining() == outSize;
+    while (size_t n = in.read(buffer_.get(), kBuffer))
+        out.put(buffer_.get(), n);
+    if (in.failed()) return Outcome::ReadError;
+    return sizesAgree ? Outcome::Ok : Outcome::MemberCrc;
+}
+
+Outcome LhDecoder::decodeWithLiblhasa(const char* method, InputStream& in, uint64_t outSize,
+                                      Sink& out) {
+    LHADecoderType* type = liblhasaType(method);
     if (type == nullptr) return Outcome::NotArchive;
     if (outSize > SIZE_MAX) return Outcome::OutOfMemory;
     std::unique_ptr<LHADecoder, DecoderFree> decoder(
@@ -39,18 +82,18 @@ Outcome lhDecode(const char* method, InputStream& in, uint64_t outSize, Sink& ou
 
     // liblhasa stops at outSize itself; a read that gives nothing ends the member, so a
     // decoder that has nothing more to say can never keep the loop going.
-    uint8_t buf[64 * 1024];
     uint64_t produced = 0;
     while (produced < outSize) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, outSize - produced));
-        size_t got = lha_decoder_read(decoder.get(), buf, want);
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kBuffer, outSize - produced));
+        const size_t got = lha_decoder_read(decoder.get(), buffer_.get(), want);
         if (got == 0) break;
-        out.put(buf, got);
+        out.put(buffer_.get(), got);
         produced += got;
     }
-    if (crc16 != nullptr) *crc16 = lha_decoder_get_crc(decoder.get());
-    if (produced == outSize) return Outcome::Ok;
-    return in.failed() ? Outcome::ReadError : Outcome::MemberCrc;
+    if (in.failed()) return Outcome::ReadError;
+    // liblhasa does not tell where its stream ended, and sound -pm1- archives leave bytes it never
+    // reads: only a stream that runs out is damage here.
+    return produced == outSize ? Outcome::Ok : Outcome::MemberCrc;
 }
 
 } // namespace arc

@@ -1,27 +1,41 @@
 #pragma once
-// The LHA decoders of liblhasa behind the skeleton's stream and sink. UNLHA.DLL decodes every
-// LZH method through it; UNARJ.DLL decodes ARJ methods 1 to 3 with "-lh7-", whose 64 KiB window
-// holds ARJ's 26 624-byte one, so the same bit stream decodes byte for byte.
+// The decoders of the LZH methods behind one call, made once per archive and reused for every
+// member: our own for the stored methods and the static-Huffman family (-lh4- to -lh7-, -lhx-),
+// liblhasa's for the rare ones (-lh1-, -lzs-, -lz5-, -pm1-, -pm2-).
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/lhcodec/lzss_huffman.h"
 #include <cstdint>
+#include <memory>
 
 namespace arc {
 
-// True when liblhasa has a decoder for the NUL-terminated method name ("-lh5-", "-lz4-"...).
-bool lhCanDecode(const char* method);
+class LhDecoder {
+  public:
+    LhDecoder();
+    ~LhDecoder();
+    LhDecoder(const LhDecoder&) = delete;
+    LhDecoder& operator=(const LhDecoder&) = delete;
 
-// Decodes one member: compressed bytes come from `in`, exactly outSize decoded bytes go to
-// `out`. liblhasa tells a broken stream only by giving nothing more, so:
-//   Ok           all outSize bytes came out;
-//   ReadError    the archive ended or failed to read inside `in`'s range before that;
-//   MemberCrc    the decoder stopped short otherwise (broken data, or data too short);
-//   OutOfMemory  the decoder could not be made;
-//   NotArchive   a method that lhCanDecode refuses.
-// When crc16 is given it receives LHA's CRC-16 of the bytes that came out, so a caller that
-// checks that CRC need not compute it again.
-Outcome lhDecode(const char* method, InputStream& in, uint64_t outSize, Sink& out,
-                 uint16_t* crc16 = nullptr);
+    // True when a decoder knows the NUL-terminated method name ("-lh5-", "-lz4-"...).
+    static bool canDecode(const char* method);
+
+    // Decodes one member whose compressed bytes are all of `in`'s range; exactly outSize decoded
+    // bytes go to `out`, which sums the CRC. Ok only when the stream also ends where the range
+    // ends (for liblhasa's methods: does not run out before); otherwise:
+    //   ReadError    the archive ended or failed to read inside `in`'s range;
+    //   MemberCrc    the stream is damaged: it means nothing, stops short, or has bytes to spare;
+    //   OutOfMemory  liblhasa's decoder could not be made;
+    //   NotArchive   a method that canDecode refuses.
+    Outcome decode(const char* method, InputStream& in, uint64_t outSize, Sink& out);
+
+  private:
+    Outcome decodeStored(InputStream& in, uint64_t outSize, Sink& out);
+    Outcome decodeWithLiblhasa(const char* method, InputStream& in, uint64_t outSize, Sink& out);
+
+    LzssHuffmanDecoder lzss_;
+    std::unique_ptr<uint8_t[]> buffer_; // for the stored methods and liblhasa's output
+};
 
 } // namespace arc

@@ -21,10 +21,11 @@ Outcome checkStructure(arc::ByteSource& src) {
 // The options of the command line ("-+ -y1 -hm1" and the like) change nothing in a test.
 arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/) {
     arc::TestResult result;
+    MemberTester tester;
     result.outcome = walkArchive(src, [&](const Member& member) {
         switch (classify(member.header)) {
         case MemberKind::Data:
-            return testMember(src, member);
+            return tester.test(src, member);
         case MemberKind::Skipped:
             ++result.skipped;
             return Outcome::Ok;

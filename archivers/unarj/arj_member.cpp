@@ -1,8 +1,6 @@
 #include "archivers/unarj/arj_member.h"
 
 #include "archivers/common/crc32.h"
-#include "archivers/lhcodec/lh_decode.h"
-#include "archivers/unarj/method4.h"
 
 namespace arj {
 
@@ -10,28 +8,15 @@ namespace {
 
 using arc::Outcome;
 
-using Decoder = Outcome (*)(arc::InputStream& in, uint64_t outSize, arc::Sink& out);
-
 // Method 0: the bytes as they are; the length check below catches a size that disagrees.
-Outcome decodeStored(arc::InputStream& in, uint64_t /*outSize*/, arc::Sink& out) {
+Outcome decodeStored(arc::InputStream& in, arc::Sink& out) {
     uint8_t chunk[16 * 1024];
     while (size_t n = in.read(chunk, sizeof chunk))
         out.put(chunk, n);
     return in.failed() ? Outcome::ReadError : Outcome::Ok;
 }
 
-// Methods 1 to 3 share one bit stream, that of LZH -lh6-/-lh7- with a smaller window.
-Outcome decodeLz77Huffman(arc::InputStream& in, uint64_t outSize, arc::Sink& out) {
-    return arc::lhDecode("-lh7-", in, outSize, out);
-}
-
-// Indexed by method number.
-constexpr Decoder kDecoders[] = {decodeStored, decodeLz77Huffman, decodeLz77Huffman,
-                                 decodeLz77Huffman, decodeMethod4};
-
-Decoder decoderFor(uint8_t method) {
-    return method < std::size(kDecoders) ? kDecoders[method] : nullptr;
-}
+constexpr uint8_t kNewestMethod = 4;
 
 } // namespace
 
@@ -49,16 +34,31 @@ MemberKind classify(const Header& header) {
         return MemberKind::Skipped;
     }
     if ((header.flags & kGarbled) != 0 || header.minVersion > kNewestVersion ||
-        decoderFor(header.method) == nullptr)
+        header.method > kNewestMethod)
         return MemberKind::Skipped;
     return MemberKind::Data;
 }
 
-Outcome testMember(arc::ByteSource& src, const Member& member) {
+Outcome MemberTester::decode(uint8_t method, arc::InputStream& in, uint64_t outSize,
+                             arc::Sink& out) {
+    switch (method) {
+    case 0:
+        return decodeStored(in, out);
+    case 1:
+    case 2:
+    case 3:
+        // One bit stream, that of LZH -lh6-/-lh7- with a smaller window.
+        return lzss_.decode(arc::kArjLz, in, outSize, out);
+    default:
+        return method4_.decode(in, outSize, out);
+    }
+}
+
+Outcome MemberTester::test(arc::ByteSource& src, const Member& member) {
     const Header& h = member.header;
     arc::InputStream in(src, member.dataOffset, h.compressedSize);
     arc::Crc32Sink sink;
-    if (Outcome decoded = decoderFor(h.method)(in, h.originalSize, sink); decoded != Outcome::Ok)
+    if (Outcome decoded = decode(h.method, in, h.originalSize, sink); decoded != Outcome::Ok)
         return decoded;
     if (sink.length() != h.originalSize || sink.crc() != h.crc) return Outcome::MemberCrc;
     return Outcome::Ok;

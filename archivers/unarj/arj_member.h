@@ -4,7 +4,9 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/lhcodec/lzss_huffman.h"
 #include "archivers/unarj/arj_archive.h"
+#include "archivers/unarj/method4.h"
 
 namespace arj {
 
@@ -19,8 +21,19 @@ enum class MemberKind {
 
 MemberKind classify(const Header& header);
 
-// Decodes a Data member: Ok, MemberCrc when length or CRC-32 differ from the header, or the
-// decoder's failure.
-arc::Outcome testMember(arc::ByteSource& src, const Member& member);
+// Tests the Data members of one archive; its decoders' windows and tables are made once and
+// serve every member.
+class MemberTester {
+  public:
+    // Decodes a Data member: Ok, MemberCrc when length or CRC-32 differ from the header, or the
+    // decoder's failure.
+    arc::Outcome test(arc::ByteSource& src, const Member& member);
+
+  private:
+    arc::Outcome decode(uint8_t method, arc::InputStream& in, uint64_t outSize, arc::Sink& out);
+
+    arc::LzssHuffmanDecoder lzss_;
+    Method4Decoder method4_;
+};
 
 } // namespace arj

@@ -67,10 +67,13 @@ class BitReader {
     }
     // Bits past the end of the stream have been taken: the padding is no longer all buffered.
     bool overrun() const { return padBits_ > count_; }
+    // Bits of the stream taken so far, padding included.
+    uint64_t bitsTaken() const { return (loaded_ - (len_ - pos_)) * 8 + padBits_ - count_; }
 
   private:
     bool load() {
         len_ = in_.read(chunk_, sizeof chunk_);
+        loaded_ += len_;
         pos_ = 0;
         return len_ > 0;
     }
@@ -79,6 +82,7 @@ class BitReader {
     uint64_t bits_ = 0;
     unsigned count_ = 0;
     uint64_t padBits_ = 0;
+    uint64_t loaded_ = 0; // bytes read from the stream
     size_t pos_ = 0, len_ = 0;
     uint8_t chunk_[4096];
 };
@@ -97,10 +101,13 @@ unsigned distanceCode(BitReader& bits) {
 
 } // namespace
 
-Outcome decodeMethod4(arc::InputStream& in, uint64_t outSize, arc::Sink& out) {
+Method4Decoder::Method4Decoder() : window_(std::make_unique_for_overwrite<uint8_t[]>(kWindow)) {}
+
+Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink& out) {
+    const uint64_t packedBits = in.remaining() * 8;
     BitReader bits(in);
-    auto window = std::make_unique<uint8_t[]>(kWindow);
-    uint8_t* const win = window.get();
+    // Not cleared between members: no match reaches before the member's first byte.
+    uint8_t* const win = window_.get();
     size_t pos = 0, flushed = 0;
     uint64_t produced = 0;
     const auto streamEnded = [&in] {
@@ -140,7 +147,9 @@ Outcome decodeMethod4(arc::InputStream& in, uint64_t outSize, arc::Sink& out) {
     }
     if (bits.overrun()) return streamEnded();
     out.put(win + flushed, pos - flushed);
-    return in.failed() ? Outcome::ReadError : Outcome::Ok;
+    if (in.failed()) return Outcome::ReadError;
+    // The stream ends in the range's last byte: a whole byte left over is damage too.
+    return packedBits - bits.bitsTaken() >= 8 ? Outcome::BrokenData : Outcome::Ok;
 }
 
 } // namespace arj

@@ -2,6 +2,7 @@
 
 #include "archivers/common/sfx_scan.h"
 #include "archivers/lhcodec/lh_decode.h"
+#include "archivers/unlha/crc16.h"
 #include "archivers/unlha/member_header.h"
 
 #include <algorithm>
@@ -71,18 +72,14 @@ Outcome walk(arc::ByteSource& src, uint64_t start,
     return Outcome::Ok;
 }
 
-class DiscardSink final : public arc::Sink {
-  public:
-    void put(const uint8_t*, size_t) override {}
-};
-
-Outcome testMember(arc::ByteSource& src, const MemberHeader& header) {
+// Decodes one member with the archive's decoder and compares length and CRC-16 with its header.
+Outcome testMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDecoder& decoder) {
     arc::InputStream in(src, header.dataOffset, header.packedSize);
-    DiscardSink sink;
-    uint16_t crc = 0;
-    Outcome decoded = arc::lhDecode(header.method, in, header.originalSize, sink, &crc);
+    Crc16Sink sink;
+    Outcome decoded = decoder.decode(header.method, in, header.originalSize, sink);
     if (decoded != Outcome::Ok) return decoded;
-    return crc == header.crc ? Outcome::Ok : Outcome::MemberCrc;
+    return sink.length() == header.originalSize && sink.crc() == header.crc ? Outcome::Ok
+                                                                            : Outcome::MemberCrc;
 }
 
 bool recognise(arc::ByteSource& src) {
@@ -102,14 +99,16 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
         result.outcome = Outcome::NotArchive;
         return result;
     }
+    // One decoder for every member: its window and tables are made once per archive.
+    arc::LhDecoder decoder;
     result.outcome = walk(src, *start, [&](const MemberHeader& header) {
         if (header.isDirectory()) return Outcome::Ok;
         // -lh2-, -lh3- and names no decoder knows are passed over and counted, not failed.
-        if (!arc::lhCanDecode(header.method)) {
+        if (!arc::LhDecoder::canDecode(header.method)) {
             ++result.skipped;
             return Outcome::Ok;
         }
-        return testMember(src, header);
+        return testMember(src, header, decoder);
     });
     return result;
 }

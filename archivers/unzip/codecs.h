@@ -4,6 +4,7 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/unzip/workspace.h"
 #include <cstdint>
 
 namespace unzip {
@@ -16,11 +17,14 @@ struct MemberInfo {
     uint64_t size; // uncompressed size the directory declares
 };
 
-// Decodes the member's compressed bytes (exactly member.compressedSize of them in `in`) to `out`.
-// Returns Ok when the data ended where it should, BrokenData for a broken stream, MemberCrc once
-// more than member.size bytes come out, ReadError when `in` failed. The caller compares the size
-// and CRC-32 of what reached `out` with the directory's.
-using Decoder = arc::Outcome (*)(arc::InputStream& in, const MemberInfo& member, arc::Sink& out);
+// Decodes the member's compressed bytes (exactly member.compressedSize of them in `in`) to `out`,
+// with the buffers and decoder states of `work`. Returns Ok when the stream ended exactly where
+// the compressed bytes end (at most the padding bits of the last byte unread), BrokenData for a
+// broken stream, one that ends with bytes to spare or one that needs more bytes than there are,
+// MemberCrc once more than member.size bytes come out, ReadError when `in` failed. The caller
+// compares the size and CRC-32 of what reached `out` with the directory's.
+using Decoder = arc::Outcome (*)(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                                 arc::Sink& out);
 
 struct Codec {
     uint16_t method;

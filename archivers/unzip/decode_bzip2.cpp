@@ -1,7 +1,6 @@
 #include "archivers/unzip/decoders.h"
 
 #include <bzlib.h>
-#include <memory>
 
 namespace unzip {
 
@@ -17,7 +16,10 @@ struct Bzip2Stream {
 
 } // namespace
 
-arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, arc::Sink& out) {
+// libbz2 has no reset: its state is made per member, and it takes its tables by the block size
+// the stream names.
+arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                         arc::Sink& out) {
     Output output(out, member.size);
     Bzip2Stream bz;
     // The fast decoder's tables are at most about 3.6 MiB, fixed by the block size limit of 900k.
@@ -25,25 +27,25 @@ arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, arc::Si
     if (init != BZ_OK)
         return init == BZ_MEM_ERROR ? arc::Outcome::OutOfMemory : arc::Outcome::BrokenData;
     bz.open = true;
-    auto input = std::make_unique<char[]>(kBufferSize);
-    auto buffer = std::make_unique<char[]>(kBufferSize);
+    auto* input = reinterpret_cast<char*>(work.input());
+    auto* buffer = reinterpret_cast<char*>(work.output());
 
     for (;;) {
         if (bz.s.avail_in == 0 && in.remaining() > 0) {
-            size_t got = in.read(reinterpret_cast<uint8_t*>(input.get()), kBufferSize);
+            size_t got = in.read(work.input(), kBufferSize);
             if (got == 0) return endedEarly(in);
-            bz.s.next_in = input.get();
+            bz.s.next_in = input;
             bz.s.avail_in = static_cast<unsigned>(got);
         }
-        bz.s.next_out = buffer.get();
+        bz.s.next_out = buffer;
         bz.s.avail_out = kBufferSize;
         const int ret = BZ2_bzDecompress(&bz.s);
         const size_t produced = kBufferSize - bz.s.avail_out;
         if (ret == BZ_MEM_ERROR) return arc::Outcome::OutOfMemory;
         if (ret != BZ_OK && ret != BZ_STREAM_END) return arc::Outcome::BrokenData;
-        if (!output.put(reinterpret_cast<uint8_t*>(buffer.get()), produced))
+        if (!output.put(reinterpret_cast<uint8_t*>(buffer), produced))
             return arc::Outcome::MemberCrc;
-        if (ret == BZ_STREAM_END) return arc::Outcome::Ok;
+        if (ret == BZ_STREAM_END) return endedAt(in, bz.s.avail_in);
         if (bz.s.avail_in == 0 && in.remaining() == 0 && produced == 0) return endedEarly(in);
     }
 }

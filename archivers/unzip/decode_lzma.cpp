@@ -13,35 +13,30 @@ namespace {
 // rather than allocated.
 constexpr uint64_t kMemoryLimit = 128u << 20;
 
-struct LzmaStream {
-    lzma_stream s = LZMA_STREAM_INIT;
-    ~LzmaStream() { lzma_end(&s); }
-};
-
 arc::Outcome outcomeOf(lzma_ret ret) {
     return ret == LZMA_MEM_ERROR || ret == LZMA_MEMLIMIT_ERROR ? arc::Outcome::OutOfMemory
                                                                : arc::Outcome::BrokenData;
 }
 
-// Runs a decoder set up on `lz` over the rest of the member's bytes.
-arc::Outcome run(LzmaStream& lz, arc::InputStream& in, const MemberInfo& member, arc::Sink& out) {
+// Runs the decoder set up on work.lzma() over the rest of the member's bytes.
+arc::Outcome run(arc::InputStream& in, const MemberInfo& member, Workspace& work, arc::Sink& out) {
     Output output(out, member.size);
-    auto input = std::make_unique<uint8_t[]>(kBufferSize);
-    auto buffer = std::make_unique<uint8_t[]>(kBufferSize);
+    lzma_stream& lz = work.lzma();
+    lz.avail_in = 0;
     for (;;) {
-        if (lz.s.avail_in == 0 && in.remaining() > 0) {
-            size_t got = in.read(input.get(), kBufferSize);
+        if (lz.avail_in == 0 && in.remaining() > 0) {
+            size_t got = in.read(work.input(), kBufferSize);
             if (got == 0) return endedEarly(in);
-            lz.s.next_in = input.get();
-            lz.s.avail_in = got;
+            lz.next_in = work.input();
+            lz.avail_in = got;
         }
         const lzma_action action = in.remaining() == 0 ? LZMA_FINISH : LZMA_RUN;
-        lz.s.next_out = buffer.get();
-        lz.s.avail_out = kBufferSize;
-        const lzma_ret ret = lzma_code(&lz.s, action);
-        const size_t produced = kBufferSize - lz.s.avail_out;
-        if (!output.put(buffer.get(), produced)) return arc::Outcome::MemberCrc;
-        if (ret == LZMA_STREAM_END) return arc::Outcome::Ok;
+        lz.next_out = work.output();
+        lz.avail_out = kBufferSize;
+        const lzma_ret ret = lzma_code(&lz, action);
+        const size_t produced = kBufferSize - lz.avail_out;
+        if (!output.put(work.output(), produced)) return arc::Outcome::MemberCrc;
+        if (ret == LZMA_STREAM_END) return endedAt(in, lz.avail_in);
         // With LZMA_FINISH, a stream cut short gives LZMA_BUF_ERROR.
         if (ret != LZMA_OK) return ret == LZMA_BUF_ERROR ? endedEarly(in) : outcomeOf(ret);
     }
@@ -51,7 +46,8 @@ arc::Outcome run(LzmaStream& lz, arc::InputStream& in, const MemberInfo& member,
 
 // ZIP's LZMA member: a 2-byte LZMA SDK version, a 2-byte size of the properties (5), the
 // properties, then the raw LZMA1 stream, with or without its end marker (flag bit 1).
-arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, arc::Sink& out) {
+arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                        arc::Sink& out) {
     uint8_t header[9];
     if (in.read(header, sizeof header) != sizeof header) return endedEarly(in);
     if (header[2] != 5 || header[3] != 0) return arc::Outcome::BrokenData;
@@ -68,17 +64,16 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, arc::Sin
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(*options, member.size);
 
-    LzmaStream lz;
-    const lzma_ret init = lzma_raw_decoder(&lz.s, filters);
+    const lzma_ret init = lzma_raw_decoder(&work.lzma(), filters);
     if (init != LZMA_OK) return outcomeOf(init);
-    return run(lz, in, member, out);
+    return run(in, member, work, out);
 }
 
-arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, arc::Sink& out) {
-    LzmaStream lz;
-    const lzma_ret init = lzma_stream_decoder(&lz.s, kMemoryLimit, 0);
+arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                      arc::Sink& out) {
+    const lzma_ret init = lzma_stream_decoder(&work.lzma(), kMemoryLimit, 0);
     if (init != LZMA_OK) return outcomeOf(init);
-    return run(lz, in, member, out);
+    return run(in, member, work, out);
 }
 
 } // namespace unzip

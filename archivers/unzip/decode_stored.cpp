@@ -1,16 +1,15 @@
 #include "archivers/unzip/decoders.h"
 
-#include <memory>
-
 namespace unzip {
 
-arc::Outcome decodeStored(arc::InputStream& in, const MemberInfo& member, arc::Sink& out) {
+arc::Outcome decodeStored(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                          arc::Sink& out) {
     Output output(out, member.size);
-    auto buffer = std::make_unique<uint8_t[]>(kBufferSize);
+    uint8_t* buffer = work.input();
     while (in.remaining() > 0) {
-        size_t got = in.read(buffer.get(), kBufferSize);
+        size_t got = in.read(buffer, kBufferSize);
         if (got == 0) return endedEarly(in);
-        if (!output.put(buffer.get(), got)) return arc::Outcome::MemberCrc;
+        if (!output.put(buffer, got)) return arc::Outcome::MemberCrc;
     }
     return in.failed() ? arc::Outcome::ReadError : arc::Outcome::Ok;
 }

@@ -6,12 +6,18 @@
 
 namespace unzip {
 
-arc::Outcome decodeStored(arc::InputStream& in, const MemberInfo& member, arc::Sink& out);
-arc::Outcome decodeDeflate(arc::InputStream& in, const MemberInfo& member, arc::Sink& out);
-arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, arc::Sink& out);
-arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, arc::Sink& out);
-arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, arc::Sink& out);
-arc::Outcome decodeZstd(arc::InputStream& in, const MemberInfo& member, arc::Sink& out);
+arc::Outcome decodeStored(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                          arc::Sink& out);
+arc::Outcome decodeDeflate(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                           arc::Sink& out);
+arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                         arc::Sink& out);
+arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                        arc::Sink& out);
+arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                      arc::Sink& out);
+arc::Outcome decodeZstd(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                        arc::Sink& out);
 
 // Passes decoded bytes on to the sink and counts them; a member that decodes to more than the
 // directory declares is stopped there instead of being decoded to its end.
@@ -33,13 +39,17 @@ class Output {
     uint64_t produced_ = 0;
 };
 
-// The size of every decoder's fixed input and output buffers.
-inline constexpr size_t kBufferSize = 256 * 1024;
-
 // What a decoder returns when its stream stopped before its end: the input failed, or the data
 // was cut short.
 inline arc::Outcome endedEarly(const arc::InputStream& in) {
     return in.failed() ? arc::Outcome::ReadError : arc::Outcome::BrokenData;
+}
+
+// What a decoder returns once its stream has ended with `unread` of the member's bytes left
+// over (those it holds plus those `in` has not given yet): Ok only when none are.
+inline arc::Outcome endedAt(const arc::InputStream& in, uint64_t unread) {
+    if (in.failed()) return arc::Outcome::ReadError;
+    return unread + in.remaining() == 0 ? arc::Outcome::Ok : arc::Outcome::BrokenData;
 }
 
 } // namespace unzip

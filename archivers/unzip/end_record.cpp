@@ -35,6 +35,11 @@ std::optional<EndRecord> zip64Record(arc::ByteSource& src, uint64_t endAt) {
     uint8_t record[kZip64EndSize];
     if (!src.readAt(recordAt, record, sizeof record) || le32(record) != kZip64EndSignature)
         return std::nullopt;
+    // An archive of one file: its zip64 record and its directory lie on disk 0 of 1 (some
+    // writers count 0 disks), and that disk holds all its entries.
+    if (le32(locator + 4) != 0 || le32(locator + 16) > 1 || le32(record + 16) != 0 ||
+        le32(record + 20) != 0 || le64(record + 24) != le64(record + 32))
+        return std::nullopt;
     const uint64_t declaredAt = le64(locator + 8);
     if (declaredAt > recordAt) return std::nullopt;
     EndRecord end{recordAt - declaredAt, le64(record + 48), le64(record + 40), le64(record + 32)};
@@ -51,6 +56,8 @@ std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64
     if (entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
         if (auto end = zip64Record(src, endAt)) return end;
     }
+    // Disk 0 of one, holding all the entries.
+    if (le16(e + 4) != 0 || le16(e + 6) != 0 || le16(e + 8) != entries) return std::nullopt;
     // The directory ends where the end record (or a zip64 record) begins; whatever lies in front
     // of it beyond the declared offset is the shift.
     uint64_t directoryEnd = endAt;
@@ -68,7 +75,8 @@ std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64
 
 } // namespace
 
-std::optional<EndRecord> findEndRecord(arc::ByteSource& src) {
+std::optional<EndRecord> findEndRecord(arc::ByteSource& src, bool* damaged) {
+    if (damaged) *damaged = false;
     const uint64_t fileSize = src.size();
     if (fileSize < kEndSize) return std::nullopt;
     const uint64_t tailAt = fileSize - std::min<uint64_t>(fileSize, kEndSize + kMaxComment);
@@ -77,10 +85,14 @@ std::optional<EndRecord> findEndRecord(arc::ByteSource& src) {
 
     // From the end backwards: the last end record in the file is the archive's; a signature
     // inside a comment or member data further in front is never reached first.
+    bool refused = false;
     for (size_t i = tail.size() - kEndSize + 1; i-- > 0;) {
         if (le32(&tail[i]) != kEndSignature) continue;
         if (auto end = recordAt(src, &tail[i], tailAt + i)) return end;
+        // A refused record whose comment ends where the file ends is the archive's own.
+        refused = refused || i + kEndSize + le16(&tail[i + 20]) == tail.size();
     }
+    if (damaged) *damaged = refused;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// UNZIP.DLL's format: ZIP archives, self-extractors included, opened with libzip.
+// UNZIP.DLL's format: ZIP archives, self-extractors included, read from their central directory and
+// local headers.
 
 #include "archivers/common/format.h"
 

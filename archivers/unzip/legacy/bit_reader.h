@@ -41,6 +41,8 @@ class BitReader {
     }
     // True once a decoder asked for bits the input does not have (or could not be read).
     bool isShort() const { return short_ || in_.failed(); }
+    // Whole bytes of the input not yet used: those still to be read and those read ahead.
+    uint64_t unusedBytes() const { return in_.remaining() + (len_ - pos_) + count_ / 8; }
     // What a decoder returns once the reader is short: the input failed, or the data was cut.
     arc::Outcome shortOutcome() const {
         return in_.failed() ? arc::Outcome::ReadError : arc::Outcome::BrokenData;

@@ -46,8 +46,10 @@ struct Inflater {
 };
 
 arc::Outcome Inflater::run() {
+    // The stream is decoded to its last block's end; output beyond the declared size is a size
+    // mismatch found as soon as it would come out.
     bool last = false;
-    while (!last && !out.full()) {
+    while (!last) {
         last = bits.take(1) != 0;
         unsigned type = bits.take(2);
         if (bits.isShort()) return bits.shortOutcome();
@@ -70,7 +72,8 @@ arc::Outcome Inflater::stored() {
     uint32_t complement = bits.take(16);
     if (bits.isShort()) return bits.shortOutcome();
     if ((length ^ 0xFFFF) != complement) return arc::Outcome::BrokenData;
-    while (length-- > 0 && !out.full()) {
+    if (length > out.remaining()) return arc::Outcome::MemberCrc;
+    while (length-- > 0) {
         uint8_t byte = static_cast<uint8_t>(bits.take(8));
         if (bits.isShort()) return bits.shortOutcome();
         out.put(byte);
@@ -135,11 +138,12 @@ arc::Outcome Inflater::readDynamicCodes() {
 }
 
 arc::Outcome Inflater::codedBlock() {
-    while (!out.full()) {
+    for (;;) {
         int symbol = literals.decode(bits);
         if (bits.isShort()) return bits.shortOutcome();
         if (symbol < 0) return arc::Outcome::BrokenData;
         if (symbol < 256) {
+            if (out.full()) return arc::Outcome::MemberCrc;
             out.put(static_cast<uint8_t>(symbol));
             continue;
         }
@@ -153,15 +157,15 @@ arc::Outcome Inflater::codedBlock() {
         uint32_t distance = kDistanceBase[distanceCode] + bits.take(kDistanceExtra[distanceCode]);
         if (bits.isShort()) return bits.shortOutcome();
         if (distance > out.produced()) return arc::Outcome::BrokenData;
+        if (length > out.remaining()) return arc::Outcome::MemberCrc;
         out.copy(distance, length);
     }
-    return arc::Outcome::Ok;
 }
 
 } // namespace
 
 arc::Outcome decodeDeflate64(arc::InputStream& in, uint64_t outSize, arc::Sink& out) {
-    if (outSize == 0) return arc::Outcome::Ok;
+    if (outSize == 0 && in.remaining() == 0) return arc::Outcome::Ok;
     return runInWorkingArea<Inflater>(in, outSize, out);
 }
 

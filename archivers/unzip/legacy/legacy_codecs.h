@@ -4,11 +4,14 @@
 // the caller checks the CRC-32.
 //
 // Every decoder answers:
-//   Ok          exactly outSize bytes were produced (bytes left in the input are not looked at);
-//   BrokenData  a tree, code or distance the method does not allow, or compressed data that ends
-//               before outSize bytes came out (as UNZIP.DLL's other decoders report a cut stream);
+//   Ok          exactly outSize bytes were produced and the input was used up (at most the last
+//               byte's padding bits left over);
+//   BrokenData  a tree, code or distance the method does not allow, compressed data that ends
+//               before outSize bytes came out (as UNZIP.DLL's other decoders report a cut stream),
+//               or whole bytes of input left once the stream ended;
 //   ReadError   the input could not be read;
-//   MemberCrc   deflate64 only: the last block ended before outSize bytes (a size mismatch);
+//   MemberCrc   deflate64 only: the last block ended before outSize bytes, or the stream goes on
+//               beyond them (a size mismatch);
 //   OutOfMemory the decoder's fixed working area could not be had.
 // Working areas have fixed sizes; nothing is sized by a number from the archive. Reduce and
 // implode copy zero bytes for a distance reaching before the first byte, as PKZIP's zero-filled

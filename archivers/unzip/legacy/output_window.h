@@ -20,6 +20,7 @@ class OutputWindow {
 
     bool full() const { return produced_ == outSize_; }
     uint64_t produced() const { return produced_; }
+    uint64_t remaining() const { return outSize_ - produced_; }
 
     void put(uint8_t byte) {
         if (full()) return;

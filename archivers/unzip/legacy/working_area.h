@@ -9,11 +9,16 @@
 
 namespace unzip {
 
-// Builds the state from args and returns its run(); OutOfMemory when the block cannot be had.
+// Builds the state from args and returns its run(); OutOfMemory when the block cannot be had. A
+// run that ends before the member's compressed bytes do (more than the last byte's padding bits
+// left in its bit reader `bits`) is broken data.
 template <typename State, typename... Args> arc::Outcome runInWorkingArea(Args&&... args) {
     std::unique_ptr<State> state(new (std::nothrow) State(std::forward<Args>(args)...));
     if (!state) return arc::Outcome::OutOfMemory;
-    return state->run();
+    const arc::Outcome outcome = state->run();
+    if (outcome == arc::Outcome::Ok && state->bits.unusedBytes() != 0)
+        return arc::Outcome::BrokenData;
+    return outcome;
 }
 
 } // namespace unzip

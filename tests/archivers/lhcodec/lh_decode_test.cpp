@@ -1,5 +1,7 @@
 // The liblhasa wrapper: what comes out for whole, short, cut and garbage streams.
 #include "archivers/lhcodec/lh_decode.h"
+#include "archivers/unlha/crc16.h"
+#include "tests/archivers/lhcodec/collect_sink.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +21,7 @@ Bytes fixture(const char* name) {
     return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
-class CollectSink : public arc::Sink {
-  public:
-    void put(const uint8_t* data, size_t len) override {
-        bytes.insert(bytes.end(), data, data + len);
-    }
-    Bytes bytes;
-};
+using lhtest::CollectSink;
 
 struct Decoded {
     arc::Outcome outcome;
@@ -39,12 +35,12 @@ Decoded decode(const char* method, const Bytes& data, uint64_t outSize, size_t s
     auto src = arc::memorySource(data.data(), data.size() - sourceCut);
     arc::InputStream in(*src, 0, data.size());
     CollectSink sink;
-    uint16_t crc = 0;
-    arc::Outcome outcome = arc::lhDecode(method, in, outSize, sink, &crc);
-    return {outcome, sink.bytes, crc};
+    arc::LhDecoder decoder;
+    arc::Outcome outcome = decoder.decode(method, in, outSize, sink);
+    return {outcome, sink.bytes, unlha::crc16(0, sink.bytes.data(), sink.bytes.size())};
 }
 
-TEST(LhDecode, knowsLiblhasasMethodsOnly) {
+TEST(LhDecode, knowsTheMethodsItDecodes) {
     struct Row {
         const char* method;
         bool known;
@@ -56,7 +52,8 @@ TEST(LhDecode, knowsLiblhasasMethodsOnly) {
         {"-lh8-", false}, {"-lhd-", false}, {"", false},     {"-lh5", false},  {nullptr, false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(arc::lhCanDecode(row.method), row.known) << (row.method ? row.method : "null");
+        EXPECT_EQ(arc::LhDecoder::canDecode(row.method), row.known)
+            << (row.method ? row.method : "null");
     }
 }
 
@@ -78,6 +75,7 @@ TEST(LhDecode, endsEveryShortOrBrokenStreamWithTheRightOutcome) {
     const Bytes lh5 = fixture("words.lh5");
     const Bytes garbage(4096, 0xff);
     const Bytes zeros(4096, 0);
+    const Bytes empty;
     // How far a decoder gets into a broken or cut stream depends on its buffering: such rows
     // only ask that the output stops short of the promised length.
     constexpr size_t kShort = SIZE_MAX;
@@ -97,7 +95,9 @@ TEST(LhDecode, endsEveryShortOrBrokenStreamWithTheRightOutcome) {
          text.size()},
         {"stored, file cut", "-lh0-", text, text.size(), 100, arc::Outcome::ReadError,
          text.size() - 100},
-        {"nothing to decode", "-lh5-", lh5, 0, 0, arc::Outcome::Ok, 0},
+        {"nothing to decode from nothing", "-lh5-", empty, 0, 0, arc::Outcome::Ok, 0},
+        {"nothing to decode, a whole stream to spare", "-lh5-", lh5, 0, 0, arc::Outcome::MemberCrc,
+         0},
         {"-lh5- asked for more than it holds", "-lh5-", lh5, text.size() * 4, 0,
          arc::Outcome::MemberCrc, text.size()},
         {"-lh5- file cut in the data", "-lh5-", lh5, text.size(), 400, arc::Outcome::ReadError,

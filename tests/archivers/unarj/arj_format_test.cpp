@@ -106,6 +106,33 @@ TEST(ArjFormat, MemberLengthAndCrc) {
     });
 }
 
+// A compressed size one byte off, with the header CRC-32 put right: the stream must end where the
+// member's data ends, so the member fails before the walk reaches the next header (which the
+// wrong size also misplaces).
+void oneMore(Bytes& b) {
+    const Block t = member(b, kText);
+    patchHeader32(b, t, kCompressedSize, t.compressedSize + 1);
+}
+void oneLess(Bytes& b) {
+    const Block t = member(b, kText);
+    patchHeader32(b, t, kCompressedSize, t.compressedSize - 1);
+}
+
+TEST(ArjFormat, StreamsEndWhereTheirDataEnds) {
+    runRows({
+        {"compressed size one more", "method0.arj", oneMore, 0x800C, false},
+        {"compressed size one more", "method1.arj", oneMore, 0x800C, false},
+        {"compressed size one more", "method2.arj", oneMore, 0x800C, false},
+        {"compressed size one more", "method3.arj", oneMore, 0x800C, false},
+        {"compressed size one more", "method4.arj", oneMore, 0x8014, false},
+        {"compressed size one less", "method0.arj", oneLess, 0x800C, false},
+        {"compressed size one less", "method1.arj", oneLess, 0x800C, false},
+        {"compressed size one less", "method2.arj", oneLess, 0x800C, false},
+        {"compressed size one less", "method3.arj", oneLess, 0x800C, false},
+        {"compressed size one less", "method4.arj", oneLess, 0x8014, false},
+    });
+}
+
 TEST(ArjFormat, DamagedHeaders) {
     runRows({
         {"flipped byte in a member's name", "method1.arj",

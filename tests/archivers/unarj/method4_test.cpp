@@ -77,7 +77,8 @@ Decoded decode(const std::vector<uint8_t>& stream, uint64_t outSize) {
     auto src = arc::memorySource(stream.data(), stream.size());
     arc::InputStream in(*src, 0, stream.size());
     Collect out;
-    Outcome outcome = arj::decodeMethod4(in, outSize, out);
+    arj::Method4Decoder decoder;
+    Outcome outcome = decoder.decode(in, outSize, out);
     return {outcome, out.text};
 }
 

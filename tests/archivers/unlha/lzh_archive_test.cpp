@@ -80,6 +80,16 @@ TEST(LzhArchive, faultyHeadersGiveTheirCode) {
     }
 }
 
+// A packed size one byte too large, header CRC put right: the next header is looked for one byte
+// late, on the 0 high byte of its size, which reads as the end of the archive. The first member's
+// stream ends a byte before its data does, and that is damage, so the members it hides are never
+// passed unchecked. The headers alone cannot tell.
+TEST(LzhArchive, aStreamMustEndWhereItsPackedDataEnds) {
+    const Bytes bytes = fixture("packed_one_more_l2.lzh");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(testCode(bytes), code(0x800C));
+}
+
 // Offset of the last member's header: the last method name in the file, less two bytes.
 size_t lastHeaderAt(const Bytes& bytes) {
     const char* method = "-lh5-";

@@ -88,18 +88,24 @@ struct Row {
     uint16_t method;
     Bytes (*compress)(const Bytes&);
     arc::Outcome declaredTooSmall; // what the decoder gives with a declared size of kDeclared
+    arc::Outcome byteToSpare;      // with one byte more after the whole stream
+    arc::Outcome byteMissing;      // with the stream's last byte cut off
 };
 
 constexpr uint64_t kDeclared = 1000;
 
+constexpr auto kOk = arc::Outcome::Ok, kCrc = arc::Outcome::MemberCrc,
+               kBroken = arc::Outcome::BrokenData;
+
 const Row kRows[] = {
-    {0, [](const Bytes& data) { return data; }, arc::Outcome::MemberCrc},
-    {8, deflated, arc::Outcome::MemberCrc},
-    {12, bzip2ed, arc::Outcome::MemberCrc},
+    // Stored data is as long as it is: its sizes are the caller's to compare.
+    {0, [](const Bytes& data) { return data; }, kCrc, kCrc, kOk},
+    {8, deflated, kCrc, kBroken, kBroken},
+    {12, bzip2ed, kCrc, kBroken, kBroken},
     // The LZMA stream's length is the declared size; data that goes on is broken.
-    {14, lzmaed, arc::Outcome::BrokenData},
-    {93, zstded, arc::Outcome::MemberCrc},
-    {95, xzed, arc::Outcome::MemberCrc},
+    {14, lzmaed, kBroken, kBroken, kBroken},
+    {93, zstded, kCrc, kBroken, kBroken},
+    {95, xzed, kCrc, kBroken, kBroken},
 };
 
 arc::Outcome decode(const Row& row, const Bytes& packed, uint64_t declared, CountingSink& sink) {
@@ -108,7 +114,8 @@ arc::Outcome decode(const Row& row, const Bytes& packed, uint64_t declared, Coun
     auto src = arc::memorySource(packed.data(), packed.size());
     arc::InputStream in(*src, 0, packed.size());
     const unzip::MemberInfo member{row.method, 0, packed.size(), declared};
-    return codec->decode(in, member, sink);
+    unzip::Workspace work;
+    return codec->decode(in, member, work, sink);
 }
 
 TEST(Decoders, StopAtTheDeclaredSize) {
@@ -123,6 +130,20 @@ TEST(Decoders, StopAtTheDeclaredSize) {
         CountingSink cut;
         EXPECT_EQ(decode(row, packed, kDeclared, cut), row.declaredTooSmall);
         EXPECT_LE(cut.count, kDeclared);
+    }
+}
+
+TEST(Decoders, EndWhereTheCompressedBytesEnd) {
+    const Bytes data(300000, 'a');
+    for (const Row& row : kRows) {
+        SCOPED_TRACE("method " + std::to_string(row.method));
+        Bytes spare = row.compress(data);
+        spare.push_back(0);
+        CountingSink sink;
+        EXPECT_EQ(decode(row, spare, data.size(), sink), row.byteToSpare);
+        const Bytes packed = row.compress(data);
+        const Bytes missing(packed.begin(), packed.end() - 1);
+        EXPECT_EQ(decode(row, missing, data.size(), sink), row.byteMissing);
     }
 }
 

@@ -77,6 +77,27 @@ const Row kRows[] = {
     {"truncated.zip", 0, false, 0x801A},
     {"no-end-record.zip", 0, false, 0x801A},
     {"central-local-mismatch.zip", 1, false, 0x8017},
+    // With the end record and the directory there, a damaged start or a directory that points
+    // elsewhere is a damaged ZIP.
+    {"first-local-signature.zip", 1, false, 0x8017},
+    {"first-local-zeroed.zip", 1, false, 0x8017},
+    {"directory-offset-low.zip", 1, false, 0x8017},
+    {"directory-offset-high.zip", 1, false, 0x8017},
+    {"entry-points-at-next-member.zip", 1, false, 0x8017},
+    // A stream must end where the member's compressed bytes end.
+    {"deflate-bytes-to-spare.zip", 1, true, 0x8014},
+    {"deflate-byte-missing.zip", 1, true, 0x8014},
+    // Members sharing bytes are found from the directory, before anything is decoded.
+    {"overlapping-bomb.zip", 1, false, 0x8017},
+    // Local zip64 sizes with 32-bit sizes in the directory: sound when they agree.
+    {"sevenzip-from-pipe.zip", 1, true, 0},
+    {"sevenzip-from-pipe-local-size-wrong.zip", 1, false, 0x8017},
+    // Local flags that contradict the directory; zip64 records on another disk.
+    {"local-flags-encrypted.zip", 1, false, 0x8017},
+    {"local-flags-descriptor.zip", 1, false, 0x8017},
+    {"local-flags-ffff.zip", 1, false, 0x8017},
+    {"zip64-record-on-disk-1.zip", 1, false, 0x8017},
+    {"zip64-locator-names-disk-1.zip", 1, false, 0x8017},
     {"empty.zip", 0, false, 0x801B},
     {"not-a-zip.zip", 0, false, 0x801B},
     {"with blanks/a b.zip", 1, true, 0},

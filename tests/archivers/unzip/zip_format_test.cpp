@@ -53,6 +53,25 @@ TEST(FindEndRecord, RecordThatCannotDescribeItsDirectoryIsRefused) {
     }
 }
 
+TEST(FindEndRecord, TheFilesOwnRecordRefusedIsDamageNotAnotherKindOfFile) {
+    const std::pair<const char*, bool> rows[] = {
+        {"directory-offset-high.zip", true},
+        {"zip64-record-on-disk-1.zip", true},
+        {"zip64-locator-names-disk-1.zip", true},
+        {"no-end-record.zip", false},
+        {"not-a-zip.zip", false},
+        {"stub-only.exe", false},
+    };
+    for (auto [name, damaged] : rows) {
+        SCOPED_TRACE(name);
+        const auto bytes = arc::test::readFileBytes(fixture(name));
+        auto src = arc::memorySource(bytes.data(), bytes.size());
+        bool refused = !damaged;
+        EXPECT_FALSE(unzip::findEndRecord(*src, &refused));
+        EXPECT_EQ(refused, damaged);
+    }
+}
+
 TEST(ZipDamage, NeverCrashesAndAlwaysGivesACode) {
     const std::vector<std::string> fixtures = {
         fixture("stored.zip"),
@@ -64,6 +83,7 @@ TEST(ZipDamage, NeverCrashesAndAlwaysGivesACode) {
         fixture("zip64.zip"),
         fixture("sfx-unadjusted.exe"),
         fixture("mixed-encrypted.zip"),
+        fixture("sevenzip-from-pipe.zip"),
     };
     arc::test::runDamageLoop(unzip::kZipFormat, fixtures, 500);
 }

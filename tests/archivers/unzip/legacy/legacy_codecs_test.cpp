@@ -107,9 +107,14 @@ TEST(LegacyCodecs, EveryDecoderStopsAtTheDeclaredSize) {
     for (const Variant& v : variants()) {
         SCOPED_TRACE(v.name);
         Bytes stream = v.encode(data);
+        // A declared size that ends the output with compressed bytes to spare is broken data,
+        // and so is one byte more after the whole stream; nothing beyond the size comes out.
         Decoded d = v.decode(stream, 5000);
-        EXPECT_EQ(d.outcome, Outcome::Ok);
+        EXPECT_EQ(d.outcome, Outcome::BrokenData);
         EXPECT_TRUE(d.bytes == Bytes(data.begin(), data.begin() + 5000));
+        Bytes spare = stream;
+        spare.push_back(0);
+        EXPECT_EQ(v.decode(spare, data.size()).outcome, Outcome::BrokenData);
         // Nothing marks the end of these streams, so asking for more runs into the padding.
         Decoded longer = v.decode(stream, data.size() + 1000);
         EXPECT_EQ(longer.outcome, Outcome::BrokenData);
@@ -157,6 +162,18 @@ TEST(LegacyDeflate64, TheLastBlockEndingShortIsASizeMismatch) {
     Decoded d = deflate64Decoder()(longMatch(10), 20);
     EXPECT_EQ(d.outcome, Outcome::MemberCrc);
     EXPECT_EQ(d.bytes.size(), 14u);
+}
+
+TEST(LegacyDeflate64, EndsWhereItsLastBlockAndItsDataEnd) {
+    // The stream goes on beyond the declared size: a size mismatch, nothing beyond it out.
+    Decoded more = deflate64Decoder()(longMatch(10), 10);
+    EXPECT_EQ(more.outcome, Outcome::MemberCrc);
+    EXPECT_LE(more.bytes.size(), 10u);
+    // A byte after the last block's end is a byte to spare.
+    Bytes spare = longMatch(10);
+    spare.push_back(0);
+    EXPECT_EQ(deflate64Decoder()(spare, 14).outcome, Outcome::BrokenData);
+    EXPECT_EQ(deflate64Decoder()(longMatch(10), 14).outcome, Outcome::Ok);
 }
 
 TEST(LegacyDeflate64, SevenZipStreamMatchesItsCrc) {

@@ -1,0 +1,50 @@
+#pragma once
+// What the decoders of one archive share: the input and output buffers and the decoders' states,
+// made when the first member needs them and reused by every member after it, so an archive of
+// many small members costs no allocation, zeroing or fresh page per member.
+
+#include <cstddef>
+#include <cstdint>
+#include <isa-l/igzip_lib.h>
+#include <lzma.h>
+#include <memory>
+#include <zstd.h>
+
+namespace unzip {
+
+// The size of the input and the output buffer.
+inline constexpr size_t kBufferSize = 256 * 1024;
+
+class Workspace {
+  public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    uint8_t* input() { return input_.get(); }
+    uint8_t* output() { return output_.get(); }
+    // ISA-L's inflater, to be set up by isal_inflate_init for each member.
+    inflate_state& inflater();
+    // A zstd decoder with the window limit set; reset between members. Nullptr when it cannot
+    // be had.
+    ZSTD_DCtx* zstd();
+    // One liblzma stream for LZMA and xz members: liblzma keeps its allocations when a decoder
+    // of the same kind is set up on it again.
+    lzma_stream& lzma();
+
+  private:
+    struct ZstdFree {
+        void operator()(ZSTD_DCtx* dctx) const;
+    };
+    struct LzmaEnd {
+        void operator()(lzma_stream* stream) const;
+    };
+    std::unique_ptr<uint8_t[]> input_;
+    std::unique_ptr<uint8_t[]> output_;
+    std::unique_ptr<inflate_state> inflater_;
+    std::unique_ptr<ZSTD_DCtx, ZstdFree> zstd_;
+    std::unique_ptr<lzma_stream, LzmaEnd> lzma_;
+};
+
+} // namespace unzip

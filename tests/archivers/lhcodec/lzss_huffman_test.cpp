@@ -1,0 +1,176 @@
+// Our static-Huffman decoder against liblhasa's, on streams jlha and arj wrote (make-streams.py):
+// the same bytes and the CRC their archives stored, for every method; and on the same streams
+// damaged at random, a result from ours every time, and liblhasa's bytes whenever ours says Ok.
+#include "archivers/common/crc32.h"
+#include "archivers/lhcodec/lh_decode.h"
+#include "archivers/lhcodec/lzss_huffman.h"
+#include "archivers/unlha/crc16.h"
+#include "tests/archivers/common/damage.h"
+#include "tests/archivers/lhcodec/collect_sink.h"
+#include "tests/support/paths.h"
+
+#include <gtest/gtest.h>
+#include <lha_decoder.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using arc::Outcome;
+
+std::string fixtureDir() {
+    return (sourceDir() + "/tests/archivers/lhcodec/fixtures/").toStdString();
+}
+
+struct Stream {
+    std::string file;
+    std::string method; // "-lh5-", or "arj1" to "arj3"
+    uint64_t size;
+    uint32_t crc;
+    Bytes packed;
+    bool isArj() const { return method.starts_with("arj"); }
+    // liblhasa decodes ARJ's streams as -lh7-, whose window holds ARJ's.
+    const char* lhasaMethod() const { return isArj() ? "-lh7-" : method.c_str(); }
+};
+
+std::vector<Stream> streams() {
+    std::ifstream list(fixtureDir() + "streams.tsv");
+    std::vector<Stream> out;
+    std::string line;
+    std::getline(list, line); // column names
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        Stream s;
+        std::string size, crc;
+        std::getline(fields, s.file, '\t');
+        std::getline(fields, s.method, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, crc, '\t');
+        s.size = std::stoull(size);
+        s.crc = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
+        s.packed = arc::test::readFileBytes(fixtureDir() + "streams/" + s.file);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+using lhtest::CollectSink;
+
+struct Decoded {
+    Outcome outcome;
+    Bytes bytes;
+};
+
+// Ours, through the decoder the libraries use for the method, reused across calls as they do.
+Decoded decodeOurs(arc::LhDecoder& lzh, arc::LzssHuffmanDecoder& arj, const Stream& s,
+                   const Bytes& packed) {
+    auto src = arc::memorySource(packed.data(), packed.size());
+    arc::InputStream in(*src, 0, packed.size());
+    CollectSink sink;
+    const Outcome outcome = s.isArj() ? arj.decode(arc::kArjLz, in, s.size, sink)
+                                      : lzh.decode(s.method.c_str(), in, s.size, sink);
+    return {outcome, std::move(sink.bytes)};
+}
+
+size_t readPacked(void* buf, size_t len, void* data) {
+    return static_cast<arc::InputStream*>(data)->read(static_cast<uint8_t*>(buf), len);
+}
+
+// liblhasa's bytes and its CRC-16 of them.
+struct Lhasa {
+    Bytes bytes;
+    uint16_t crc;
+};
+
+Lhasa decodeLhasa(const Stream& s, const Bytes& packed) {
+    auto src = arc::memorySource(packed.data(), packed.size());
+    arc::InputStream in(*src, 0, packed.size());
+    LHADecoder* d = lha_decoder_new(lha_decoder_for_name(const_cast<char*>(s.lhasaMethod())),
+                                    readPacked, &in, s.size);
+    Lhasa out{};
+    if (d == nullptr) return out;
+    uint8_t buf[4096];
+    while (size_t n = lha_decoder_read(d, buf, sizeof buf))
+        out.bytes.insert(out.bytes.end(), buf, buf + n);
+    out.crc = lha_decoder_get_crc(d);
+    lha_decoder_free(d);
+    return out;
+}
+
+uint32_t storedCrcOf(const Stream& s, const Bytes& bytes) {
+    return s.isArj() ? arc::crc32Update(0, bytes.data(), bytes.size())
+                     : unlha::crc16(0, bytes.data(), bytes.size());
+}
+
+TEST(LzssHuffman, decodesEveryMethodAsLiblhasaDoesWithTheStoredCrc) {
+    const std::vector<Stream> all = streams();
+    ASSERT_GE(all.size(), 21u);
+    arc::LhDecoder lzh;
+    arc::LzssHuffmanDecoder arj;
+    for (const Stream& s : all) {
+        SCOPED_TRACE(s.file);
+        ASSERT_FALSE(s.packed.empty());
+        const Decoded ours = decodeOurs(lzh, arj, s, s.packed);
+        const Lhasa theirs = decodeLhasa(s, s.packed);
+        EXPECT_EQ(ours.outcome, Outcome::Ok);
+        ASSERT_EQ(ours.bytes.size(), s.size);
+        EXPECT_TRUE(ours.bytes == theirs.bytes);
+        EXPECT_EQ(storedCrcOf(s, ours.bytes), s.crc);
+        if (!s.isArj()) {
+            EXPECT_EQ(unlha::crc16(0, ours.bytes.data(), ours.bytes.size()), theirs.crc);
+        }
+    }
+}
+
+// A stream must end in its range's last byte: one byte more or less is damage.
+TEST(LzssHuffman, aStreamThatEndsBeforeOrAfterItsRangeIsDamage) {
+    arc::LhDecoder lzh;
+    arc::LzssHuffmanDecoder arj;
+    for (const Stream& s : streams()) {
+        SCOPED_TRACE(s.file);
+        Bytes longer = s.packed;
+        longer.push_back(0);
+        EXPECT_EQ(decodeOurs(lzh, arj, s, longer).outcome, Outcome::MemberCrc);
+        const Bytes shorter(s.packed.begin(), s.packed.end() - 1);
+        EXPECT_EQ(decodeOurs(lzh, arj, s, shorter).outcome, Outcome::MemberCrc);
+    }
+}
+
+// One repeated byte, many times the window: every match reaches one byte back.
+TEST(LzssHuffman, aLongRunOfOneByteDecodesWhole) {
+    arc::LhDecoder lzh;
+    arc::LzssHuffmanDecoder arj;
+    for (const Stream& s : streams()) {
+        if (!s.file.starts_with("run.")) continue;
+        SCOPED_TRACE(s.file);
+        const Decoded ours = decodeOurs(lzh, arj, s, s.packed);
+        EXPECT_EQ(ours.outcome, Outcome::Ok);
+        EXPECT_TRUE(ours.bytes == Bytes(s.size, 0x41));
+    }
+}
+
+TEST(LzssHuffman, damagedStreamsGiveAResultAndLiblhasasBytesWhenSound) {
+    arc::LhDecoder lzh;
+    arc::LzssHuffmanDecoder arj;
+    std::mt19937 rng(18);
+    for (const Stream& s : streams()) {
+        for (unsigned round = 0; round < 60; ++round) {
+            SCOPED_TRACE(s.file + " round " + std::to_string(round));
+            Bytes packed = arc::test::damaged(s.packed, rng, round % 2 ? 0.001 : 0.02);
+            if (round % 3 == 0) packed.resize(packed.size() * (round % 7 + 1) / 8);
+            const Decoded ours = decodeOurs(lzh, arj, s, packed);
+            EXPECT_TRUE(ours.outcome == Outcome::Ok || ours.outcome == Outcome::MemberCrc);
+            EXPECT_LE(ours.bytes.size(), s.size);
+            if (ours.outcome == Outcome::Ok) {
+                EXPECT_TRUE(ours.bytes == decodeLhasa(s, packed).bytes);
+            }
+        }
+    }
+}
+
+} // namespace
