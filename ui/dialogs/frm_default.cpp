@@ -125,6 +125,7 @@ frmDefault::frmDefault(Settings& settings, SettingsStore& store, QWidget* parent
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     Font_Set();
+    setMinimumWidthForCaptions();
     restorePosition();
     Form_Resize();
 }
@@ -157,6 +158,15 @@ void frmDefault::Font_Set() {
     applyFont(userFont(settings_), {this, pnlLeft, lblDriveIn, dlbDriveIn, dlbDirIn, lblDirIn,
                                     txbDirInPath, pnlRight, lblDriveOut, dlbDriveOut, dlbDirOut,
                                     lblDirOut, txbDirOutPath, pnlDown, btnOk, btnCancel});
+}
+
+// The narrowest dialog whose halves hold every label's caption whole, with the margin the labels
+// keep on their left: the first start's 5000 twips would cut the longer captions off.
+void frmDefault::setMinimumWidthForCaptions() {
+    int half = 0;
+    for (QLabel* label : {lblDriveIn, lblDirIn, lblDriveOut, lblDirOut})
+        half = std::max(half, geometryTwips(label).left + captionTwips(label) + 120);
+    setMinimumWidth(twipsToPixels(2 * half, this));
 }
 
 void frmDefault::showFolders() {

@@ -50,6 +50,7 @@ class frmDefault : public DialogBase {
   private:
     void perShowSetup() override;
     void Font_Set();
+    void setMinimumWidthForCaptions();
     void Form_Resize();
     void showFolders();
     void markChanged();

@@ -51,6 +51,7 @@ frmMain::frmMain(Settings& settings, SettingsStore& store, Prompter& prompter,
     setTabOrder();
     connect(pnlLeft, &SourceBrowser::entriesChanged, this, &frmMain::Check_Enable);
     connectCommands();
+    setMinimumClientWidth();
     resizeClientTwips(6000, 5100);
 }
 
@@ -77,6 +78,13 @@ void frmMain::createControls() {
     prgRun->hide();
     btnCancel = named(new QPushButton(QStringLiteral("検査中断"), pnlDown), "btnCancel",
                       {4680, 120, 1200, 375});
+    btnUnall[0]->setToolTip(
+        QStringLiteral("簡易検査: 各圧縮ファイルをライブラリの書庫チェックで調べます（速い）"));
+    btnUnall[1]->setToolTip(
+        QStringLiteral("通常検査: 各圧縮ファイルの全ての格納ファイルを展開テストします"));
+    btnUnall[2]->setToolTip(QStringLiteral(
+        "詳細検査: 展開テストの後に書庫チェックも行い、異常な圧縮ファイルは設定に従い"
+        "出力フォルダへ移動します"));
 
     pnlLeft = new SourceBrowser(settings_, prompter_, client);
     setGeometryTwips(pnlLeft, {0, 630, 3000, 4470});
@@ -201,4 +209,16 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Enter clicks the focused button, as Space does. A button leaves the key to its window (push
+// buttons take it only in dialogs), so it arrives here.
+void frmMain::keyPressEvent(QKeyEvent* event) {
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button &&
+        isAncestorOf(button)) {
+        button->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }

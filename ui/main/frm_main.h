@@ -93,6 +93,7 @@ class frmMain : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void createControls();
@@ -100,6 +101,7 @@ class frmMain : public QMainWindow {
     void setTabOrder();
     void connectCommands();
     void setLocked(bool locked);
+    void setMinimumClientWidth();
 
     // Start-up and closing (startup.cpp).
     void restorePlacement();

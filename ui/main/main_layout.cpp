@@ -5,10 +5,13 @@
 #include "ui/main/log_list.h"
 #include "ui/main/source_browser.h"
 #include "ui/widgets/panel3d.h"
+#include "ui/widgets/picture_button.h"
 #include "ui/widgets/twips.h"
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,8 +25,29 @@ int widthOf(const QWidget* w) {
 int roundedHalf(int value) {
     return int(std::lround(value / 2.0));
 }
+int rightOf(const QWidget* w) {
+    const TwipsRect r = geometryTwips(w);
+    return r.left + r.width;
+}
+
+// The least room between btnAllDel and btnDirCopy, and the least width of the progress bar (and
+// of the summary in its place), at the narrowest window.
+constexpr int kMinButtonGap = 60;
+constexpr int kMinBarWidth = 600;
 
 } // namespace
+
+// The narrowest window at which nothing hides or overlaps: every menu title shows (no overflow
+// button), btnDirCopy stays right of btnAllDel (it is right-aligned in the left half) and the
+// progress bar keeps room between btnUnall(2) and btnCancel. Heights need no limit: a low window
+// only clips the lists.
+void frmMain::setMinimumClientWidth() {
+    const int half =
+        rightOf(pnlLeft->btnAllDel) + kMinButtonGap + widthOf(pnlLeft->btnDirCopy) + 120;
+    const int bar = rightOf(btnUnall[2]) + 120 + kMinBarWidth + 120 + widthOf(btnCancel) + 120;
+    const int twips = std::max(2 * half, bar);
+    setMinimumWidth(std::max(twipsToPixels(twips, this), menuBar()->sizeHint().width()));
+}
 
 void frmMain::layoutRule() {
     if (!centralWidget()) return;

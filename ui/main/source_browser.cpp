@@ -54,6 +54,11 @@ void SourceBrowser::createControls() {
         named(new PictureButton(Picture::TwoCrosses, this), "btnAllDel", {1920, 2880, 495, 375});
     btnDirCopy =
         named(new PictureButton(Picture::ChevronUp, this), "btnDirCopy", {2520, 2880, 375, 255});
+    btnOneAdd->setToolTip(QStringLiteral("選択したファイルを実行リストに追加します"));
+    btnAllAdd->setToolTip(QStringLiteral("一覧の全てのファイルを実行リストに追加します"));
+    btnOneDel->setToolTip(QStringLiteral("選択した項目を実行リストから削除します"));
+    btnAllDel->setToolTip(QStringLiteral("実行リストの項目を全て削除します"));
+    btnDirCopy->setToolTip(QStringLiteral("選択した項目のフォルダを表示します"));
     for (PictureButton* b : {btnOneAdd, btnAllAdd, btnOneDel, btnAllDel})
         b->setFocusPolicy(Qt::StrongFocus);
     btnDirCopy->setFocusPolicy(Qt::NoFocus);

@@ -8,6 +8,7 @@
 #include "ui/main/source_browser.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/folder_list.h"
+#include "ui/widgets/help_viewer.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/twips.h"
 #include <QCloseEvent>
@@ -87,6 +88,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 void frmMain::closingSequence() {
     closed_ = true;
     unloadDialogs();
+    WinHelp(this, HELP_QUIT, 0);
     writePlacement();
     settings_.OldDir_In = pnlLeft->dlbDirIn->path();
     Setting_Save(settings_, store_);

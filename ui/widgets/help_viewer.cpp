@@ -1,7 +1,6 @@
 #include "ui/widgets/help_viewer.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,15 +14,6 @@ namespace {
 
 QPointer<HelpWindow> theHelpWindow;
 
-// The help window belongs to the first window up the chain that is not a dialog, so it outlives
-// the dialogs (they are destroyed when unloaded) and a window-modal dialog does not block it.
-QWidget* helpOwner(QWidget* parent) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    while (qobject_cast<QDialog*>(owner) && owner->parentWidget())
-        owner = owner->parentWidget()->window();
-    return owner;
-}
-
 } // namespace
 
 QString helpFilePath() {
@@ -31,7 +21,7 @@ QString helpFilePath() {
                            QStringLiteral("/../share/tessarine/TESSAR.HLP"));
 }
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Tessarine ヘルプ"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -76,11 +66,14 @@ void HelpWindow::open(const QString& file, const QString& topic) {
 }
 
 void WinHelp(QWidget* parent, int command, int context) {
-    QWidget* owner = helpOwner(parent);
-    if (!theHelpWindow)
-        theHelpWindow = new HelpWindow(owner);
-    else if (theHelpWindow->parentWidget() != owner)
-        theHelpWindow->setParent(owner, Qt::Window);
+    if (command == HELP_QUIT) {
+        delete theHelpWindow.data();
+        return;
+    }
+    if (!theHelpWindow) {
+        theHelpWindow = new HelpWindow;
+        if (parent) theHelpWindow->move(parent->window()->geometry().topLeft() + QPoint(40, 40));
+    }
     theHelpWindow->open(helpFilePath(),
                         command == HELP_CONTENTS ? QString() : QString::number(context));
     theHelpWindow->show();

@@ -3,16 +3,21 @@
 // ("5000" main window, "6000" Exit ... "12000" About). WinHelp opens it in a help window of ours,
 // one for the whole program, at its contents or at a topic. A missing file is reported by the
 // help window itself.
+//
+// The help window is a top-level window of its own, owned by no other: a modal dialog blocks its
+// own parent windows and their other children, and the help of a dialog must stay usable while
+// the dialog is up. So it goes explicitly, by HELP_QUIT when the program closes.
 
 #include <QWidget>
 
 class QTextBrowser;
 
 inline constexpr int HELP_CONTEXT = 1;  // show the topic of `context`
+inline constexpr int HELP_QUIT = 2;     // close and destroy the help window
 inline constexpr int HELP_CONTENTS = 3; // show the contents
 
-// Opens the help window over `parent` (usable even while `parent` is a modal dialog): the
-// contents for HELP_CONTENTS, otherwise the topic of `context`.
+// Opens the help window (first placed over `parent`'s window) at the contents for HELP_CONTENTS,
+// at the topic of `context` for HELP_CONTEXT; HELP_QUIT closes it.
 void WinHelp(QWidget* parent, int command, int context);
 
 // <exe dir>/../share/tessarine/TESSAR.HLP
@@ -21,7 +26,7 @@ QString helpFilePath();
 class HelpWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit HelpWindow(QWidget* parent = nullptr);
+    HelpWindow();
 
     // Shows `file` at the anchor `topic` ("" for the contents), or a notice when it is missing.
     void open(const QString& file, const QString& topic);

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QTextBrowser>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -48,7 +49,10 @@ const DialogKind kDialogs[] = {
      false},
 };
 
-class DialogLifecycleTest : public DialogTest {};
+class DialogLifecycleTest : public DialogTest {
+  protected:
+    void TearDown() override { WinHelp(nullptr, HELP_QUIT, 0); }
+};
 
 TEST_F(DialogLifecycleTest, ADialogNeverShownWritesNothing) {
     for (const DialogKind& kind : kDialogs) {
@@ -58,9 +62,15 @@ TEST_F(DialogLifecycleTest, ADialogNeverShownWritesNothing) {
     }
 }
 
+// A sizable dialog's stored size, 466.67 x 300 pixels (the first start's 5000 twips are narrower
+// than frmDefault allows).
 TEST_F(DialogLifecycleTest, AnUnmovedDialogWritesItsStoredPositionBackExactly) {
     for (const DialogKind& kind : kDialogs) {
         SCOPED_TRACE(kind.name);
+        if (kind.keys.size() > 2) {
+            store.write(kind.keys[2], QStringLiteral("7000"));
+            store.write(kind.keys[3], QStringLiteral("4500"));
+        }
         auto dialog = kind.load(settings, store, nullptr);
         EXPECT_EQ(dialog->pos(),
                   QPoint(twipsToPixels(100, dialog.get()), twipsToPixels(100, dialog.get())));
@@ -71,8 +81,8 @@ TEST_F(DialogLifecycleTest, AnUnmovedDialogWritesItsStoredPositionBackExactly) {
         EXPECT_EQ(stored(kind.keys[0]), "100");
         EXPECT_EQ(stored(kind.keys[1]), "100");
         if (kind.keys.size() > 2) {
-            EXPECT_EQ(stored(kind.keys[2]), "5000");
-            EXPECT_EQ(stored(kind.keys[3]), "5000");
+            EXPECT_EQ(stored(kind.keys[2]), "7000");
+            EXPECT_EQ(stored(kind.keys[3]), "4500");
         }
     }
 }
@@ -118,13 +128,15 @@ TEST_F(DialogLifecycleTest, APositionKeyThatIsNotANumberGivesTheDefault) {
         const int hundred = twipsToPixels(100, dialog.get());
         EXPECT_EQ(dialog->pos(), QPoint(hundred, hundred));
         if (kind.keys.size() > 2) {
+            // No narrower than the dialog allows.
             const int fiveThousand = twipsToPixels(5000, dialog.get());
-            EXPECT_EQ(dialog->size(), QSize(fiveThousand, fiveThousand));
+            EXPECT_EQ(dialog->size(),
+                      QSize(std::max(fiveThousand, dialog->minimumWidth()), fiveThousand));
         }
     }
 }
 
-TEST_F(DialogLifecycleTest, F1OpensTheDialogsTopicInAHelpWindowOfTheMainWindow) {
+TEST_F(DialogLifecycleTest, F1OpensTheDialogsTopicInAHelpWindowOfItsOwn) {
     QWidget mainWindow;
     for (const DialogKind& kind : kDialogs) {
         SCOPED_TRACE(kind.name);
@@ -135,8 +147,8 @@ TEST_F(DialogLifecycleTest, F1OpensTheDialogsTopicInAHelpWindowOfTheMainWindow) 
         ASSERT_NE(help, nullptr);
         EXPECT_TRUE(help->isVisible());
         EXPECT_EQ(help->browser()->source().fragment(), QString::number(kind.helpContext));
-        // It belongs to the main window, so it outlives the dialog.
-        EXPECT_EQ(help->parentWidget(), &mainWindow);
+        // A window of its own, so it outlives the dialog.
+        EXPECT_EQ(help->parentWidget(), nullptr);
         dialog.reset();
         EXPECT_EQ(currentHelpWindow(), help);
     }

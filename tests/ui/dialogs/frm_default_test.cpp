@@ -303,7 +303,7 @@ TEST_F(DefaultTest, ResizeRule) {
         {6061, 4155, 3031, 2791, 2431, 2160, 3115, 4846, 3631},
         {6063, 4155, 3032, 2792, 2432, 2160, 3115, 4848, 3633},
         // Too little height for the folder lists: the vertical layout stays, widths follow.
-        {5000, 1995, 2500, 2260, 1900, 2160, 3115, 3785, 2570},
+        {5600, 1995, 2800, 2560, 2200, 2160, 3115, 4385, 3170},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.width * 10000 + row.height);
@@ -329,16 +329,20 @@ TEST_F(DefaultTest, ResizeRule) {
     }
 }
 
-// The first start's width: the drive labels keep their whole captions instead of the rule's width.
-TEST_F(DefaultTest, ANarrowDialogKeepsTheDriveLabelsWhole) {
-    frmDefault& d = show();
-    d.resizeTwips(5000, 5000);
-    const int ruleWidth = 5000 / 2 - 240 - 360;
-    ASSERT_GT(caption(d.lblDriveOut),
-              ruleWidth); // the longer caption does not fit the rule's width
-    for (QLabel* label : {d.lblDriveIn, d.lblDriveOut})
-        EXPECT_EQ(geometryTwips(label).width, std::max(ruleWidth, caption(label)))
-            << label->objectName().toStdString();
+// The first start's width (and any narrower one) gives the dialog the width at which every label
+// shows its whole caption inside its half.
+TEST_F(DefaultTest, ANarrowDialogShowsEveryLabelWhole) {
+    frmDefault& d = show(); // no stored size: the first start's 5000 x 5000 twips
+    EXPECT_GT(d.width(), twipsToPixels(5000, &d));
+    for (int width : {5000, 2000}) {
+        d.resizeTwips(width, 5000);
+        EXPECT_EQ(d.width(), d.minimumWidth());
+        for (QLabel* label : {d.lblDriveIn, d.lblDirIn, d.lblDriveOut, d.lblDirOut}) {
+            const std::string name = label->objectName().toStdString();
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+            EXPECT_LE(label->geometry().right(), label->parentWidget()->width()) << name;
+        }
+    }
 }
 
 // Lower than the button bar: the panels keep the height they had, nothing moves vertically.

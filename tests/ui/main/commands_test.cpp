@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -178,6 +179,10 @@ TEST_F(FontCommand, ANewFontIsStoredUnloadsTheDialogsAndIsForTheNextStart) {
 
 class Help : public Commands {
   protected:
+    void TearDown() override {
+        WinHelp(nullptr, HELP_QUIT, 0);
+        Commands::TearDown();
+    }
     QString topicShown() const {
         HelpWindow* help = currentHelpWindow();
         if (!help || !help->isVisible()) return "<no help window>";
@@ -213,6 +218,38 @@ TEST_F(Help, F1InTheOpenLogMenuOpensItsTopic) {
     QTest::keyClick(window->mnuLog, Qt::Key_F1);
     EXPECT_EQ(topicShown(), "8000");
     window->mnuLog->hide();
+}
+
+} // namespace
+
+namespace {
+
+// F1 in a dialog opens its topic in a help window the dialog does not block: it can be scrolled
+// and its links followed while the dialog is still up. Closing the main window closes it.
+TEST_F(Help, TheHelpWindowOfADialogTakesInputWhileTheDialogIsUp) {
+    frmDefault& dialog = window->loadDefault();
+    dialog.showModeless(); // window-modal, as showModal shows it, but returns
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    ASSERT_EQ(topicShown(), "9000");
+    HelpWindow* help = currentHelpWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    QScrollBar* scroll = help->browser()->verticalScrollBar();
+    help->browser()->setFocus();
+    // Through the window system, where a blocking modal dialog would swallow the input.
+    const int before = scroll->value();
+    QTest::keyClick(help->windowHandle(), Qt::Key_PageUp);
+    EXPECT_LT(scroll->value(), before);
+    auto* contents = help->findChild<QPushButton*>();
+    ASSERT_NE(contents, nullptr);
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
+                      contents->mapTo(help, contents->rect().center()));
+    EXPECT_EQ(topicShown(), QString());
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.hide();
+
+    window->close();
+    EXPECT_EQ(currentHelpWindow(), nullptr);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -145,6 +148,45 @@ TEST_F(Controls, TheMenuBarHasItsItemsInOrderWithTheirHelpContexts) {
     for (QAction* item : {window->mnuLogCopy, window->mnuLogSave})
         EXPECT_FALSE(item->property("helpContext").isValid()) << item->objectName().toStdString();
     EXPECT_EQ(window->property("helpContext").toInt(), 5000);
+}
+
+// Each picture button and check button says in Japanese what it does; each check button names
+// its depth.
+TEST_F(Controls, TheButtonsExplainThemselvesInTooltips) {
+    QStringList tips;
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             window->pnlLeft->btnOneAdd, window->pnlLeft->btnAllAdd, window->pnlLeft->btnOneDel,
+             window->pnlLeft->btnAllDel, window->pnlLeft->btnDirCopy, window->btnUnall[0],
+             window->btnUnall[1], window->btnUnall[2]}) {
+        const QString tip = b->toolTip();
+        EXPECT_TRUE(
+            std::any_of(tip.begin(), tip.end(), [](QChar c) { return c.unicode() > 0x3000; }))
+            << b->objectName().toStdString() << ": " << tip.toStdString();
+        tips << tip;
+    }
+    EXPECT_EQ(tips.removeDuplicates(), 0);
+    for (QPushButton* b : window->btnUnall)
+        EXPECT_TRUE(b->toolTip().startsWith(b->text())) << b->toolTip().toStdString();
+}
+
+// Enter clicks the focused button of the main window, as Space does; in a list it is no click.
+TEST_F(Controls, EnterClicksTheFocusedButton) {
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             window->pnlLeft->btnOneAdd, window->pnlLeft->btnAllAdd, window->pnlLeft->btnOneDel,
+             window->pnlLeft->btnAllDel, window->btnUnall[0], window->btnUnall[1],
+             window->btnUnall[2], window->btnCancel}) {
+        b->setEnabled(true);
+        b->setFocus();
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        QTest::keyClick(b, Qt::Key_Return);
+        QTest::keyClick(b, Qt::Key_Enter);
+        QTest::keyClick(b, Qt::Key_Space);
+        EXPECT_EQ(clicked.count(), 3) << b->objectName().toStdString();
+    }
+    QSignalSpy clicked(window->pnlLeft->btnOneAdd, &QAbstractButton::clicked);
+    window->pnlLeft->flbFileIn->setFocus();
+    QTest::keyClick(window->pnlLeft->flbFileIn, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 0);
 }
 
 // Font_Set gives the window and its text controls the stored font; the menus keep theirs (the

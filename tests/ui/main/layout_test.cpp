@@ -8,8 +8,10 @@
 #include "ui/widgets/picture_button.h"
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -102,6 +104,43 @@ TEST_F(Layout, TheProgressBarFillsTheGapBeforeBtnCancel) {
         EXPECT_EQ(at(window->prgRun), (TwipsRect{3840, 120, cancelLeft - 120 - 3840, 375}));
     }
     EXPECT_FALSE(window->prgRun->isVisible());
+}
+
+// Each control of the row ends before the next begins, and the last one inside its panel.
+void expectSideBySide(const std::vector<QWidget*>& row) {
+    for (size_t i = 0; i + 1 < row.size(); ++i)
+        EXPECT_LT(row[i]->geometry().right(), row[i + 1]->geometry().left())
+            << row[i]->objectName().toStdString() << " / " << i;
+    EXPECT_LE(row.back()->geometry().right(), row.back()->parentWidget()->width());
+}
+
+// The window cannot be made narrower than the width at which every menu title shows (no overflow
+// button) and no control of the top bar or of the button row covers another; the first start's
+// 5000 twips and any narrower request get that width.
+TEST_F(Layout, TheNarrowestWindowShowsEveryMenuTitleAndNothingOverlaps) {
+    for (int width : {5000, 1500}) {
+        SCOPED_TRACE(width);
+        window->resizeClientTwips(width, 5100);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->width(), window->minimumWidth());
+        QMenuBar* bar = window->menuBar();
+        auto* overflow = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+        ASSERT_NE(overflow, nullptr);
+        EXPECT_FALSE(overflow->isVisible());
+        for (QAction* item : bar->actions())
+            EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(item)))
+                << item->text().toStdString();
+        window->prgRun->show();
+        expectSideBySide({window->btnUnall[0], window->btnUnall[1], window->btnUnall[2],
+                          window->prgRun, window->btnCancel});
+        window->prgRun->hide();
+        expectSideBySide({window->pnlLeft->btnOneAdd, window->pnlLeft->btnAllAdd,
+                          window->pnlLeft->btnOneDel, window->pnlLeft->btnAllDel,
+                          window->pnlLeft->btnDirCopy});
+    }
+    // Above it the layout rule holds as before.
+    window->resizeClientTwips(6000, 5100);
+    EXPECT_EQ(window->clientWidthTwips(), 6000);
 }
 
 // The log list's lines share one size, the widest line's (at least the list's width), so a line

@@ -209,7 +209,7 @@ TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchiveFirst) {
     EXPECT_FALSE(window->runInProgress());
     EXPECT_EQ(logLines().back(), kAborted);
     EXPECT_EQ(entries(), list.mid(1));
-    EXPECT_EQ(SettingsStore(iniPath()).read("Main_Width", "<absent>"), "5000");
+    EXPECT_EQ(SettingsStore(iniPath()).read("Main_Height", "<absent>"), "5000");
 }
 
 // A click on btnCancel right after the click on a check button, maybe before the worker has

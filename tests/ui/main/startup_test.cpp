@@ -82,9 +82,12 @@ TEST_F(Startup, ClosingWritesEveryRecordKeyAndTheWindowKeysButNoDialogKeys) {
         EXPECT_NE(stored(key), kAbsent) << key;
     for (const char* key : kDialogKeys)
         EXPECT_EQ(stored(key), kAbsent) << key;
-    // An unmoved window writes back the stored twips, not their pixel rounding.
+    // An unmoved window writes back the stored twips, not their pixel rounding. The first start's
+    // width of 5000 twips is narrower than the window allows: it writes the width it had.
     EXPECT_EQ(stored("Main_Left"), "100");
-    EXPECT_EQ(stored("Main_Width"), "5000");
+    EXPECT_EQ(stored("Main_Height"), "5000");
+    EXPECT_EQ(stored("Main_Width"),
+              QString::number(pixelsToTwips(window->minimumWidth(), window.get())));
     EXPECT_EQ(stored("Main_WindowState"), "0");
 }
 

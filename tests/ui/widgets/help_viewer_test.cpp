@@ -48,25 +48,31 @@ struct Lines : LogSink {
     void AddExec(const QString& line) override { lines << line; }
 };
 
-TEST(HelpViewerTest, TheHelpFileLiesBesideTheProgram) {
+// The help window is a window of its own: each test closes what it opened.
+class HelpViewerTest : public testing::Test {
+  protected:
+    void TearDown() override { WinHelp(nullptr, HELP_QUIT, 0); }
+};
+
+TEST_F(HelpViewerTest, TheHelpFileLiesBesideTheProgram) {
     EXPECT_EQ(helpFilePath(), buildDir() + "/share/tessarine/TESSAR.HLP");
     EXPECT_TRUE(QFileInfo(helpFilePath()).isFile());
 }
 
-TEST(HelpViewerTest, TheHelpCommandOpensTheContents) {
+TEST_F(HelpViewerTest, TheHelpCommandOpensTheContents) {
     QWidget owner;
     WinHelp(&owner, HELP_CONTEXT, 12000);
     WinHelp(&owner, HELP_CONTENTS, 0);
     HelpWindow* help = currentHelpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
-    EXPECT_EQ(help->parentWidget(), &owner);
+    EXPECT_EQ(help->parentWidget(), nullptr); // no window's modal dialog blocks it
     EXPECT_EQ(help->browser()->source(), QUrl::fromLocalFile(helpFilePath()));
     EXPECT_EQ(help->browser()->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(help->browser()->toPlainText().contains("目次"));
 }
 
-TEST(HelpViewerTest, EveryHelpContextOpensItsOwnTopic) {
+TEST_F(HelpViewerTest, EveryHelpContextOpensItsOwnTopic) {
     QWidget owner;
     int previousScroll = -1;
     for (int context : kContexts) {
@@ -83,7 +89,7 @@ TEST(HelpViewerTest, EveryHelpContextOpensItsOwnTopic) {
     }
 }
 
-TEST(HelpViewerTest, AMissingFileIsReportedInTheHelpWindow) {
+TEST_F(HelpViewerTest, AMissingFileIsReportedInTheHelpWindow) {
     HelpWindow help;
     help.open(QStringLiteral("/nonexistent/TESSAR.HLP"), QStringLiteral("5000"));
     const QString text = help.browser()->toPlainText();
@@ -93,7 +99,7 @@ TEST(HelpViewerTest, AMissingFileIsReportedInTheHelpWindow) {
 
 // Every line Result_Msg can write appears in the help with its advice; the skipped-files line
 // with "N" for its number. The ideographic space every line begins with is not kept by the HTML.
-TEST(HelpViewerTest, TheHelpExplainsEveryResultLine) {
+TEST_F(HelpViewerTest, TheHelpExplainsEveryResultLine) {
     const QString help = helpText();
     ASSERT_FALSE(help.isEmpty());
     Lines log;
@@ -111,7 +117,7 @@ TEST(HelpViewerTest, TheHelpExplainsEveryResultLine) {
 
 // The lines a relocation adds are explained too: a name already taken in the output folder
 // (the moved file's path stands where the help says 移動先) and an output folder that is gone.
-TEST(HelpViewerTest, TheHelpExplainsTheRelocationLines) {
+TEST_F(HelpViewerTest, TheHelpExplainsTheRelocationLines) {
     const QString help = helpText();
     ASSERT_FALSE(help.isEmpty());
 
@@ -143,7 +149,9 @@ TEST(HelpViewerTest, TheHelpExplainsTheRelocationLines) {
 namespace {
 
 // `make screenshot` renders the help window at the options topic too.
-TEST(HelpViewerScreenshotTest, screenshot) {
+using HelpViewerScreenshotTest = HelpViewerTest;
+
+TEST_F(HelpViewerScreenshotTest, screenshot) {
     QWidget owner;
     WinHelp(&owner, HELP_CONTEXT, 10000);
     HelpWindow* help = currentHelpWindow();
