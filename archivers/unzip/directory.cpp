@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <span>
-#include <utility>
 
 namespace unzip {
 
@@ -15,8 +13,6 @@ constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
-// Most local headers' names and extra fields fit in this, so one read gets the whole header.
-constexpr size_t kLocalReadAhead = 512;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 // The flags a local header must share with its entry: encrypted, sizes in a data descriptor.
@@ -57,38 +53,20 @@ class Zip64Values {
     size_t pos_ = 0;
 };
 
-class Walker {
-  public:
-    Walker(arc::ByteSource& archive, const EndRecord& end)
-        : archive_(archive), directory_(archive, end.directoryOffset, end.directorySize),
-          directoryOffset_(end.directoryOffset) {}
+arc::Outcome shortRead(const arc::InputStream& in) {
+    return in.failed() ? arc::Outcome::ReadError : arc::Outcome::BrokenHeader;
+}
 
-    arc::Outcome entry(Member& member);
-    bool directoryUsedUp() const { return directory_.remaining() == 0; }
-
-  private:
-    arc::Outcome localHeader(Member& member, Bytes name);
-    arc::Outcome shortRead(const arc::InputStream& in) const {
-        return in.failed() ? arc::Outcome::ReadError : arc::Outcome::BrokenHeader;
-    }
-
-    arc::ByteSource& archive_;
-    arc::InputStream directory_;
-    uint64_t directoryOffset_;
-    std::vector<uint8_t> central_; // an entry's name, extra field and comment
-    std::vector<uint8_t> local_;   // a local header with its name and extra field
-};
-
-arc::Outcome Walker::entry(Member& member) {
+// One entry of the directory, its name appended to `names`.
+arc::Outcome readEntry(arc::InputStream& directory, Member& member, std::vector<uint8_t>& names,
+                       std::vector<uint8_t>& scratch) {
     uint8_t h[kCentralSize];
-    if (directory_.read(h, kCentralSize) != kCentralSize) return shortRead(directory_);
+    if (directory.read(h, kCentralSize) != kCentralSize) return shortRead(directory);
     if (le32(h) != kCentralSignature) return arc::Outcome::BrokenHeader;
-    const size_t nameLength = le16(h + 28), extraLength = le16(h + 30);
-    central_.resize(nameLength + extraLength + le16(h + 32));
-    if (directory_.read(central_.data(), central_.size()) != central_.size())
-        return shortRead(directory_);
-    const Bytes name(central_.data(), nameLength);
-    const Bytes extra(central_.data() + nameLength, extraLength);
+    const uint16_t nameLength = le16(h + 28);
+    scratch.resize(nameLength + le16(h + 30) + le16(h + 32));
+    if (directory.read(scratch.data(), scratch.size()) != scratch.size())
+        return shortRead(directory);
 
     member = {};
     member.flags = le16(h + 8);
@@ -97,24 +75,60 @@ arc::Outcome Walker::entry(Member& member) {
     member.compressedSize = le32(h + 20);
     member.size = le32(h + 24);
     member.headerOffset = le32(h + 42);
-    Zip64Values zip64(findExtra(extra, kZip64ExtraId));
+    member.nameLength = nameLength;
+    member.nameAt = names.size();
+    names.insert(names.end(), scratch.begin(), scratch.begin() + nameLength);
+    Zip64Values zip64(findExtra(Bytes(scratch).subspan(nameLength, le16(h + 30)), kZip64ExtraId));
     if (!zip64.widen(member.size) || !zip64.widen(member.compressedSize) ||
         !zip64.widen(member.headerOffset))
         return arc::Outcome::BrokenHeader;
-    return localHeader(member, name);
+    return arc::Outcome::Ok;
 }
 
-// The local header must be there, in front of the directory, with the entry's name, method and
-// flags; its CRC-32 and sizes must be the entry's unless they follow the data in a descriptor.
-arc::Outcome Walker::localHeader(Member& member, Bytes name) {
-    if (member.headerOffset > directoryOffset_ ||
-        directoryOffset_ - member.headerOffset < kLocalSize)
+// Gives every member the offset where the next one's header begins (the directory's after the
+// last); false when a member's header and data, at their shortest (a header of its name and no
+// extra field), reach past it or two members share a header.
+bool setLimits(std::vector<Member>& members, uint64_t directoryOffset) {
+    std::vector<uint64_t> starts;
+    starts.reserve(members.size() + 1);
+    for (const Member& m : members)
+        starts.push_back(m.headerOffset);
+    starts.push_back(directoryOffset);
+    std::sort(starts.begin(), starts.end());
+    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end()) return false;
+    for (Member& m : members) {
+        if (m.headerOffset >= directoryOffset) return false;
+        m.limit = *std::upper_bound(starts.begin(), starts.end(), m.headerOffset);
+        const uint64_t room = m.limit - m.headerOffset;
+        const uint64_t shortest = kLocalSize + m.nameLength;
+        if (shortest > room || m.compressedSize > room - shortest) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+arc::Outcome Directory::read(arc::ByteSource& archive, const EndRecord& end) {
+    members_.clear();
+    names_.clear();
+    arc::InputStream directory(archive, end.directoryOffset, end.directorySize);
+    std::vector<uint8_t> scratch;
+    // Each entry is read before it is kept: nothing is reserved by the count the record claims.
+    for (uint64_t i = 0; i < end.entries; ++i) {
+        Member member;
+        const arc::Outcome outcome = readEntry(directory, member, names_, scratch);
+        if (outcome != arc::Outcome::Ok) return outcome;
+        members_.push_back(member);
+    }
+    // The directory holds exactly the entries the end record counts.
+    if (directory.remaining() != 0 || !setLimits(members_, end.directoryOffset))
         return arc::Outcome::BrokenHeader;
-    const uint64_t room = directoryOffset_ - member.headerOffset;
-    local_.resize(static_cast<size_t>(std::min<uint64_t>(room, kLocalSize + kLocalReadAhead)));
-    if (!archive_.readAt(member.headerOffset, local_.data(), local_.size()))
-        return arc::Outcome::ReadError;
-    const uint8_t* h = local_.data();
+    return arc::Outcome::Ok;
+}
+
+arc::Outcome Directory::checkLocalHeader(arc::ByteSource& archive, Member& member, Bytes head) {
+    if (head.size() < kLocalSize) return arc::Outcome::ReadError;
+    const uint8_t* h = head.data();
     if (le32(h) != kLocalSignature) return arc::Outcome::BrokenHeader;
     const uint16_t flags = le16(h + 6);
     if (((flags ^ member.flags) & (kEncrypted | kDescriptor)) != 0 || le16(h + 8) != member.method)
@@ -123,18 +137,22 @@ arc::Outcome Walker::localHeader(Member& member, Bytes name) {
     uint64_t compressedSize = le32(h + 18), size = le32(h + 22);
     const size_t nameLength = le16(h + 26), extraLength = le16(h + 28);
 
+    const uint64_t room = member.limit - member.headerOffset;
     const uint64_t headerSize = kLocalSize + nameLength + extraLength;
     if (headerSize > room || member.compressedSize > room - headerSize)
         return arc::Outcome::BrokenHeader;
     member.dataOffset = member.headerOffset + headerSize;
-    if (headerSize > local_.size()) {
-        const size_t have = local_.size();
-        local_.resize(static_cast<size_t>(headerSize));
-        if (!archive_.readAt(member.headerOffset + have, local_.data() + have, headerSize - have))
+    if (headerSize > head.size()) {
+        header_.assign(head.begin(), head.end());
+        header_.resize(static_cast<size_t>(headerSize));
+        if (!archive.readAt(member.headerOffset + head.size(), header_.data() + head.size(),
+                            header_.size() - head.size()))
             return arc::Outcome::ReadError;
+        head = header_;
     }
-    const uint8_t* localName = local_.data() + kLocalSize;
-    if (nameLength != name.size() || std::memcmp(localName, name.data(), nameLength) != 0)
+    const uint8_t* localName = head.data() + kLocalSize;
+    if (nameLength != member.nameLength ||
+        std::memcmp(localName, names_.data() + member.nameAt, nameLength) != 0)
         return arc::Outcome::BrokenHeader;
     if ((flags & kDescriptor) != 0) return arc::Outcome::Ok;
 
@@ -150,38 +168,6 @@ arc::Outcome Walker::localHeader(Member& member, Bytes name) {
     }
     if (crc != member.crc || size != member.size || compressedSize != member.compressedSize)
         return arc::Outcome::BrokenHeader;
-    return arc::Outcome::Ok;
-}
-
-// Each member's local header and data, in the order they lie in the archive, end before the
-// next member's header begins.
-bool overlap(const std::vector<Member>& members) {
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    spans.reserve(members.size());
-    for (const Member& m : members)
-        spans.emplace_back(m.headerOffset, m.dataOffset + m.compressedSize);
-    std::sort(spans.begin(), spans.end());
-    for (size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i - 1].second > spans[i].first) return true;
-    }
-    return false;
-}
-
-} // namespace
-
-arc::Outcome readMembers(arc::ByteSource& archive, const EndRecord& end,
-                         std::vector<Member>& members) {
-    members.clear();
-    Walker walker(archive, end);
-    // Each entry is read before it is kept: nothing is reserved by the count the record claims.
-    for (uint64_t i = 0; i < end.entries; ++i) {
-        Member member;
-        const arc::Outcome outcome = walker.entry(member);
-        if (outcome != arc::Outcome::Ok) return outcome;
-        members.push_back(member);
-    }
-    // The directory holds exactly the entries the end record counts.
-    if (!walker.directoryUsedUp() || overlap(members)) return arc::Outcome::BrokenHeader;
     return arc::Outcome::Ok;
 }
 

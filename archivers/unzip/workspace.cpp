@@ -12,7 +12,8 @@ constexpr int kZstdWindowLogMax = 27;
 // The buffers are left uninitialised: every byte is written before it is read.
 Workspace::Workspace()
     : input_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)),
-      output_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)) {}
+      output_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)),
+      head_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)) {}
 
 Workspace::~Workspace() = default;
 

@@ -12,7 +12,7 @@
 
 namespace unzip {
 
-// The size of the input and the output buffer.
+// The size of each buffer.
 inline constexpr size_t kBufferSize = 256 * 1024;
 
 class Workspace {
@@ -24,6 +24,8 @@ class Workspace {
 
     uint8_t* input() { return input_.get(); }
     uint8_t* output() { return output_.get(); }
+    // A member's first bytes as one read gets them: its local header and what of its data fits.
+    uint8_t* head() { return head_.get(); }
     // ISA-L's inflater, to be set up by isal_inflate_init for each member.
     inflate_state& inflater();
     // A zstd decoder with the window limit set; reset between members. Nullptr when it cannot
@@ -42,6 +44,7 @@ class Workspace {
     };
     std::unique_ptr<uint8_t[]> input_;
     std::unique_ptr<uint8_t[]> output_;
+    std::unique_ptr<uint8_t[]> head_;
     std::unique_ptr<inflate_state> inflater_;
     std::unique_ptr<ZSTD_DCtx, ZstdFree> zstd_;
     std::unique_ptr<lzma_stream, LzmaEnd> lzma_;

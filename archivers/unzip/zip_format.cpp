@@ -4,6 +4,7 @@
 #include "archivers/unzip/directory.h"
 #include "archivers/unzip/end_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -11,7 +12,10 @@ namespace unzip {
 
 namespace {
 
-// An archive's members, read from its directory and checked against their local headers.
+// Most local headers' names and extra fields fit in this, so one read gets the whole header.
+constexpr size_t kHeaderReadAhead = 30 + 512;
+
+// An archive's directory, from the archive's own start within the file.
 class Archive {
   public:
     arc::Outcome open(arc::ByteSource& file) {
@@ -19,12 +23,20 @@ class Archive {
         auto end = findEndRecord(file, &damaged);
         if (!end) return damaged ? arc::Outcome::BrokenHeader : noEndRecord(file);
         window_ = arc::subSource(file, end->shift, file.size() - end->shift);
-        return readMembers(*window_, *end, members_);
+        return directory_.read(*window_, *end);
     }
 
-    // The archive as its offsets count, from its own start within the file.
+    // The archive as its offsets count.
     arc::ByteSource& window() const { return *window_; }
-    const std::vector<Member>& members() const { return members_; }
+    Directory& directory() { return directory_; }
+
+    // Reads up to `want` bytes at the member's local header (never past its limit) into `buffer`
+    // and checks the header.
+    arc::Outcome readLocalHeader(Member& member, uint8_t* buffer, uint64_t want, size_t& got) {
+        got = static_cast<size_t>(std::min(want, member.limit - member.headerOffset));
+        if (!window_->readAt(member.headerOffset, buffer, got)) return arc::Outcome::ReadError;
+        return directory_.checkLocalHeader(*window_, member, {buffer, got});
+    }
 
   private:
     // A file that begins like a ZIP but has no end record was cut short; anything else is no ZIP.
@@ -36,7 +48,28 @@ class Archive {
     }
 
     std::unique_ptr<arc::ByteSource> window_;
-    std::vector<Member> members_;
+    Directory directory_;
+};
+
+// The archive with one stretch of it already in memory: reads there are copies.
+class Prefetched final : public arc::ByteSource {
+  public:
+    Prefetched(arc::ByteSource& archive, uint64_t at, const uint8_t* bytes, size_t length)
+        : archive_(archive), at_(at), bytes_(bytes), length_(length) {}
+    uint64_t size() const override { return archive_.size(); }
+    int64_t readSome(uint64_t offset, void* dst, size_t len) override {
+        if (offset < at_ || offset - at_ >= length_) return archive_.readSome(offset, dst, len);
+        const size_t from = static_cast<size_t>(offset - at_);
+        len = std::min(len, length_ - from);
+        std::memcpy(dst, bytes_ + from, len);
+        return static_cast<int64_t>(len);
+    }
+
+  private:
+    arc::ByteSource& archive_;
+    uint64_t at_;
+    const uint8_t* bytes_;
+    size_t length_;
 };
 
 // A file is a ZIP when it ends with an end record, even one whose directory is damaged.
@@ -45,15 +78,28 @@ bool recognise(arc::ByteSource& src) {
     return findEndRecord(src, &damaged) || damaged;
 }
 
+// The directory and every local header.
 arc::Outcome checkStructure(arc::ByteSource& src) {
     Archive archive;
-    return archive.open(src);
+    arc::Outcome outcome = archive.open(src);
+    uint8_t head[kHeaderReadAhead];
+    for (Member& member : archive.directory().members()) {
+        if (outcome != arc::Outcome::Ok) break;
+        size_t got = 0;
+        outcome = archive.readLocalHeader(member, head, sizeof head, got);
+    }
+    return outcome;
 }
 
-// Decodes one member and compares it with the directory; Ok when it passed.
-arc::Outcome testMember(arc::ByteSource& archive, const Member& m, const Codec& codec,
-                        Workspace& work) {
-    arc::InputStream in(archive, m.dataOffset, m.compressedSize);
+// Checks one member's local header, decodes the member and compares it with the directory; Ok
+// when it passed. One read gets the header and, for a small member, all of its data.
+arc::Outcome testMember(Archive& archive, Member& m, const Codec& codec, Workspace& work) {
+    size_t got = 0;
+    const arc::Outcome local = archive.readLocalHeader(
+        m, work.head(), std::min<uint64_t>(kBufferSize, kHeaderReadAhead + m.compressedSize), got);
+    if (local != arc::Outcome::Ok) return local;
+    Prefetched source(archive.window(), m.headerOffset, work.head(), got);
+    arc::InputStream in(source, m.dataOffset, m.compressedSize);
     arc::Crc32Sink sink;
     const MemberInfo member{m.method, m.flags, m.compressedSize, m.size};
     const arc::Outcome decoded = codec.decode(in, member, work, sink);
@@ -69,13 +115,17 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
     if (result.outcome != arc::Outcome::Ok) return result;
 
     Workspace work;
-    for (const Member& member : archive.members()) {
+    for (Member& member : archive.directory().members()) {
         const Codec* codec = findCodec(member.method);
         if (member.encrypted() || !codec) {
+            // A member not decoded still has its local header checked.
+            size_t got = 0;
+            result.outcome = archive.readLocalHeader(member, work.head(), kHeaderReadAhead, got);
+            if (result.outcome != arc::Outcome::Ok) return result;
             ++result.skipped;
             continue;
         }
-        result.outcome = testMember(archive.window(), member, *codec, work);
+        result.outcome = testMember(archive, member, *codec, work);
         if (result.outcome != arc::Outcome::Ok) return result;
     }
     return result;

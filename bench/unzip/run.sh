@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # UNZIP.DLL's test command against unzip -tqq, 7zz t and bsdtar -xOf on generated archives of
-# about 200 MB each, then the library's peak memory on a 1 GiB member.
+# about 200 MB each, on 800 small members against one of their total size, then the library's
+# peak memory on a 1 GiB member.
 # Usage: bench/unzip/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
@@ -32,8 +33,21 @@ echo "test command, best of 2 runs; MB/s of uncompressed data (10^6 bytes)"
   "stored:$work/stored.zip:$size" \
   "bzip2:$work/bzip2.zip:$size"
 
-rm "$work"/*.zip "$work/b64" "$work/random"
-# 1 GiB of text in one member (from a pipe: zip64, sizes in a data descriptor).
-(set +o pipefail; for _ in 1 2 3 4 5 6; do cat "$work/text"; done | head -c $((1 << 30)) | zip -q -6 "$work/big.zip" -)
-echo "peak memory, test command on one 1 GiB deflate member:"
-"$bench" memory "$dll" "$work/big.zip"
+# 800 deflate members of 24 KB of the text against one member of the same 19.2 MB.
+mkdir "$work/parts"
+head -c $((800 * 24000)) "$work/text" > "$work/parts.txt"
+split -b 24000 -d -a 3 "$work/parts.txt" "$work/parts/p"
+(cd "$work/parts" && zip -q -6 ../many.zip p*) && (cd "$work" && zip -q -6 one.zip parts.txt)
+echo
+echo "800 deflate members of 24 KB against one member of the same 19.2 MB, best of 9 runs:"
+"$bench" members "$dll" 9 "$work/one.zip" "$work/many.zip" $((800 * 24000))
+
+rm -r "$work"/*.zip "$work/b64" "$work/random" "$work/parts" "$work/parts.txt"
+# 1 GiB of text in one member (from a pipe: zip64, sizes in a data descriptor), stored and
+# deflated.
+(set +o pipefail; for _ in 1 2 3 4 5 6; do cat "$work/text"; done | head -c $((1 << 30)) > "$work/big")
+(cd "$work" && zip -q -0 big-stored.zip - < big && zip -q -6 big-deflate.zip - < big)
+rm "$work/big"
+echo
+echo "peak memory of the test command, one 1 GiB member:"
+"$bench" memory "$dll" "$work/big-stored.zip" "$work/big-deflate.zip"
