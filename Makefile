@@ -4,7 +4,7 @@ TEST    := build/test
 FUZZ    := build/fuzz
 CMAKE_GEN := -G Ninja
 
-.PHONY: run build test deps bench fuzz screenshot clean
+.PHONY: run build test deps bench fuzz screenshot package clean
 
 deps:
 	scripts/install-deps.sh build
@@ -15,6 +15,10 @@ build: deps
 
 run: build
 	$(RELEASE)/bin/tessarine
+
+# The Debian package of a release build, in $(RELEASE) (tessarine_VERSION_ARCH.deb).
+package: build
+	cmake --build $(RELEASE) --target package
 
 test: deps
 	cmake -S . -B $(TEST) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON -DTESSARINE_WERROR=ON
