@@ -42,3 +42,28 @@ many_small_zips() {
   for i in $(seq 1 "$count"); do cp "$work/small.zip" "$work/many/a$i.zip"; done
   printf '[Tessarine Win16]\nZip=True\n' > "$work/TESSAR.INI"
 }
+
+# cut_members SRC COUNT SIZE DIR: the first COUNT * SIZE bytes of SRC as COUNT files of SIZE bytes
+# in DIR (m000, m001...), for the archives of many small members.
+cut_members() {
+  local src=$1 count=$2 size=$3 dir=$4
+  mkdir -p "$dir"
+  head -c $((count * size)) "$src" | (cd "$dir" && split -b "$size" -a 3 -d - m)
+}
+
+# ratio_row LABEL MB OURS_SECONDS PEER_SECONDS...: one line of MB/s, ours first, then each
+# peer's, then the fastest peer's time over ours (above 1: ours is faster).
+ratio_row() {
+  local label=$1 mb=$2 ours=$3
+  shift 3
+  awk -v label="$label" -v mb="$mb" -v ours="$ours" -v peers="$*" 'BEGIN {
+    n = split(peers, p, " ")
+    printf "%-18s %7.0f %9.0f", label, mb, mb / ours
+    fastest = 0
+    for (i = 1; i <= n; i++) {
+      printf " %9.0f", mb / p[i]
+      if (fastest == 0 || p[i] < fastest) fastest = p[i]
+    }
+    printf " %8.2fx\n", fastest / ours
+  }'
+}

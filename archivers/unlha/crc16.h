@@ -1,7 +1,8 @@
 #pragma once
 // LHA's CRC-16 (the ARC polynomial 0xA001, reflected, starting at 0): the header CRC of levels 2
-// and 3 and every member's data CRC. Eight bytes are summed per step (slicing by eight), so a
-// member's CRC costs a fraction of its decoding.
+// and 3 and every member's data CRC. Long inputs are folded sixteen bytes at a time with
+// carry-less multiplication where the processor has it, everything else is summed eight bytes
+// per step (slicing by eight), so a member's CRC costs a fraction of its decoding.
 
 #include "archivers/common/byte_source.h"
 #include <cstddef>

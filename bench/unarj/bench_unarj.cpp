@@ -1,11 +1,13 @@
 // Times UNARJ.DLL's test command on one archive, the library loaded as the program loads it.
-//   bench-unarj DLL ARCHIVE ROUNDS   prints the best time in seconds and the result code
+//   bench-unarj DLL ARCHIVE ROUNDS   prints "SECONDS CODE PEAK_KB": the best time, the result
+//   code and the process's peak resident memory
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
+#include <sys/resource.h>
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -13,9 +15,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     void* handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    auto command = handle ? reinterpret_cast<int16_t (*)(const char*, char*, int16_t)>(
-                                dlsym(handle, "Unarj"))
-                          : nullptr;
+    auto command =
+        handle ? reinterpret_cast<int16_t (*)(const char*, char*, int16_t)>(dlsym(handle, "Unarj"))
+               : nullptr;
     if (!command) {
         std::fprintf(stderr, "bench-unarj: %s\n", dlerror());
         return 2;
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (took.count() < best) best = took.count();
     }
-    std::printf("%.3f 0x%04X\n", best, code & 0xFFFF);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.4f 0x%04X %ld\n", best, code & 0xFFFF, usage.ru_maxrss);
     return code == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# UNARJ.DLL's test command against `arj t` and `7zz t` on the same generated archives of about
-# 200 MB of text, one made with method 1 and one with method 4 (our own decoder).
+# UNARJ.DLL's test command against `arj t` and `7zz t` on the same archives, all made by arj: one
+# member of 200 MB of text in each of methods 1 to 4; 800 members of 24 KB of that text in
+# method 1, and the same 19.2 MB as one member. (bsdtar reads no ARJ.)
 # Usage: bench/unarj/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
@@ -11,23 +12,40 @@ dll=$build/lib/tessarine/UNARJ.DLL
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 size=$((200 * 1000 * 1000))
-rounds=2
+members=800
+member=24000
+rounds=3
+for tool in arj 7zz; do
+  command -v "$tool" >/dev/null || { echo "bench/unarj needs $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
+done
 
 repeated_headers "$size" "$work/text"
-(cd "$work" && arj a -y -m1 method1.arj text >/dev/null && arj a -y -m4 method4.arj text >/dev/null)
-rm "$work/text"
+cut_members "$work/text" "$members" "$member" "$work/many"
+head -c $((members * member)) "$work/text" > "$work/one"
+(cd "$work" && for m in 1 2 3 4; do arj a -y -m$m method$m.arj text >/dev/null; done &&
+  arj a -y -m1 one.arj one >/dev/null)
+(cd "$work/many" && arj a -y -m1 ../many.arj 'm*' >/dev/null)
+rm -r "$work/text" "$work/one" "$work/many"
 
-echo "test command, best of $rounds runs; MB/s of uncompressed data (10^6 bytes)"
-printf '%-8s %9s %13s %13s %13s %9s %9s\n' archive "size MB" UNARJ.DLL "arj t" "7zz t" \
-  "vs arj" "vs 7zz"
-for method in method1 method4; do
-  archive=$work/$method.arj
-  read -r dll_s dll_code < <("$bench" "$dll" "$archive" "$rounds")
-  [ "$dll_code" = 0x0000 ] || echo "UNARJ.DLL returned $dll_code on $method" >&2
-  arj_s=$(best "$rounds" arj t -y "$archive")
-  sz_s=$(best "$rounds" 7zz t "$archive")
-  awk -v n="$method" -v mb=$((size / 1000000)) -v c="$(stat -c %s "$archive")" \
-      -v d="$dll_s" -v a="$arj_s" -v z="$sz_s" 'BEGIN {
-    printf "%-8s %9.0f %8.0f MB/s %8.0f MB/s %8.0f MB/s %8.2fx %8.2fx\n",
-           n, c / 1e6, mb / d, mb / a, mb / z, a / d, z / d }'
+echo "test command, best of $rounds runs; MB/s of uncompressed data (10^6 bytes); $(nproc) cores"
+printf '%-18s %7s %9s %9s %9s %9s\n' archive "MB" UNARJ.DLL "arj t" "7zz t" "vs best"
+peak=0
+declare -A mbps
+for archive in method1 method2 method3 method4 many one; do
+  file=$work/$archive.arj
+  read -r dll_s dll_code dll_kb < <("$bench" "$dll" "$file" "$rounds")
+  [ "$dll_code" = 0x0000 ] || echo "UNARJ.DLL returned $dll_code on $archive" >&2
+  [ "$dll_kb" -gt "$peak" ] && peak=$dll_kb
+  case $archive in
+    many) mb=$((members * member / 1000000)); label="m1 $members members" ;;
+    one) mb=$((members * member / 1000000)); label="m1 one member" ;;
+    *) mb=$((size / 1000000)); label="${archive/method/method } text" ;;
+  esac
+  mbps[$archive]=$(awk -v mb="$mb" -v s="$dll_s" 'BEGIN { print mb / s }')
+  ratio_row "$label" "$mb" "$dll_s" "$(best "$rounds" arj t -y "$file")" \
+    "$(best "$rounds" 7zz t "$file")"
 done
+echo "(vs best: the fastest peer's time over UNARJ.DLL's; above 1 means UNARJ.DLL is faster)"
+awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v n="$members" \
+  'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size\n", n, m / o }'
+awk -v kb="$peak" 'BEGIN { printf "peak resident memory of the benchmark process: %.1f MiB\n", kb / 1024 }'

@@ -1,6 +1,7 @@
 // Times UNLHA.DLL on one archive, loaded as the program loads it: the test command ("t", every
 // member decoded) and the mode 2 archive check (headers only), the best of ROUNDS runs each.
-//   bench-unlha DLL ARCHIVE ROUNDS   prints "TEST_SECONDS CODE CHECK_SECONDS"
+//   bench-unlha DLL ARCHIVE ROUNDS   prints "TEST_SECONDS CODE CHECK_SECONDS PEAK_KB", the last
+//   the process's peak resident memory
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     int16_t code = 0;
     const double test = bestOf(rounds, [&] { code = command(line.c_str(), nullptr, 0); });
     const double walk = bestOf(rounds, [&] { check(argv[2], 2); });
-    std::printf("%.3f 0x%04X %.6f\n", test, code & 0xFFFF, walk);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.4f 0x%04X %.6f %ld\n", test, code & 0xFFFF, walk, usage.ru_maxrss);
     return code == 0 ? 0 : 1;
 }

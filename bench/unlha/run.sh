@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# UNLHA.DLL's test command against `lhasa t` and `7zz t` on the same archives of about 200 MB of
-# text, one -lh5- and one -lh7-, made by jlha (Debian's lhasa only extracts; jlha writes both).
+# UNLHA.DLL's test command against `bsdtar -xOf`, `7zz t` and `lhasa t` on the same archives, all
+# made by jlha: one member of 200 MB of text in -lh5-, -lh6- and -lh7-; 400 MB of one repeated
+# byte in -lh5-; 800 members of 24 KB of that text, and the same 19.2 MB as one member.
 # Usage: bench/unlha/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
@@ -11,27 +12,44 @@ dll=$build/lib/tessarine/UNLHA.DLL
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 size=$((200 * 1000 * 1000))
+run=$((400 * 1000 * 1000))
+members=800
+member=24000
 rounds=3
-for tool in jlha lhasa 7zz; do
-  command -v "$tool" >/dev/null || { echo "bench/unlha needs $tool (scripts/install-deps.sh bench fixtures)" >&2; exit 1; }
+for tool in jlha lhasa 7zz bsdtar; do
+  command -v "$tool" >/dev/null || { echo "bench/unlha needs $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
 
 repeated_headers "$size" "$work/text"
-(cd "$work" && jlha -a2o5 lh5.lzh text >/dev/null && jlha -a2o7 lh7.lzh text >/dev/null)
-rm "$work/text"
+head -c "$run" /dev/zero | tr '\0' 'A' > "$work/run"
+cut_members "$work/text" "$members" "$member" "$work/many"
+head -c $((members * member)) "$work/text" > "$work/one"
+(cd "$work" && for m in 5 6 7; do jlha -a2o$m lh$m.lzh text >/dev/null; done &&
+  jlha -a2o5 run.lzh run >/dev/null && jlha -a2o5 one.lzh one >/dev/null)
+(cd "$work/many" && jlha -a2o5 ../many.lzh m* >/dev/null)
+rm -r "$work/text" "$work/run" "$work/one" "$work/many"
 
-echo "test command, best of $rounds runs; MB/s of uncompressed data (10^6 bytes)"
-printf '%-6s %9s %13s %13s %13s %9s %9s %12s\n' method "size MB" UNLHA.DLL "lhasa t" "7zz t" \
-  "vs lhasa" "vs 7zz" "headers only"
-for method in lh5 lh7; do
-  archive=$work/$method.lzh
-  read -r dll_s dll_code walk_s < <("$bench" "$dll" "$archive" "$rounds")
-  [ "$dll_code" = 0x0000 ] || echo "UNLHA.DLL returned $dll_code on $method" >&2
-  lhasa_s=$(best "$rounds" lhasa t "$archive")
-  sz_s=$(best "$rounds" 7zz t "$archive")
-  awk -v n="-$method-" -v mb=$((size / 1000000)) -v c="$(stat -c %s "$archive")" \
-      -v d="$dll_s" -v l="$lhasa_s" -v z="$sz_s" -v w="$walk_s" 'BEGIN {
-    printf "%-6s %9.0f %8.0f MB/s %8.0f MB/s %8.0f MB/s %8.2fx %8.2fx %9.3f ms\n",
-           n, c / 1e6, mb / d, mb / l, mb / z, l / d, z / d, w * 1000 }'
+echo "test command, best of $rounds runs; MB/s of uncompressed data (10^6 bytes); $(nproc) cores"
+printf '%-18s %7s %9s %9s %9s %9s %9s\n' archive "MB" UNLHA.DLL "bsdtar" "7zz t" "lhasa t" \
+  "vs best"
+peak=0
+declare -A mbps
+for archive in lh5 lh6 lh7 run many one; do
+  file=$work/$archive.lzh
+  read -r dll_s dll_code _ dll_kb < <("$bench" "$dll" "$file" "$rounds")
+  [ "$dll_code" = 0x0000 ] || echo "UNLHA.DLL returned $dll_code on $archive" >&2
+  [ "$dll_kb" -gt "$peak" ] && peak=$dll_kb
+  case $archive in
+    run) mb=$((run / 1000000)); label="-lh5- one byte" ;;
+    many) mb=$((members * member / 1000000)); label="-lh5- $members members" ;;
+    one) mb=$((members * member / 1000000)); label="-lh5- one member" ;;
+    *) mb=$((size / 1000000)); label="-$archive- text" ;;
+  esac
+  mbps[$archive]=$(awk -v mb="$mb" -v s="$dll_s" 'BEGIN { print mb / s }')
+  ratio_row "$label" "$mb" "$dll_s" "$(best "$rounds" bsdtar -xOf "$file")" \
+    "$(best "$rounds" 7zz t "$file")" "$(best "$rounds" lhasa t "$file")"
 done
-echo "(vs lhasa, vs 7zz: their time over UNLHA.DLL's; above 1 means UNLHA.DLL is faster)"
+echo "(vs best: the fastest peer's time over UNLHA.DLL's; above 1 means UNLHA.DLL is faster)"
+awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v n="$members" \
+  'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size\n", n, m / o }'
+awk -v kb="$peak" 'BEGIN { printf "peak resident memory of the benchmark process: %.1f MiB\n", kb / 1024 }'

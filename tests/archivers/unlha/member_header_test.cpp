@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,33 @@ TEST(Crc16, isLhasArcCrc) {
     // Feeding in parts gives the same CRC as feeding at once.
     uint16_t crc = unlha::crc16(0, reinterpret_cast<const uint8_t*>(check), 4);
     EXPECT_EQ(unlha::crc16(crc, reinterpret_cast<const uint8_t*>(check) + 4, 5), 0xBB3D);
+}
+
+// The CRC bit by bit, as LHA defines it.
+uint16_t crc16BitByBit(uint16_t crc, const uint8_t* data, size_t len) {
+    for (size_t i = 0; i < len; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+// Short inputs go byte and word-wise, long ones fold sixteen bytes at a time: every length around
+// the steps, from every start value and alignment, gives the CRC of the definition.
+TEST(Crc16, everyLengthAndStartGiveTheCrcOfTheDefinition) {
+    std::mt19937 rng(16);
+    std::vector<uint8_t> bytes(70001);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(rng());
+    for (size_t len :
+         {0, 1, 7, 8, 63, 64, 127, 128, 129, 143, 144, 191, 192, 255, 1000, 4097, 70000}) {
+        for (uint16_t start : {0x0000, 0xBEEF, 0xFFFF}) {
+            EXPECT_EQ(unlha::crc16(start, bytes.data() + 1, len),
+                      crc16BitByBit(start, bytes.data() + 1, len))
+                << len << " from " << start;
+        }
+    }
 }
 
 std::string lead(const char* method, uint8_t level) {
