@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,10 +181,7 @@ TEST_F(CliTest, EveryNameWhateverItsBytes) {
     const QString out = names.makeFolder(kShiftJisFolder);
     ASSERT_FALSE(out.isEmpty());
     const QByteArray fixtures = encodeFileName(sourceDir() + u"/tests/check/fixtures/"_qs);
-    std::vector<NamedBytes> rows = fileNameTable();
-    std::sort(rows.begin(), rows.end(), [](const NamedBytes& a, const NamedBytes& b) {
-        return decodeFileName(a.bytes + ".zip") < decodeFileName(b.bytes + ".zip");
-    });
+    const std::vector<NamedBytes> rows = sortedFileNameTable();
     const std::optional<QByteArray> goodZip = readWholeFile(decodeFileName(fixtures + "good.zip"));
     const std::optional<QByteArray> badZip = readWholeFile(decodeFileName(fixtures + "bad.zip"));
     ASSERT_TRUE(goodZip && badZip);

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <algorithm>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdlib.h>
@@ -32,6 +33,16 @@ inline std::vector<NamedBytes> fileNameTable() {
         {"0xFF", "a\xFF", u"a\\xFF"_qs},
         {"incomplete UTF-8 at the end", "end\xE3\x81", u"end\\xE3\\x81"_qs},
     };
+}
+
+// The table in the order a folder listing gives: by the decoded names (no name of the table starts
+// another, so an extension after each keeps the order).
+inline std::vector<NamedBytes> sortedFileNameTable() {
+    std::vector<NamedBytes> rows = fileNameTable();
+    std::sort(rows.begin(), rows.end(), [](const NamedBytes& a, const NamedBytes& b) {
+        return decodeFileName(a.bytes) < decodeFileName(b.bytes);
+    });
+    return rows;
 }
 
 // "データ" in Shift-JIS, for folders.

@@ -7,6 +7,7 @@
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/twips.h"
 #include "ui/widgets/user_font.h"
+#include "util/file_name.h"
 #include "util/path.h"
 
 #include <QCheckBox>
@@ -45,9 +46,9 @@ QLineEdit* pathBox(QWidget* parent, const QString& name, const TwipsRect& geomet
     return box;
 }
 
-// The shortened path, shown from its start.
+// The shortened path as a person reads it, shown from its start.
 void showPath(QLineEdit* box, const QString& path) {
-    box->setText(Path_Short(path));
+    box->setText(displayName(Path_Short(path)));
     box->setCursorPosition(0);
 }
 

@@ -11,13 +11,12 @@
 #include "ui/widgets/help_viewer.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/user_font.h"
+#include "util/file_system.h"
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 
 namespace {
@@ -113,13 +112,11 @@ void frmMain::logSave() {
 // never leaves an existing log half overwritten.
 void frmMain::Log_Save(const QString& fileName) {
     if (log_.count() == 0) return;
-    if (QFileInfo::exists(fileName) &&
+    if (pathExists(fileName) &&
         !prompter_.question(this,
                             QStringLiteral("ファイルが存在しています。上書きしてよろしいですか。")))
         return;
-    QSaveFile file(fileName);
-    const QByteArray text = logText(log_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!replaceFile(fileName, logText(log_)))
         prompter_.information(this, QStringLiteral("セーブできませんでした"));
 }
 

@@ -5,12 +5,13 @@
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/folder_list.h"
+#include "ui/widgets/name_delegate.h"
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/twips.h"
+#include "util/file_system.h"
 #include "util/path.h"
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <cmath>
@@ -66,6 +67,7 @@ void SourceBrowser::createControls() {
     // Entries are sized one by one (at most 1000 from the buttons), so a long path can be
     // scrolled to whole whatever entry came last.
     ltbKaitouIn->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    showNamesReadably(*ltbKaitouIn);
 }
 
 void SourceBrowser::connectControls() {
@@ -142,9 +144,8 @@ void SourceBrowser::addFiles(bool selectedOnly) {
             prompter_.information(window(), kLimitMessage);
             break;
         }
-        const QFileInfo found(folder + entry->text());
-        if (!found.isFile()) continue;
-        const QString path = folder + found.fileName();
+        const QString path = folder + entry->text();
+        if (!isFile(path)) continue;
         if (!selectedOnly && full) {
             prompter_.information(window(), kLimitMessage);
             break;

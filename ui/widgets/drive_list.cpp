@@ -1,10 +1,13 @@
 #include "ui/widgets/drive_list.h"
 
 #include "ui/widgets/folder_list.h"
-#include <QDir>
+#include "util/file_name.h"
+#include "util/file_system.h"
+#include "util/path.h"
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStorageInfo>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -33,8 +36,13 @@ QString DriveList::drive() const {
 }
 
 QString DriveList::driveOf(const QString& path) {
-    if (path.isEmpty()) return QString();
-    const QStorageInfo volume(path);
+    if (path.isEmpty() || !pathExists(path)) return QString();
+    // QStorageInfo cannot find a path whose name is not UTF-8; the nearest folder above it whose
+    // name is lies on the same volume (unless a mount point itself has such a name).
+    QString probe = absolutePath(path);
+    while (std::any_of(probe.cbegin(), probe.cend(), isCarriedByte))
+        probe = Dir_Get(probe);
+    const QStorageInfo volume(probe);
     return listable(volume) ? volume.rootPath() : QString();
 }
 
@@ -85,8 +93,8 @@ bool openFolderOrCurrent(DriveList& drives, FolderList& folders, const QString& 
     bool replaced = false;
     const auto fallBack = [&] {
         replaced = true;
-        drives.setDrive(QDir::currentPath());
-        folders.setPath(QDir::currentPath());
+        drives.setDrive(currentFolder());
+        folders.setPath(currentFolder());
     };
     if (!drives.setDrive(folder)) fallBack();
     if (!folders.setPath(folder)) fallBack();

@@ -1,11 +1,13 @@
 #include "ui/widgets/file_list.h"
 
+#include "ui/widgets/name_delegate.h"
 #include "util/name_pattern.h"
-#include <QFileInfo>
+#include "util/path.h"
 
 FileList::FileList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
+    showNamesReadably(*this);
 }
 
 void FileList::setPath(const QString& folder) {
@@ -22,5 +24,5 @@ void FileList::refresh() {
     clear();
     if (path_.isEmpty()) return;
     for (const QString& file : patternFiles(path_, pattern_))
-        addItem(QFileInfo(file).fileName());
+        addItem(Name_Get(file));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The file list: the regular, non-hidden files of one folder whose names match one of the
 // ";"-separated patterns ("*.LZH;*.ZIP"), case-insensitively, sorted by name. Extended selection.
+// An item's text is the file's name exactly (see file_name.h); it is drawn with \xNN for a byte
+// that is not UTF-8.
 
 #include <QListWidget>
 

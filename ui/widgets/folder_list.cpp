@@ -1,15 +1,12 @@
 #include "ui/widgets/folder_list.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "util/file_name.h"
+#include "util/file_system.h"
+#include "util/path.h"
 #include <QKeyEvent>
 #include <QStyle>
 
 namespace {
-
-QString cleanAbsolute(const QString& path) {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
-}
 
 // "/a/b" -> "/", "/a", "/a/b".
 QStringList chainOf(const QString& path) {
@@ -33,9 +30,8 @@ FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
 
 bool FolderList::setPath(const QString& path) {
     if (path.isEmpty()) return false;
-    const QString target = cleanAbsolute(path);
-    const QFileInfo info(target);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
+    const QString target = absolutePath(path);
+    if (!canOpenFolder(target)) return false;
     const bool changed = target != path_;
     path_ = target;
     fill();
@@ -58,16 +54,16 @@ void FolderList::fill() {
     clear();
     const QStringList chain = chainOf(path_);
     for (int depth = 0; depth < chain.size(); ++depth) {
-        const QString name = depth == 0 ? chain[0] : QFileInfo(chain[depth]).fileName();
-        auto* entry = new QListWidgetItem(open, QString(depth * 2, u' ') + name, this);
+        const QString name = depth == 0 ? chain[0] : Name_Get(chain[depth]);
+        auto* entry = new QListWidgetItem(open, QString(depth * 2, u' ') + displayName(name), this);
         entry->setData(Qt::UserRole, chain[depth]);
     }
     openIndex_ = int(chain.size()) - 1;
     const QString indent(chain.size() * 2, u' ');
-    const QDir dir(path_);
-    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        auto* entry = new QListWidgetItem(closed, indent + sub, this);
-        entry->setData(Qt::UserRole, dir.filePath(sub));
+    const QString base = withSeparator(path_);
+    for (const QString& sub : folderEntries(path_, EntryKind::Folders)) {
+        auto* entry = new QListWidgetItem(closed, indent + displayName(sub), this);
+        entry->setData(Qt::UserRole, base + sub);
     }
     setCurrentRow(openIndex_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The folder list: the open folder's ancestors from the root down, the open folder (highlighted),
-// then its subfolders, sorted. Each entry's full path is entryPath(index).
+// then its subfolders, sorted. Each entry's full path is entryPath(index), the folder's name
+// exactly (see file_name.h); the entry shows it with \xNN for a byte that is not UTF-8.
 //
 // Enter opens the highlighted entry, Backspace the entry above it (the parent when the open folder
 // is highlighted), a double-click the clicked entry; keys are passed on, not swallowed.

@@ -4,6 +4,7 @@
 #include "ui/dialogs/frm_default.h"
 
 #include "dialog_fixture.h"
+#include "tests/support/file_names.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/folder_list.h"
 #include "util/path.h"
@@ -362,6 +363,27 @@ TEST_F(DefaultTest, TheFirstShowTakesTheStoredRectangle) {
     EXPECT_EQ(d.size(), QSize(twipsToPixels(7000, &d), twipsToPixels(4500, &d)));
     EXPECT_EQ(geometryTwips(d.pnlLeft).width, 3500);
     EXPECT_EQ(geometryTwips(d.dlbDirIn).height, 4500 - 615 - 300 - 1080);
+}
+
+// Folders whose names are not UTF-8 open as stored (no fallback to the current directory), are
+// shown with \xNN, and a chosen one is stored with its exact bytes.
+TEST_F(DefaultTest, FoldersOfAnyNameOpenShowReadablyAndAreStoredExactly) {
+    const ByteNamedDir names;
+    ASSERT_TRUE(names.isValid());
+    const QString in = names.makeFolder(kShiftJisFolder) + u'/';
+    const QString out = names.makeFolder("caf\xE9") + u'/';
+    const QString chosen = names.makeFolder(kShiftJisFolder + "/\x80");
+    settings.Dir_In = in;
+    settings.Dir_Out = out;
+    frmDefault& d = show();
+    EXPECT_EQ(d.strInPath, in);
+    EXPECT_EQ(d.strOutPath, out);
+    EXPECT_EQ(d.txbDirInPath->text(),
+              Path_Short(displayName(names.path()) + u"/\\x83f\\x81[\\x83^/"_qs));
+    EXPECT_EQ(d.txbDirOutPath->text(), Path_Short(displayName(names.path()) + u"/caf\\xE9/"_qs));
+    ASSERT_TRUE(d.dlbDirIn->setPath(chosen));
+    click(d.btnOk);
+    EXPECT_EQ(encodeFileName(settings.Dir_In), encodeFileName(chosen) + '/');
 }
 
 } // namespace

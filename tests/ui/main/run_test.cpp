@@ -1,9 +1,13 @@
 #include "main_fixture.h"
 
 #include "tests/check/scripted/scripted_archiver.h"
+#include "tests/support/drawn_text.h"
+#include "tests/support/file_names.h"
 #include "ui/main/log_list.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/panel3d.h"
+#include "ui/widgets/picture_button.h"
+#include "util/file_system.h"
 #include "util/path.h"
 #include <QElapsedTimer>
 #include <QMenu>
@@ -89,6 +93,84 @@ TEST_F(Run, RealArchivesPassedLeaveFailedStaySelected) {
     window->btnUnall[0]->click();
     ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
     EXPECT_EQ(logLines().front(), "[ " + Path_Short(files[1]) + " ]");
+}
+
+// Every name of the table, sound and damaged, through the whole window: listed by the file list,
+// added, checked at depth 2 with the damaged ones moved to an output folder whose own name is
+// Shift-JIS, the log saved under a Shift-JIS name, the folders stored at close. The bytes on disk
+// stay as they were; what a person reads shows \xNN.
+TEST_F(Run, EveryNameWhateverItsBytes) {
+    const ByteNamedDir names;
+    ASSERT_TRUE(names.isValid());
+    const QString good = names.makeFolder("good"), bad = names.makeFolder("bad");
+    const QString out = names.makeFolder(kShiftJisFolder);
+    const QString fixtures = sourceDir() + "/tests/archivers/unlha/fixtures/";
+    const std::optional<QByteArray> sound = readWholeFile(fixtures + "lh5_l1.lzh");
+    const std::optional<QByteArray> damaged = readWholeFile(fixtures + "header_crc_l2.lzh");
+    ASSERT_TRUE(sound && damaged);
+    const std::vector<NamedBytes> rows = sortedFileNameTable();
+    QStringList expected, drawn;
+    for (const QString& folder : {good, bad}) {
+        for (const NamedBytes& row : rows) {
+            const QByteArray name = row.bytes + ".lzh";
+            const QString path = folder + u'/' + decodeFileName(name);
+            ASSERT_FALSE(names
+                             .makeFile(encodeFileName(path).mid(names.bytes().size() + 1),
+                                       folder == good ? *sound : *damaged)
+                             .isEmpty());
+            expected << path;
+            drawn << displayName(folder) + u'/' + row.shown + u".lzh"_qs;
+        }
+    }
+    store->write("Dir_Out", out);
+    store->write("Dir_Out_Yuko", "True");
+    store->write("Move 0", "True");
+    ASSERT_TRUE(store->commit());
+    start({}, archiverDir());
+
+    for (const QString& folder : {good, bad}) {
+        ASSERT_TRUE(window->pnlLeft->dlbDirIn->setPath(folder));
+        ASSERT_EQ(window->pnlLeft->flbFileIn->count(), int(rows.size()));
+        window->pnlLeft->btnAllAdd->click();
+    }
+    ASSERT_EQ(entries(), expected);
+    for (int i = 0; i < window->pnlLeft->ltbKaitouIn->count(); ++i)
+        EXPECT_EQ(drawnText(*window->pnlLeft->ltbKaitouIn, i), drawn[i]);
+
+    window->btnUnall[2]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    EXPECT_EQ(entries(), QStringList()) << "sound ones passed, damaged ones were moved";
+    QStringList headers;
+    for (const QString& line : logLines())
+        if (line.startsWith(u"[ ")) headers << line;
+    QStringList expectedHeaders;
+    for (const QString& path : drawn)
+        expectedHeaders << "[ " + Path_Short(path) + " ]";
+    EXPECT_EQ(headers, expectedHeaders);
+    EXPECT_EQ(logLines().count(QStringLiteral("　異常ファイルを移動します")), int(rows.size()));
+    EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), int(rows.size()));
+    for (const NamedBytes& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(readWholeFile(good + u'/' + decodeFileName(row.bytes + ".lzh")), sound);
+        EXPECT_FALSE(names.exists("bad/" + row.bytes + ".lzh"));
+        EXPECT_EQ(readWholeFile(out + u'/' + decodeFileName(row.bytes + ".lzh")), damaged);
+    }
+
+    // The saved log: a file of the exact name, its text valid UTF-8 with \xNN for the bytes.
+    const QString logFile = out + u'/' + decodeFileName("\x83\x8D\x83\x4F.LOG");
+    prompter.saveAnswers = {logFile};
+    window->mnuLogSave->trigger();
+    EXPECT_TRUE(prompter.informations.isEmpty());
+    ASSERT_TRUE(names.exists(kShiftJisFolder + "/\x83\x8D\x83\x4F.LOG"));
+    const QByteArray saved = readWholeFile(logFile).value_or(QByteArray());
+    EXPECT_EQ(QString::fromUtf8(saved).toUtf8(), saved);
+    EXPECT_TRUE(saved.contains(("[ " + Path_Short(drawn.back()) + " ]\r\n").toUtf8()));
+
+    // Closing stores the open folder by its bytes.
+    window->close();
+    const SettingsStore reread(iniPath());
+    EXPECT_EQ(encodeFileName(reread.read("OldDir_In", QString())), encodeFileName(bad));
+    EXPECT_EQ(encodeFileName(reread.read("Dir_Out", QString())), encodeFileName(out));
 }
 
 TEST_F(Run, ARunInWhichEveryArchivePassesEndsWithTheButtonsDisabled) {

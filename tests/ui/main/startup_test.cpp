@@ -1,4 +1,6 @@
 #include "main_fixture.h"
+#include "tests/support/file_names.h"
+#include "tests/support/paths.h"
 
 #include "app/command_line.h"
 #include "ui/dialogs/frm_about.h"
@@ -63,6 +65,26 @@ TEST_F(Startup, TheBrowserOpensDirInOrOldDirIn) {
     ASSERT_TRUE(store->commit());
     start();
     EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir() + "/old");
+}
+
+// A stored folder whose name is not UTF-8 opens as it is, and the file list lists it; files of
+// every name of the table given on the command line are added as they are.
+TEST_F(Startup, FoldersAndCommandLineFilesOfAnyName) {
+    const ByteNamedDir names;
+    ASSERT_TRUE(names.isValid());
+    const QString in = names.makeFolder(kShiftJisFolder);
+    ASSERT_FALSE(names.makeFile(kShiftJisFolder + "/a\xFF.lzh", "x").isEmpty());
+    store->write("Dir_In", in);
+    ASSERT_TRUE(store->commit());
+    QStringList given;
+    for (const NamedBytes& row : fileNameTable())
+        given << names.makeFile(row.bytes + ".lzh", "x");
+    start(commandFiles(given + QStringList{names.path() + u'/' + decodeFileName("gone\x80")}),
+          archiverDir());
+    EXPECT_EQ(entries(), given);
+    EXPECT_EQ(encodeFileName(window->pnlLeft->dlbDirIn->path()), encodeFileName(in));
+    ASSERT_EQ(window->pnlLeft->flbFileIn->count(), 1);
+    EXPECT_EQ(window->pnlLeft->flbFileIn->item(0)->text(), decodeFileName("a\xFF.lzh"));
 }
 
 TEST_F(Startup, AStoredFolderThatIsGoneOpensTheCurrentDirectory) {

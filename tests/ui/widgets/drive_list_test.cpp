@@ -1,5 +1,6 @@
 #include "ui/widgets/drive_list.h"
 
+#include "tests/support/file_names.h"
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -50,6 +51,15 @@ TEST(DriveList, UserChoiceSignalsAndEnterIsReported) {
     list.setCurrentIndex(other);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(list.drive(), list.itemData(other).toString());
+}
+
+TEST(DriveList, TheDriveOfAPathWhoseNameIsNotUtf8) {
+    const ByteNamedDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.makeFolder(kShiftJisFolder);
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(DriveList::driveOf(folder), QStorageInfo(dir.path()).rootPath());
+    EXPECT_EQ(DriveList::driveOf(folder + u'/' + decodeFileName("gone\xFF")), QString());
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "ui/widgets/file_list.h"
 
+#include "tests/support/drawn_text.h"
+#include "tests/support/file_names.h"
+#include "util/path.h"
+#include <QAbstractItemDelegate>
 #include <QDir>
 #include <QFile>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -50,6 +55,28 @@ TEST(FileList, RefreshSeesNewFilesAndAllowsExtendedSelection) {
     list.refresh();
     EXPECT_EQ(shown(list), QStringList{"new.lzh"});
     EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+// Every name of the table is listed: its item holds the name exactly (the path built from it
+// names the file) and is drawn as a person reads it.
+TEST(FileList, ListsEveryNameExactlyAndDrawsItReadably) {
+    const ByteNamedDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList names, drawn;
+    const std::vector<NamedBytes> rows = sortedFileNameTable();
+    for (const NamedBytes& row : rows) {
+        ASSERT_FALSE(dir.makeFile(row.bytes + ".lzh", "").isEmpty());
+        names << decodeFileName(row.bytes + ".lzh");
+        drawn << row.shown + u".lzh"_qs;
+    }
+    FileList list;
+    list.setPattern(u"*.LZH"_qs);
+    list.setPath(dir.path());
+    ASSERT_EQ(shown(list), names);
+    for (int i = 0; i < list.count(); ++i) {
+        EXPECT_TRUE(File_Exist(dir.path() + u'/' + list.item(i)->text()));
+        EXPECT_EQ(drawnText(list, i), drawn[i]);
+    }
 }
 
 } // namespace

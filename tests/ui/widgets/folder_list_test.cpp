@@ -1,5 +1,6 @@
 #include "ui/widgets/folder_list.h"
 
+#include "tests/support/file_names.h"
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -92,6 +93,34 @@ TEST(FolderList, RefreshSeesNewSubfolders) {
     list.refresh();
     EXPECT_EQ(list.count(), before + 1);
     EXPECT_EQ(list.entryPath(list.count() - 1), tree.root + "/top/c-sub");
+}
+
+// Folders of every name of the table are listed, shown readably and opened by their exact name,
+// also inside a folder whose own name is Shift-JIS.
+TEST(FolderList, ListsAndOpensFoldersOfEveryName) {
+    const ByteNamedDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString top = dir.makeFolder(kShiftJisFolder);
+    QStringList paths, texts;
+    const std::vector<NamedBytes> rows = sortedFileNameTable();
+    FolderList list;
+    ASSERT_TRUE(list.setPath(top));
+    const QString indent(list.openIndex() * 2 + 2, u' ');
+    EXPECT_EQ(list.item(list.openIndex())->text().trimmed(), u"\\x83f\\x81[\\x83^"_qs);
+    for (const NamedBytes& row : rows) {
+        paths << dir.makeFolder(kShiftJisFolder + '/' + row.bytes);
+        texts << indent + row.shown;
+    }
+    list.refresh();
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(rows[size_t(i)].what);
+        const int index = list.openIndex() + 1 + i;
+        EXPECT_EQ(list.entryPath(index), paths[i]);
+        EXPECT_EQ(list.item(index)->text(), texts[i]);
+    }
+    ASSERT_TRUE(list.setPath(paths[2]));
+    EXPECT_EQ(encodeFileName(list.path()), encodeFileName(paths[2]));
+    EXPECT_EQ(list.entryPath(list.openIndex() - 1), top);
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Draws a list's names as a person reads them (displayName: a byte that is not UTF-8 reads \xNN).
+// The items keep the names themselves, bytes and all, so whatever reads them back (paths built
+// from the file list, the execution list's entries) gets the exact name.
+
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+
+class NameDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+};
+
+// Gives the view a NameDelegate of its own.
+void showNamesReadably(QAbstractItemView& view);
