@@ -51,6 +51,8 @@ const SettingKey kSettingKeys[] = {
     {u"Font_Size", int16_t{10}, [](Settings& s) -> Field { return &s.Font_Size; }},
     {u"Font_Bold", false, [](Settings& s) -> Field { return &s.Font_Bold; }},
     {u"Font_Italic", false, [](Settings& s) -> Field { return &s.Font_Italic; }},
+    {u"Jobs", int16_t{0}, [](Settings& s) -> Field { return &s.Jobs; }},
+    {u"Check_Limit", int16_t{600}, [](Settings& s) -> Field { return &s.Check_Limit; }},
 };
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };

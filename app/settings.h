@@ -36,6 +36,8 @@ struct Settings {
     int16_t Font_Size = 10;
     bool Font_Bold = false;
     bool Font_Italic = false;
+    int16_t Jobs = 0;          // worker processes of a run; 0 = one a core
+    int16_t Check_Limit = 600; // seconds one archive may take; 0 = no limit
 
     FormatRecord& operator[](Format f) { return formats[f]; }
     const FormatRecord& operator[](Format f) const { return formats[f]; }

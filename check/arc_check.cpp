@@ -29,8 +29,9 @@ constexpr int16_t kBusy = static_cast<int16_t>(0x801F);
 
 class ArchiveCheck {
   public:
-    ArchiveCheck(const QString& path, int16_t depth, const CheckContext& context)
-        : path_(path), depth_(depth), ctx_(context) {}
+    ArchiveCheck(const QString& path, int16_t depth, const Settings& settings,
+                 const Archivers& archivers, ArchiveHost& host)
+        : path_(path), depth_(depth), settings_(settings), archivers_(archivers), host_(host) {}
 
     int16_t run() {
         const QString ext = Ext_Get(path_.toUpper());
@@ -54,24 +55,20 @@ class ArchiveCheck {
             if (usable(LZH) && settings(LZH).x) probe(LZH);
             if (!found_) code_ = -2;
         }
-
-        const bool relocate = Relocate_Decide(code_, depth_, ctx_.settings);
-        int16_t verdict = Result_Msg(code_, ctx_.host);
-        if (relocate) verdict = Relocate(path_, verdict, ctx_.settings, ctx_.host);
-        return verdict;
+        return code_;
     }
 
   private:
-    const FormatRecord& settings(Format f) const { return ctx_.settings[f]; }
+    const FormatRecord& settings(Format f) const { return settings_[f]; }
     // A library that was not loaded is never called, whatever the record says.
     bool usable(Format f) const {
-        return settings(f).enabled && settings(f).available && ctx_.archivers[f].loaded();
+        return settings(f).enabled && settings(f).available && archivers_[f].loaded();
     }
-    void log(const QString& line) { ctx_.host.AddExec(line); }
+    void log(const QString& line) { host_.AddExec(line); }
 
     // The format sequence: the check the depth asks for, then at depth 2 the final check.
     void sequence(Format f) {
-        const Archiver& lib = ctx_.archivers[f];
+        const Archiver& lib = archivers_[f];
         log(QString::fromUtf16(kTexts[f].check));
         if (depth_ == 0) {
             code_ = lib.checkArchive(path_, 2) == 0 ? -4 : 0;
@@ -80,7 +77,7 @@ class ArchiveCheck {
         if (lib.getRunning() == 0) {
             code_ = lib.command(settings(f).option + u' ' + path_);
         } else {
-            ctx_.host.showBusy(QString::fromUtf16(kTexts[f].busy));
+            host_.showBusy(QString::fromUtf16(kTexts[f].busy));
             code_ = kBusy;
         }
         if (depth_ == 2 && code_ >= 0) {
@@ -92,20 +89,38 @@ class ArchiveCheck {
     // The probe of a self-extractor: only a recognising library checks it.
     void probe(Format f) {
         log(QString::fromUtf16(kTexts[f].probe));
-        if (ctx_.archivers[f].checkArchive(path_, 0) != 1) return;
+        if (archivers_[f].checkArchive(path_, 0) != 1) return;
         found_ = true;
         sequence(f);
     }
 
     const QString& path_;
     const int16_t depth_;
-    const CheckContext& ctx_;
+    const Settings& settings_;
+    const Archivers& archivers_;
+    ArchiveHost& host_;
     int16_t code_ = -1;
     bool found_ = false;
 };
 
 } // namespace
 
+int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
+                 const Archivers& archivers, ArchiveHost& host) {
+    return ArchiveCheck(path, depth, settings, archivers, host).run();
+}
+
+int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
+                    LogSink& log, VerdictDetail* detail) {
+    const bool relocate = Relocate_Decide(code, depth, settings);
+    const int16_t verdict = Result_Msg(code, log);
+    VerdictDetail d{verdict != 0, false};
+    const int16_t final = relocate ? Relocate(path, verdict, settings, log, &d.moved) : verdict;
+    if (detail) *detail = d;
+    return final;
+}
+
 int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& context) {
-    return ArchiveCheck(path, depth, context).run();
+    const int16_t code = Arc_Test(path, depth, context.settings, context.archivers, context.host);
+    return Arc_Verdict(path, depth, code, context.settings, context.host);
 }

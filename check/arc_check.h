@@ -16,5 +16,23 @@ struct CheckContext {
     CheckHost& host;
 };
 
-// Returns the verdict: 0 passed (or relocated), 1 failed. depth: 0, 1 or 2.
+// Returns the verdict: 0 passed (or relocated), 1 failed. depth: 0, 1 or 2. It is Arc_Test and
+// then Arc_Verdict; a run in worker processes makes the first call in a worker and the second in
+// the run, in list order.
 int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& context);
+
+// The libraries' part of the check: the header, probe, check and final lines (and the busy box);
+// returns the result code.
+int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
+                 const Archivers& archivers, ArchiveHost& host);
+
+// What the verdict of Arc_Verdict does not tell: a relocated archive counts as passed.
+struct VerdictDetail {
+    bool failed = false; // the result line's verdict was 1
+    bool moved = false;  // the archive went to the output folder
+};
+
+// The end of the check: the relocation decision, the result line and the move. Returns the
+// verdict and, when asked, its detail.
+int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
+                    LogSink& log, VerdictDetail* detail = nullptr);

@@ -1,17 +1,26 @@
 #pragma once
 // What the check of one archive and the run driver need from whoever shows the run: the window,
-// the command-line front end or a test. The window runs the driver on a worker thread, so every
-// call may come from a thread other than the user-interface thread; an implementation marshals to
-// its own thread as it needs. Calls are made in run order and each one returns when it is done.
+// the command-line front end or a test. The window runs the driver on a thread of its own, so
+// every call may come from a thread other than the user-interface thread; an implementation
+// marshals to its own thread as it needs. Calls are made in run order and each one returns when
+// it is done.
 
 #include "check/log_sink.h"
 #include <QString>
 #include <cstdint>
 
-class CheckHost : public LogSink {
+// What the check of one archive talks to: the log, and the busy message box. A worker process
+// has one of its own that sends both to the run.
+class ArchiveHost : public LogSink {
   public:
     // AddExec (from LogSink): appends one line to the log list.
 
+    // Shows the modal busy message box (title "Tessarine", OK only) and returns once it is closed.
+    virtual void showBusy(const QString& text) = 0;
+};
+
+class CheckHost : public ArchiveHost {
+  public:
     // Empties the log list (start of a run).
     virtual void clearLog() = 0;
     // Selects every entry of the execution list (start of a run).
@@ -24,6 +33,4 @@ class CheckHost : public LogSink {
     virtual void entryChecked(int i, int16_t verdict) = 0;
     // Removes the entries that were deselected, keeping the order of the others (end of a run).
     virtual void removePassedEntries() = 0;
-    // Shows the modal busy message box (title "Tessarine", OK only) and returns once it is closed.
-    virtual void showBusy(const QString& text) = 0;
 };

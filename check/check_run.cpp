@@ -1,25 +1,81 @@
 #include "check/check_run.h"
 
-CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth) {
-    CheckHost& host = ctx_.host;
-    state_ = State::Running;
-    host.clearLog();
-    host.selectAllEntries();
+#include "util/file_name.h"
+#include <optional>
+
+namespace {
+
+// What the workers have said of one archive and the run has not shown yet.
+struct Pending {
+    QStringList lines;
+    std::optional<QString> busy; // a busy box to show, its worker waiting
+    std::optional<int16_t> code; // the archive is checked
+};
+
+} // namespace
+
+CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::stop_token stop) {
+    host_.clearLog();
+    host_.selectAllEntries();
     Result result;
-    const qsizetype count = entries.size();
-    qsizetype i = 0;
-    for (; i < count; ++i) {
-        host.scrollToEntry(static_cast<int>(i));
-        host.yieldToEvents();
-        if (cancelRequested()) break;
-        const int16_t verdict = Arc_Check(entries[i], depth, ctx_);
-        host.entryChecked(static_cast<int>(i), verdict);
-        if (verdict != 0) result.remaining << entries[i];
+    const int count = int(entries.size());
+    int started = 0; // entries handed to a worker
+    int shown = 0;   // entries whose lines and verdict are shown: the head of the run
+    if (count > 0) {
+        WorkerPool pool(options_, settings_, workerCount(options_.jobs, count));
+        std::vector<Pending> pending(static_cast<size_t>(count));
+        bool stopped = false;
+        host_.scrollToEntry(0);
+        for (;;) {
+            // Hands out no archive before what has come in is shown, so that with one worker the
+            // run goes archive by archive as a serial run does.
+            while (!stopped && started < count && pool.hasIdleWorker()) {
+                host_.yieldToEvents();
+                if (stop.stop_requested()) {
+                    stopped = true;
+                    break;
+                }
+                pool.check(started, encodeFileName(entries[started]), depth);
+                ++started;
+            }
+            if (shown == started) break; // all shown, or stopped with nothing in flight
+
+            do {
+                const WorkerPool::Event event = pool.next();
+                Pending& p = pending[size_t(event.entry)];
+                if (event.kind == WorkerPool::Event::Line) p.lines << event.text;
+                if (event.kind == WorkerPool::Event::Busy) p.busy = event.text;
+                if (event.kind == WorkerPool::Event::Done) p.code = event.code;
+            } while (pool.hasEvent());
+
+            // Show what the head of the run has come to, and every archive after it that is
+            // done too.
+            while (shown < started) {
+                Pending& head = pending[size_t(shown)];
+                for (const QString& line : std::as_const(head.lines))
+                    host_.AddExec(line);
+                head.lines.clear();
+                if (head.busy) {
+                    host_.showBusy(*head.busy);
+                    head.busy.reset();
+                    pool.busyClosed(shown);
+                }
+                if (!head.code) break;
+                VerdictDetail detail;
+                const int16_t verdict =
+                    Arc_Verdict(entries[shown], depth, *head.code, settings_, host_, &detail);
+                result.counts.add(*head.code, detail);
+                host_.entryChecked(shown, verdict);
+                if (verdict != 0) result.remaining << entries[shown];
+                pending[size_t(shown)] = Pending();
+                if (++shown < count) host_.scrollToEntry(shown);
+            }
+        }
     }
-    result.remaining << entries.mid(i);
-    host.removePassedEntries();
-    result.aborted = state_.exchange(State::Idle) == State::Cancelled;
-    host.AddExec(result.aborted ? QStringLiteral("中断しました")
-                                : QStringLiteral("全て終了しました"));
+    result.remaining << entries.mid(shown);
+    host_.removePassedEntries();
+    result.aborted = stop.stop_requested();
+    host_.AddExec(result.aborted ? QStringLiteral("中断しました")
+                                 : QStringLiteral("全て終了しました"));
     return result;
 }

@@ -1,38 +1,53 @@
 #pragma once
-// The run driver: checks every entry of the execution list in order at one depth. The window
-// locks and unlocks itself around run(); the driver does the rest through its host, and never
-// assumes which thread it runs on (the window runs it on a worker thread).
+// The run driver: checks every entry of the execution list at one depth, in worker processes
+// (worker_pool.h), and shows the run exactly as a serial run would: an archive's lines reach the
+// log once it and every archive before it are done, each verdict in list order, and relocation
+// happens in that order too, so a clash gives the same names. The window locks and unlocks itself
+// around run(); the driver does the rest through its host, on whatever thread it is called from.
 
 #include "check/arc_check.h"
+#include "check/worker_pool.h"
 #include <QStringList>
-#include <atomic>
+#include <stop_token>
+
+// What a run came to, for the summaries of the window and tessarine-check.
+struct RunCounts {
+    int checked = 0; // archives that got a result line
+    int passed = 0;  // result line with verdict 0 (skipped files included)
+    int skipped = 0; // of the passed: some files skipped by the library
+    int failed = 0;  // result line with verdict 1, moved to the output folder or not
+    int moved = 0;   // went to the output folder (failed ones, or ones with skipped files)
+
+    void add(int16_t code, const VerdictDetail& detail) {
+        ++checked;
+        if (detail.failed)
+            ++failed;
+        else
+            ++passed;
+        if (code > 0) ++skipped;
+        if (detail.moved) ++moved;
+    }
+};
 
 class CheckRun {
   public:
-    explicit CheckRun(const CheckContext& context) : ctx_(context) {}
+    CheckRun(const Settings& settings, CheckHost& host, PoolOptions options = {})
+        : settings_(settings), host_(host), options_(std::move(options)) {}
 
     struct Result {
         QStringList remaining; // failed and unchecked entries, in list order
-        bool aborted = false;  // the cancel flag was set when the run ended
+        bool aborted = false;  // the stop was requested when the run ended
+        RunCounts counts;
     };
 
-    // Clears the log, selects every entry, checks them in order (yielding and reading the cancel
-    // flag before each), reports each verdict, removes the passed entries, writes
-    // "全て終了しました" or "中断しました" and clears the cancel flag.
-    Result run(const QStringList& entries, int16_t depth);
-
-    // The cancel flag (btnCancel). Safe from any thread; seen before the next entry. Only a run
-    // in progress can be cancelled: the window's button may still take a click after the worker
-    // has finished, and that click must not abort the next run before its first entry.
-    void cancel() {
-        State running = State::Running;
-        state_.compare_exchange_strong(running, State::Cancelled);
-    }
-    bool cancelRequested() const { return state_ == State::Cancelled; }
+    // Clears the log, selects every entry, hands the entries to the workers in order (yielding
+    // and reading the stop request before each), reports each verdict, removes the passed
+    // entries and writes "全て終了しました" or "中断しました". Once a stop is requested no further
+    // archive is started; those being checked finish and count.
+    Result run(const QStringList& entries, int16_t depth, std::stop_token stop = {});
 
   private:
-    enum class State { Idle, Running, Cancelled };
-
-    CheckContext ctx_;
-    std::atomic<State> state_{State::Idle};
+    const Settings& settings_;
+    CheckHost& host_;
+    PoolOptions options_;
 };

@@ -11,9 +11,11 @@ bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings) {
     return settings.Move[0];                 // "異常"
 }
 
-int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log) {
+int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log,
+                 bool* wentOut) {
     log.AddExec(QStringLiteral("　異常ファイルを移動します"));
     const MoveOutcome moved = moveWithoutReplacing(path, settings.Dir_Out);
+    if (wentOut) *wentOut = moved.status == MoveOutcome::Moved;
     switch (moved.status) {
     case MoveOutcome::Moved:
         if (Name_Get(moved.destination) != Name_Get(path)) {

@@ -10,4 +10,6 @@
 // True when the archive with this result code goes to the output folder.
 bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings);
 // Moves the archive and writes its lines; returns 0 once it is moved, otherwise the verdict given.
-int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log);
+// `moved` (when given) tells whether it went.
+int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log,
+                 bool* moved = nullptr);

@@ -66,6 +66,10 @@ Outcome outcomeOf(int16_t code) {
         return {u"　圧縮ファイルがＣＲＣエラーの可能性があります"_qs, 1};
     case -4:
         return {u"　圧縮ファイルが異常の可能性があります"_qs, 1};
+    case -5: // the worker process checking the archive died
+        return {u"　検査中にライブラリが異常終了しました"_qs, 1};
+    case -6: // the check was stopped at the time limit
+        return {u"　検査が制限時間内に終わりませんでした"_qs, 1};
     }
     // The number goes in with one leading blank, where a sign would stand.
     if (code > 0)

@@ -11,6 +11,7 @@
 #include "util/path.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <optional>
 
@@ -20,7 +21,8 @@ constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
-const char kHelp[] = R"(Usage: tessarine-check [--depth 0|1|2] [--settings FILE] PATH...
+const char kHelp[] =
+    R"(Usage: tessarine-check [--depth 0|1|2] [--jobs N] [--limit S] [--settings FILE] PATH...
 
 Checks archives with the archiver libraries of Tessarine and prints the lines the window's log
 list would show, one a line (UTF-8).
@@ -28,6 +30,10 @@ list would show, one a line (UTF-8).
   --depth N        0 簡易検査 (the library's archive check), 1 通常検査 (its test command,
                    the default), 2 詳細検査 (test command, final check, and relocation of failed
                    archives when the settings ask for it)
+  --jobs N         checks in N worker processes at once (default: the settings' Jobs, where
+                   0 means one a core this process may use)
+  --limit S        stops the check of one archive after S seconds, 0 for no limit (default:
+                   the settings' Check_Limit, 600)
   --settings FILE  the settings store to read (default: the window's, TESSAR.INI in the user's
                    configuration folder); formats, variants, option texts, move switches and the
                    output folder are taken from it
@@ -36,10 +42,13 @@ list would show, one a line (UTF-8).
 A PATH that is a folder stands for the files in it that the settings' file pattern lists, as the
 window's file list would show them.
 
-Exit status: 0 every archive passed, 1 some archive failed (a file that cannot be opened fails
+The log is the same whatever the number of workers. After it, one summary line goes to
+standard error: archives checked, passed, failed, moved to the output folder, and the time.
+
+Exit status: 0 every archive passed (as in the window, skipped files count as passed), 1 some
+archive failed its check, moved to the output folder or not (a file that cannot be opened fails
 too), 2 usage error, or a path that is neither a file nor a folder that can be read (the reason
-goes to standard error). As in the window, an archive with skipped files and a failed archive
-moved to the output folder count as passed; their result lines say what was wrong.
+goes to standard error).
 
 Names need not be UTF-8: each byte that is not part of valid UTF-8 is shown as \xNN.
 )";
@@ -67,6 +76,8 @@ class ConsoleHost : public CheckHost {
 
 struct Options {
     int16_t depth = 1;
+    std::optional<int> jobs;
+    std::optional<int> limit;
     QString settingsFile = SettingsStore::defaultPath();
     QStringList paths;
     bool help = false;
@@ -88,6 +99,18 @@ std::optional<Options> parse(const QStringList& args) {
                 return std::nullopt;
             }
             options.depth = static_cast<int16_t>(value.toShort());
+        } else if ((arg == u"--jobs" || arg == u"--limit") && hasValue) {
+            bool ok = false;
+            const int value = args[++i].toInt(&ok);
+            const bool jobs = arg == u"--jobs";
+            if (!ok || value < (jobs ? 1 : 0)) {
+                printLine(stderr, QStringLiteral("tessarine-check: ") + arg +
+                                      (jobs ? QStringLiteral(" takes a number from 1, not ")
+                                            : QStringLiteral(" takes seconds from 0, not ")) +
+                                      args[i]);
+                return std::nullopt;
+            }
+            (jobs ? options.jobs : options.limit) = value;
         } else if (arg == u"--settings" && hasValue) {
             // A store named on the command line must exist: a mistyped name would otherwise
             // check with the defaults without a word.
@@ -153,7 +176,19 @@ int main(int argc, char** argv) {
     const std::optional<QStringList> list = entries(options->paths, filePattern(settings));
     if (!list) return kUsageError;
 
+    PoolOptions pool = poolOptions(settings);
+    if (options->jobs) pool.jobs = *options->jobs;
+    if (options->limit) pool.timeLimit = std::chrono::seconds(*options->limit);
     ConsoleHost host;
-    CheckRun run(CheckContext{settings, archivers, host});
-    return run.run(*list, options->depth).remaining.isEmpty() ? kAllPassed : kSomeFailed;
+    QElapsedTimer clock;
+    clock.start();
+    const RunCounts counts = CheckRun(settings, host, pool).run(*list, options->depth).counts;
+    printLine(stderr, QStringLiteral("tessarine-check: %1 checked, %2 passed, %3 failed, %4 moved "
+                                     "in %5 s")
+                          .arg(counts.checked)
+                          .arg(counts.passed)
+                          .arg(counts.failed)
+                          .arg(counts.moved)
+                          .arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 2));
+    return counts.failed == 0 ? kAllPassed : kSomeFailed;
 }

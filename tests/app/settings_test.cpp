@@ -28,7 +28,7 @@ std::string text(bool b) {
     return b ? "true" : "false";
 }
 
-// The 26 stored fields of a record, by key, in the order they are saved.
+// The 28 stored fields of a record, by key, in the order they are saved.
 Fields stored(const Settings& s) {
     const char* names[] = {"Lzh", "Zip", "Arj", "Cab"};
     Fields f;
@@ -51,6 +51,8 @@ Fields stored(const Settings& s) {
     f.emplace_back("Font_Size", std::to_string(s.Font_Size));
     f.emplace_back("Font_Bold", text(s.Font_Bold));
     f.emplace_back("Font_Italic", text(s.Font_Italic));
+    f.emplace_back("Jobs", std::to_string(s.Jobs));
+    f.emplace_back("Check_Limit", std::to_string(s.Check_Limit));
     return f;
 }
 
@@ -118,6 +120,8 @@ TEST_F(SettingsTest, FirstStartGivesEveryDefault) {
         {"Font_Size", "10"},
         {"Font_Bold", "false"},
         {"Font_Italic", "false"},
+        {"Jobs", "0"},
+        {"Check_Limit", "600"},
     };
     // Start from a record that differs everywhere, so that every field must really be filled.
     Settings s;
@@ -128,6 +132,8 @@ TEST_F(SettingsTest, FirstStartGivesEveryDefault) {
     s.Move = {true, true, true};
     s.Font_Size = 12;
     s.Font_Bold = s.Font_Italic = true;
+    s.Jobs = 3;
+    s.Check_Limit = 5;
     Setting_Load(s, SettingsStore(path_));
     EXPECT_EQ(stored(s), expected);
     EXPECT_TRUE(s[ZIP].available) << "detection results are not the store's business";
@@ -172,6 +178,8 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryField) {
         {"Font_Size", [](Settings& s) { s.Font_Size = 8; }},
         {"Font_Bold", [](Settings& s) { s.Font_Bold = true; }},
         {"Font_Italic", [](Settings& s) { s.Font_Italic = true; }},
+        {"Jobs", [](Settings& s) { s.Jobs = 4; }},
+        {"Check_Limit", [](Settings& s) { s.Check_Limit = 0; }},
     };
     const Settings defaults = load();
     for (const auto& [key, change] : changes) {
@@ -228,12 +236,13 @@ TEST_F(SettingsTest, FolderKeysKeepTheirNamesBytes) {
     }
 }
 
-TEST_F(SettingsTest, SaveWritesAll26KeysEvenWhenNothingChanged) {
+TEST_F(SettingsTest, SaveWritesAll28KeysEvenWhenNothingChanged) {
     const std::vector<std::string> order = {
-        "Lzh",     "Zip",         "Arj",       "Cab",          "Lzh_Exe",    "Zip_Exe", "Arj_Exe",
-        "Cab_Exe", "Lzh_X",       "Lzh_Lha",   "Lzh_Opt",      "Zip_Opt",    "Arj_Opt", "Cab_Opt",
-        "Dir_In",  "Dir_In_Yuko", "Dir_Out",   "Dir_Out_Yuko", "OldDir_In",  "Move 0",  "Move 1",
-        "Move 2",  "Font_Name",   "Font_Size", "Font_Bold",    "Font_Italic"};
+        "Lzh",       "Zip",         "Arj",    "Cab",         "Lzh_Exe",   "Zip_Exe",
+        "Arj_Exe",   "Cab_Exe",     "Lzh_X",  "Lzh_Lha",     "Lzh_Opt",   "Zip_Opt",
+        "Arj_Opt",   "Cab_Opt",     "Dir_In", "Dir_In_Yuko", "Dir_Out",   "Dir_Out_Yuko",
+        "OldDir_In", "Move 0",      "Move 1", "Move 2",      "Font_Name", "Font_Size",
+        "Font_Bold", "Font_Italic", "Jobs",   "Check_Limit"};
     SettingsStore store(path_);
     Settings s;
     Setting_Load(s, store);

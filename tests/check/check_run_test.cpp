@@ -1,10 +1,14 @@
-// The run driver over the scripted libraries: order of the host calls, verdicts, aborts, the
-// completion line, and a run on a worker thread aborted while its last command is in progress.
+// The run driver over the scripted libraries, checked in worker processes: order of the host
+// calls, verdicts, stops, the completion line, a run stopped while its last command is in
+// progress, and libraries that crash, never return or allocate without bound.
 #include "check/check_run.h"
 #include "check/log_model.h"
 #include "check_fixture.h"
 
+#include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -28,13 +32,27 @@ class CheckRunTest : public CheckFixture {
     static QStringList checkedEvents(const RecordingHost& h) {
         return h.events.filter(QStringLiteral("checked"));
     }
+    // Workers over the scripted libraries.
+    static PoolOptions pool(int jobs) {
+        PoolOptions options;
+        options.libraryFolder = scriptedDir();
+        options.jobs = jobs;
+        return options;
+    }
+    static PoolOptions serial() { return pool(1); }
 };
+
+// Nothing is left running: every worker of the run has been reaped.
+bool noWorkerLeft() {
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
 
 TEST_F(CheckRunTest, AllPassEmptiesTheList) {
     const QStringList list = entries({0, 0, 3});
-    CheckRun run(context());
+    CheckRun run(settings, host, serial());
     const CheckRun::Result result = run.run(list, 1);
 
+    EXPECT_TRUE(noWorkerLeft());
     EXPECT_TRUE(result.remaining.isEmpty());
     EXPECT_FALSE(result.aborted);
     EXPECT_EQ(host.events, (QStringList{"clear", "select all", "scroll 0", "yield", "checked 0 0",
@@ -48,7 +66,7 @@ TEST_F(CheckRunTest, AllPassEmptiesTheList) {
 TEST_F(CheckRunTest, FailedEntriesStayInOrder) {
     const QStringList list =
         entries({static_cast<int16_t>(0x800C), 0, static_cast<int16_t>(0x8014)});
-    CheckRun run(context());
+    CheckRun run(settings, host, serial());
     const CheckRun::Result result = run.run(list, 1);
     EXPECT_EQ(result.remaining, (QStringList{list[0], list[2]}));
     EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 1", "checked 1 0", "checked 2 1"}));
@@ -57,11 +75,12 @@ TEST_F(CheckRunTest, FailedEntriesStayInOrder) {
 
 TEST_F(CheckRunTest, AbortBeforeTheLastEntryKeepsUncheckedAndFailed) {
     const QStringList list = entries({0, static_cast<int16_t>(0x800C), 0, 0});
-    CheckRun run(context());
+    CheckRun run(settings, host, serial());
+    std::stop_source stop;
     host.onYield = [&](int entry) {
-        if (entry == 2) run.cancel();
+        if (entry == 2) stop.request_stop();
     };
-    const CheckRun::Result result = run.run(list, 1);
+    const CheckRun::Result result = run.run(list, 1, stop.get_token());
 
     EXPECT_TRUE(result.aborted);
     EXPECT_EQ(result.remaining, (QStringList{list[1], list[2], list[3]}));
@@ -70,28 +89,28 @@ TEST_F(CheckRunTest, AbortBeforeTheLastEntryKeepsUncheckedAndFailed) {
               (QStringList{"scroll 2", "yield", "remove passed"}));
     EXPECT_EQ(host.lines.last(), kAborted);
     EXPECT_FALSE(host.lines.join(u'\n').contains(QStringLiteral("/d/2.lzh")));
-    EXPECT_FALSE(run.cancelRequested()) << "the flag is cleared at the end of the run";
 
-    // The next run starts with a clear flag and goes to the end.
+    // The next run has a stop of its own and goes to the end.
     host.onYield = nullptr;
     EXPECT_FALSE(run.run(result.remaining, 1).aborted);
     EXPECT_EQ(host.lines.last(), kAllDone);
 }
 
-TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAWorkerThread) {
+TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAThreadOfItsOwn) {
     const QStringList list = entries({0, static_cast<int16_t>(0x800C)});
-    CheckRun run(context());
+    CheckRun run(settings, host, serial());
+    std::stop_source stop;
     // The first command is released at once; hold the second one until the abort is pressed.
     host.onYield = [&](int entry) { libs[LZH].holdCommands(entry == 1); };
     CheckRun::Result result;
-    std::thread worker([&] { result = run.run(list, 1); });
+    std::thread driver([&] { result = run.run(list, 1, stop.get_token()); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (libs[LZH].heldCommands() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(libs[LZH].heldCommands(), 1) << "the last command never started";
-    run.cancel();
+    stop.request_stop();
     libs[LZH].holdCommands(false);
-    worker.join();
+    driver.join();
 
     EXPECT_TRUE(result.aborted);
     EXPECT_EQ(result.remaining, QStringList{list[1]});
@@ -100,19 +119,91 @@ TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAWorkerThread) {
               (QStringList{"　格納ファイルのチェックサムが合っていません", kAborted}));
 }
 
-// The window's btnCancel stays clickable until it has shown the end of the run; a click that
-// lands after the driver finished must not abort the next run before its first entry.
-TEST_F(CheckRunTest, CancelAfterTheRunEndedDoesNotAbortTheNext) {
-    const QStringList list = entries({0, 0});
-    CheckRun run(context());
-    ASSERT_FALSE(run.run(list, 1).aborted);
-    run.cancel();
-    host.events.clear();
-    const CheckRun::Result next = run.run(list, 1);
-    EXPECT_FALSE(next.aborted);
-    EXPECT_TRUE(next.remaining.isEmpty());
-    EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 0", "checked 1 0"}));
-    EXPECT_EQ(host.lines.last(), kAllDone);
+// A stop in the middle of a parallel run: the archives in flight finish and count, no further one
+// starts; the unchecked entries stay in order with the failed ones, and no worker is left.
+TEST_F(CheckRunTest, StopInTheMiddleOfAParallelRun) {
+    const int16_t bad = static_cast<int16_t>(0x800C);
+    const QStringList list = entries({0, bad, 0, bad, 0, 0, bad, 0, 0, 0, 0, 0});
+    CheckRun run(settings, host, pool(4));
+    std::stop_source stop;
+    host.onYield = [&](int) {
+        if (host.events.count(QStringLiteral("yield")) == 7) stop.request_stop();
+    };
+    const CheckRun::Result result = run.run(list, 1, stop.get_token());
+
+    EXPECT_TRUE(noWorkerLeft());
+    EXPECT_TRUE(result.aborted);
+    // Six were handed out before the seventh hand-out saw the stop.
+    EXPECT_EQ(result.remaining, (QStringList{list[1], list[3]} + list.mid(6)));
+    EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 0", "checked 1 1", "checked 2 0",
+                                                "checked 3 1", "checked 4 0", "checked 5 0"}));
+    EXPECT_EQ(result.counts.checked, 6);
+    EXPECT_EQ(result.counts.failed, 2);
+    EXPECT_EQ(host.lines.last(), kAborted);
+    EXPECT_EQ(host.lines.count(kPassed), 4);
+}
+
+// The libraries' faults end one archive each, never the run: a crash, a check that never returns
+// (stopped at the time limit) and, where the workers have a memory limit, an allocation without
+// bound (the limit makes it fail, and the library says so).
+TEST_F(CheckRunTest, ALibraryFaultEndsItsArchiveOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+    const bool memoryLimited = false; // the sanitizer's shadow memory leaves no room for one
+#else
+    const bool memoryLimited = true;
+#endif
+    const QStringList list = entries({0, 0, 0, 0, 0, 0});
+    libs[LZH].setFault(list[1], ScriptedFault::Crash);
+    libs[LZH].setFault(list[3], ScriptedFault::Hang);
+    if (memoryLimited) libs[LZH].setFault(list[4], ScriptedFault::Allocate);
+    PoolOptions options = pool(2);
+    options.timeLimit = std::chrono::milliseconds(1500);
+    options.memoryLimit = uint64_t(256) << 20;
+    const CheckRun::Result result = CheckRun(settings, host, options).run(list, 1);
+
+    EXPECT_TRUE(noWorkerLeft());
+    EXPECT_FALSE(result.aborted);
+    const auto archive = [&](int i, const QString& result) {
+        return QStringList{"[ " + list[i] + " ]", kLzhCheck, result};
+    };
+    EXPECT_EQ(host.lines,
+              archive(0, kPassed) +
+                  archive(1, QStringLiteral("　検査中にライブラリが異常終了しました")) +
+                  archive(2, kPassed) +
+                  archive(3, QStringLiteral("　検査が制限時間内に終わりませんでした")) +
+                  archive(4, memoryLimited
+                                 ? QStringLiteral("　作業用のためのヒープメモリが不足しています")
+                                 : kPassed) +
+                  archive(5, kPassed) + QStringList{kAllDone});
+    EXPECT_EQ(result.remaining, memoryLimited ? (QStringList{list[1], list[3], list[4]})
+                                              : (QStringList{list[1], list[3]}));
+    EXPECT_EQ(result.counts.failed, memoryLimited ? 3 : 2);
+}
+
+// The run's counts: skipped files pass, a moved archive is still a failed one.
+TEST_F(CheckRunTest, CountsOfARun) {
+    QTemporaryDir in;
+    QTemporaryDir out;
+    ASSERT_TRUE(in.isValid() && out.isValid());
+    const QStringList list = {in.filePath("a.lzh"), in.filePath("b.lzh"), in.filePath("c.lzh"),
+                              in.filePath("d.txt")};
+    for (const QString& path : list) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    libs[LZH].setAnswer(list[0], {0, 1, 0});
+    libs[LZH].setAnswer(list[1], {0, 1, 2});
+    libs[LZH].setAnswer(list[2], {0, 1, static_cast<int16_t>(0x800C)});
+    settings.Dir_Out_Yuko = true;
+    settings.Dir_Out = out.path() + u'/';
+    settings.Move = {true, false, false}; // "異常" only: c.lzh and d.txt go
+    const CheckRun::Result result = CheckRun(settings, host, pool(3)).run(list, 2);
+    EXPECT_EQ(result.counts.checked, 4);
+    EXPECT_EQ(result.counts.passed, 2);
+    EXPECT_EQ(result.counts.skipped, 1);
+    EXPECT_EQ(result.counts.failed, 2);
+    EXPECT_EQ(result.counts.moved, 2);
+    EXPECT_TRUE(result.remaining.isEmpty());
 }
 
 // A host whose log is the window's log model.
@@ -127,7 +218,7 @@ TEST_F(CheckRunTest, LogHoldsOnlyTheLatestRun) {
     const QStringList list = entries({0, static_cast<int16_t>(0x800C)});
     ModelHost modelHost;
     modelHost.model.AddExec(QStringLiteral("left over"));
-    CheckRun run(CheckContext{settings, archivers, modelHost});
+    CheckRun run(settings, modelHost, serial());
     run.run(list, 1);
     run.run(QStringList{list[1]}, 0);
 
@@ -139,7 +230,7 @@ TEST_F(CheckRunTest, LogHoldsOnlyTheLatestRun) {
 }
 
 TEST_F(CheckRunTest, EmptyListStillWritesTheCompletionLine) {
-    CheckRun run(context());
+    CheckRun run(settings, host);
     EXPECT_TRUE(run.run({}, 2).remaining.isEmpty());
     EXPECT_EQ(host.lines, QStringList{kAllDone});
     EXPECT_EQ(host.events, (QStringList{"clear", "select all", "remove passed"}));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/stat.h>
@@ -85,6 +86,14 @@ class CliTest : public ::testing::Test {
         return out;
     }
 
+    // Standard error holds the summary line alone: the counts, then the time.
+    static void expectSummary(const Output& out, const char* counts) {
+        const QRegularExpression summary(QStringLiteral("^tessarine-check: ") +
+                                         QString::fromUtf8(counts) +
+                                         QStringLiteral(" in [0-9]+\\.[0-9]{2} s\n$"));
+        EXPECT_TRUE(summary.match(out.errors).hasMatch()) << out.errors.toStdString();
+    }
+
     QTemporaryDir dir;
 };
 
@@ -94,34 +103,59 @@ TEST_F(CliTest, ChecksArchivesWithTheRealLibraries) {
         QStringList args; // after the settings option; names are in the test's folder
         QStringList lines;
         int exitCode;
+        const char* counts; // of the summary line
     };
     const Row rows[] = {
-        {"sound ZIP", {"good.zip"}, {"[good.zip]", kZipCheck, kPassed, kAllDone}, 0},
+        {"sound ZIP",
+         {"good.zip"},
+         {"[good.zip]", kZipCheck, kPassed, kAllDone},
+         0,
+         "1 checked, 1 passed, 0 failed, 0 moved"},
         {"sound LZH, ARJ at depth 2",
          {"--depth", "2", "good.lzh", "good.arj"},
          {"[good.lzh]", kLzhCheck, kLzhFinal, kPassed, "[good.arj]", kArjCheck, kArjFinal, kPassed,
           kAllDone},
-         0},
-        {"damaged ZIP", {"bad.zip"}, {"[bad.zip]", kZipCheck, kBadData, kAllDone}, 1},
+         0,
+         "2 checked, 2 passed, 0 failed, 0 moved"},
+        {"damaged ZIP",
+         {"bad.zip"},
+         {"[bad.zip]", kZipCheck, kBadData, kAllDone},
+         1,
+         "1 checked, 0 passed, 1 failed, 0 moved"},
         {"damaged ZIP passes depth 0 (its structure is sound)",
          {"--depth", "0", "bad.zip"},
          {"[bad.zip]", kZipCheck, kPassed, kAllDone},
-         0},
+         0,
+         "1 checked, 1 passed, 0 failed, 0 moved"},
         {"not a ZIP at depth 0",
          {"--depth", "0", "not-an-archive.zip"},
          {"[not-an-archive.zip]", kZipCheck, kQuickFailed, kAllDone},
-         1},
-        {"one failure fails the run",
-         {"good.zip", "not-an-archive.zip", "good.arj"},
+         1,
+         "1 checked, 0 passed, 1 failed, 0 moved"},
+        {"one failure fails the run, in one worker or three",
+         {"--jobs", "1", "good.zip", "not-an-archive.zip", "good.arj"},
          {"[good.zip]", kZipCheck, kPassed, "[not-an-archive.zip]", kZipCheck,
           "　指定されたファイルはこの圧縮形式ではありません", "[good.arj]", kArjCheck, kPassed,
           kAllDone},
-         1},
+         1,
+         "3 checked, 2 passed, 1 failed, 0 moved"},
+        {"one failure fails the run, in one worker or three",
+         {"--jobs", "3", "--limit", "0", "good.zip", "not-an-archive.zip", "good.arj"},
+         {"[good.zip]", kZipCheck, kPassed, "[not-an-archive.zip]", kZipCheck,
+          "　指定されたファイルはこの圧縮形式ではありません", "[good.arj]", kArjCheck, kPassed,
+          kAllDone},
+         1,
+         "3 checked, 2 passed, 1 failed, 0 moved"},
         {"a path named twice is checked once",
          {"good.arj", "good.arj"},
          {"[good.arj]", kArjCheck, kPassed, kAllDone},
-         0},
-        {"not a check target", {"TESSAR.INI"}, {"[TESSAR.INI]", kNotTarget, kAllDone}, 1},
+         0,
+         "1 checked, 1 passed, 0 failed, 0 moved"},
+        {"not a check target",
+         {"TESSAR.INI"},
+         {"[TESSAR.INI]", kNotTarget, kAllDone},
+         1,
+         "1 checked, 0 passed, 1 failed, 0 moved"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,7 +170,7 @@ TEST_F(CliTest, ChecksArchivesWithTheRealLibraries) {
         const Output out = run(args);
         EXPECT_EQ(out.lines, expected);
         EXPECT_EQ(out.exitCode, row.exitCode);
-        EXPECT_EQ(out.errors, QString());
+        expectSummary(out, row.counts);
     }
 }
 
@@ -166,7 +200,8 @@ TEST_F(CliTest, RelocatesAtDepthTwoAsTheSettingsSay) {
     const Output result = run({"--depth", "2", path("bad.zip")});
     EXPECT_EQ(result.lines,
               (QStringList{header("bad.zip"), kZipCheck, kBadData, kMoving, kAllDone}));
-    EXPECT_EQ(result.exitCode, 0) << "a relocated archive counts as passed";
+    EXPECT_EQ(result.exitCode, 1) << "a moved archive is still a damaged one";
+    expectSummary(result, "1 checked, 0 passed, 1 failed, 1 moved");
     EXPECT_FALSE(QFileInfo::exists(path("bad.zip")));
     EXPECT_TRUE(QFileInfo::exists(out + "/bad.zip"));
 }
@@ -205,8 +240,8 @@ TEST_F(CliTest, EveryNameWhateverItsBytes) {
         expected << shown(bad, row) << kZipCheck << kBadData << kMoving;
     const Output folders = run({"--depth", "2", good, bad});
     EXPECT_EQ(folders.lines, expected << kAllDone);
-    EXPECT_EQ(folders.exitCode, 0) << "a relocated archive counts as passed";
-    EXPECT_EQ(folders.errors, QString());
+    EXPECT_EQ(folders.exitCode, 1) << "a moved archive is still a damaged one";
+    expectSummary(folders, "14 checked, 7 passed, 7 failed, 7 moved");
     for (const NamedBytes& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(readWholeFile(good + u'/' + decodeFileName(row.bytes + ".zip")), goodZip);
@@ -254,6 +289,9 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAReason) {
         {"unknown option", {"--fast", "good.zip"}, "unknown option or missing value: --fast"},
         {"missing file", {"missing.zip"}, "cannot read"},
         {"not a regular file", {"fifo.zip"}, "cannot read"},
+        {"no workers", {"--jobs", "0", "good.zip"}, "--jobs takes a number from 1, not 0"},
+        {"jobs not a number", {"--jobs", "all", "good.zip"}, "--jobs takes a number from 1"},
+        {"limit below 0", {"--limit", "-1", "good.zip"}, "--limit takes seconds from 0, not -1"},
         {"missing settings file",
          {"--settings", "missing.ini", "good.zip"},
          "cannot read the settings file"},
@@ -275,7 +313,8 @@ TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
     const Output out = run({"--help"}, false);
     EXPECT_EQ(out.exitCode, 0);
     const QString text = out.lines.join(u'\n');
-    for (const char* word : {"--depth", "--settings", "PATH", "Exit status", "詳細検査"})
+    for (const char* word :
+         {"--depth", "--jobs", "--limit", "--settings", "PATH", "Exit status", "詳細検査"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
 }
 

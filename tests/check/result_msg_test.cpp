@@ -76,7 +76,9 @@ TEST(ResultMsg, EveryCodeGivesItsLineAndVerdict) {
         {-32764, u"　何らかの異常です", 1}, // 0x8004
         {int16_t(0x802C), u"　何らかの異常です", 1},
         {-1000, u"　何らかの異常です", 1},
-        {-5, u"　何らかの異常です", 1},
+        {-5, u"　検査中にライブラリが異常終了しました", 1},
+        {-6, u"　検査が制限時間内に終わりませんでした", 1},
+        {-7, u"　何らかの異常です", 1},
     };
     for (const Row& row : rows) {
         RecordingLog log;

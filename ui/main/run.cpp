@@ -25,7 +25,8 @@ void frmMain::startRun(int depth) {
     prgRun->show();
     if (!run_)
         run_ = std::make_unique<RunController>(
-            settings_, archivers_, RunView{*pnlLeft->ltbKaitouIn, log_, *prgRun, *this, prompter_});
+            settings_, archiverFolder_,
+            RunView{*pnlLeft->ltbKaitouIn, log_, *prgRun, *this, prompter_});
     run_->start(entries, int16_t(depth), [this] { runFinished(); });
 }
 

@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTimer>
-#include <atomic>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -46,12 +45,8 @@ class RunController::Host : public CheckHost {
             progress_ = i + 1;
         });
     }
-    // The window's event loop keeps running on its own thread. The driver only takes a cancel
-    // once its run has begun, so a click that came before (closing the window just after the
-    // click on a check button) is handed over here, before the driver's first poll.
-    void yieldToEvents() override {
-        if (cancelAsked && run) run->cancel();
-    }
+    // The window's event loop keeps running on its own thread.
+    void yieldToEvents() override {}
     void entryChecked(int i, int16_t verdict) override {
         if (verdict != 0) return;
         post([this, i] {
@@ -101,9 +96,6 @@ class RunController::Host : public CheckHost {
                 Qt::QueuedConnection);
     }
 
-    std::atomic<bool> cancelAsked{false}; // set on the user-interface thread, read on the worker
-    CheckRun* run = nullptr;
-
   private:
     void drain() {
         std::vector<std::function<void()>> calls;
@@ -125,10 +117,9 @@ class RunController::Host : public CheckHost {
     int progress_ = 0;  // user-interface thread only
 };
 
-RunController::RunController(const Settings& settings, const Archivers& archivers, RunView view)
-    : host_(std::make_unique<Host>(*this, view)), run_(CheckContext{settings, archivers, *host_}) {
-    host_->run = &run_;
-}
+RunController::RunController(const Settings& settings, const QString& libraryFolder, RunView view)
+    : settings_(settings), libraryFolder_(libraryFolder),
+      host_(std::make_unique<Host>(*this, view)) {}
 
 RunController::~RunController() {
     cancelAndWait();
@@ -137,23 +128,26 @@ RunController::~RunController() {
 void RunController::start(const QStringList& entries, int16_t depth,
                           std::function<void()> finished) {
     running_ = true;
-    host_->cancelAsked = false;
-    worker_ = std::thread([this, entries, depth, finished = std::move(finished)] {
-        run_.run(entries, depth);
-        // Queued behind every line of the run, so the window sees the end last.
-        host_->post(
-            [this, finished] {
-                worker_.join();
-                running_ = false;
-                finished();
-            },
-            true);
-    });
+    PoolOptions pool = poolOptions(settings_);
+    pool.libraryFolder = libraryFolder_;
+    // A new thread, so a new stop state: a click on btnCancel after the last run ended cannot
+    // reach this one.
+    thread_ = std::jthread(
+        [this, entries, depth, pool, finished = std::move(finished)](std::stop_token stop) {
+            CheckRun(settings_, *host_, pool).run(entries, depth, stop);
+            // Queued behind every line of the run, so the window sees the end last.
+            host_->post(
+                [this, finished] {
+                    thread_.join();
+                    running_ = false;
+                    finished();
+                },
+                true);
+        });
 }
 
 void RunController::cancel() {
-    host_->cancelAsked = true;
-    run_.cancel();
+    thread_.request_stop();
 }
 
 void RunController::cancelAndWait() {

@@ -1,8 +1,9 @@
 #pragma once
-// Runs the check run driver on a worker thread for the window. The window's side of the run (the
-// host) lives on the user-interface thread: the worker's log lines, scroll requests and verdicts
-// are posted to it in run order, and the busy message box is shown there while the worker waits
-// for it. Nothing touches a widget from the worker.
+// Runs the check run driver on a thread of its own for the window (the archives themselves are
+// checked in worker processes). The window's side of the run (the host) lives on the
+// user-interface thread: the run's log lines, scroll requests and verdicts are posted to it in
+// run order, and the busy message box is shown there while the run waits for it. Nothing touches
+// a widget from the run's thread.
 
 #include "check/check_run.h"
 #include <QObject>
@@ -28,23 +29,26 @@ struct RunView {
 class RunController : public QObject {
     Q_OBJECT
   public:
-    RunController(const Settings& settings, const Archivers& archivers, RunView view);
+    // `libraryFolder`: where the worker processes load the libraries from.
+    RunController(const Settings& settings, const QString& libraryFolder, RunView view);
     ~RunController() override;
 
     // Starts a run over the entries; `finished` runs on the user-interface thread after the
     // driver's last line has been shown.
     void start(const QStringList& entries, int16_t depth, std::function<void()> finished);
     bool running() const { return running_; }
-    // btnCancel: seen before the next entry, also when clicked before the worker has begun.
+    // btnCancel: no further archive is started, also when clicked before the run's thread has
+    // begun; those being checked finish.
     void cancel();
-    // Sets the cancel flag and returns once the archive being checked is done and the run has
-    // ended; events are handled meanwhile (the busy box may still have to be answered).
+    // Cancels and returns once the archives being checked are done and the run has ended;
+    // events are handled meanwhile (the busy box may still have to be answered).
     void cancelAndWait();
 
   private:
     class Host;
+    const Settings& settings_;
+    QString libraryFolder_;
     std::unique_ptr<Host> host_;
-    CheckRun run_;
-    std::thread worker_;
+    std::jthread thread_; // its stop request is the run's one stop flag
     bool running_ = false;
 };

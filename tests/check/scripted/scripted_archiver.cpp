@@ -1,57 +1,213 @@
 // One scripted archiver library. Built once per format; the build names the five exports
 // (SCRIPTED_GET_RUNNING...) and the version. See scripted_archiver.h for the control calls.
+//
+// The script lives in a file mapped by every process that loads this library, so a test steers
+// the copies its run's worker processes load as well as its own: the first process to load it
+// names the file in the environment, which the workers inherit, and removes it at exit.
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <fcntl.h>
+#include <pthread.h>
 #include <string>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #define SCRIPTED_EXPORT extern "C" __attribute__((visibility("default")))
+#define SCRIPTED_TEXT(x) #x
+#define SCRIPTED_NAME(x) SCRIPTED_TEXT(x)
 
 namespace {
+
+constexpr const char* kStateVariable = "TESSARINE_SCRIPTED_STATE";
+constexpr size_t kMaxAnswers = 512;
+constexpr size_t kPathBytes = 512;
+constexpr size_t kMaxCalls = 16384;
+constexpr size_t kCallBytes = size_t(4) << 20;
+
+// What the command does besides answering (ScriptedSetFault).
+enum Fault : int16_t { None = 0, Crash = 1, Hang = 2, Allocate = 3 };
 
 struct Answer {
     int16_t check0 = 0;
     int16_t check2 = 0;
     int16_t command = static_cast<int16_t>(0x8018);
+    int16_t fault = None;
 };
 
-struct Script {
-    std::mutex mutex;
-    std::condition_variable released;
-    std::map<std::string, Answer> answers;
-    std::vector<std::string> calls;
-    int16_t busy = 0;
-    int16_t version = SCRIPTED_VERSION;
-    bool hold = false;
-    int held = 0;
+struct Known {
+    char path[kPathBytes];
+    Answer answer;
 };
 
-Script& script() {
-    static Script s;
-    return s;
+// The whole script, in the shared file. Only plain data: every process maps it at its own address.
+struct Shared {
+    std::atomic<int> ready;
+    pid_t owner;
+    pthread_mutex_t mutex; // process-shared and robust: a killed worker cannot leave it locked
+    int16_t busy;
+    int16_t version;
+    int hold;
+    int held;
+    uint32_t answerCount;
+    Known answers[kMaxAnswers];
+    uint32_t callCount;
+    uint32_t callBytes;
+    uint32_t callStart[kMaxCalls + 1];
+    char callText[kCallBytes];
+};
+
+struct Mapping {
+    Shared* shared = nullptr;
+    std::string file;
+
+    Mapping() {
+        const char* base = std::getenv(kStateVariable);
+        std::string name;
+        if (base == nullptr) {
+            const char* tmp = std::getenv("TMPDIR");
+            name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessarine-scripted-" +
+                   std::to_string(getpid());
+            setenv(kStateVariable, name.c_str(), 1);
+        } else {
+            name = base;
+        }
+        file = name + "." SCRIPTED_NAME(SCRIPTED_COMMAND);
+#ifdef SCRIPTED_WITHOUT_COMMAND
+        file += "-nocommand";
+#endif
+        bool created = true;
+        int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            created = false;
+            fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        }
+        if (fd < 0) std::abort();
+        if (created && ftruncate(fd, sizeof(Shared)) != 0) std::abort();
+        void* at = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (at == MAP_FAILED) std::abort();
+        shared = static_cast<Shared*>(at);
+        if (created) {
+            pthread_mutexattr_t attr;
+            pthread_mutexattr_init(&attr);
+            pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+            pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+            pthread_mutex_init(&shared->mutex, &attr);
+            pthread_mutexattr_destroy(&attr);
+            shared->owner = getpid();
+            shared->version = SCRIPTED_VERSION;
+            shared->answerCount = 0;
+            shared->callCount = 0;
+            shared->callBytes = 0;
+            shared->ready.store(1);
+        }
+        while (shared->ready.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Mapping() {
+        if (shared != nullptr && shared->owner == getpid()) unlink(file.c_str());
+    }
+};
+
+Shared& script() {
+    static Mapping mapping;
+    return *mapping.shared;
+}
+
+class Lock {
+  public:
+    Lock() {
+        if (pthread_mutex_lock(&script().mutex) == EOWNERDEAD)
+            pthread_mutex_consistent(&script().mutex);
+    }
+    ~Lock() { pthread_mutex_unlock(&script().mutex); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
+
+// Loaded means mapped: the file exists before any worker of the test's run starts.
+__attribute__((constructor)) void mapAtLoad() {
+    script();
 }
 
 void record(const std::string& call) {
-    std::lock_guard lock(script().mutex);
-    script().calls.push_back(call);
+    Lock lock;
+    Shared& s = script();
+    if (s.callCount >= kMaxCalls || s.callBytes + call.size() > kCallBytes) return;
+    s.callStart[s.callCount] = s.callBytes;
+    std::memcpy(s.callText + s.callBytes, call.data(), call.size());
+    s.callBytes += uint32_t(call.size());
+    s.callStart[++s.callCount] = s.callBytes;
+}
+
+std::string callAt(uint32_t i) {
+    const Shared& s = script();
+    return std::string(s.callText + s.callStart[i], s.callStart[i + 1] - s.callStart[i]);
+}
+
+Known* find(const std::string& path) {
+    Shared& s = script();
+    for (uint32_t i = 0; i < s.answerCount; ++i)
+        if (path == s.answers[i].path) return &s.answers[i];
+    return nullptr;
 }
 
 Answer answerFor(const std::string& path) {
-    std::lock_guard lock(script().mutex);
-    const auto it = script().answers.find(path);
-    return it == script().answers.end() ? Answer{} : it->second;
+    Lock lock;
+    const Known* known = find(path);
+    return known ? known->answer : Answer{};
+}
+
+Known* findOrAdd(const char* path) {
+    Known* known = find(path);
+    Shared& s = script();
+    if (known == nullptr && s.answerCount < kMaxAnswers && std::strlen(path) < kPathBytes) {
+        known = &s.answers[s.answerCount++];
+        std::strcpy(known->path, path);
+        known->answer = Answer{};
+    }
+    return known;
+}
+
+// The faults a hostile archive can bring about in a real library.
+[[maybe_unused]] int16_t misbehave(int16_t fault) {
+    if (fault == Crash) {
+        volatile int* bad = nullptr;
+        *bad = 1;
+        std::abort();
+    }
+    if (fault == Hang) {
+        for (;;)
+            pause();
+    }
+    // Allocates and fills until an allocation fails, as a decoder fed a zip bomb would; a
+    // library answers that with its out-of-memory code.
+    constexpr size_t kBlock = size_t(16) << 20;
+    std::vector<void*> blocks;
+    blocks.reserve(1 << 16);
+    while (void* block = std::malloc(kBlock)) {
+        std::memset(block, 1, kBlock);
+        blocks.push_back(block);
+    }
+    for (void* block : blocks)
+        std::free(block);
+    return static_cast<int16_t>(0x801D);
 }
 
 } // namespace
 
 SCRIPTED_EXPORT int16_t SCRIPTED_GET_RUNNING(void) {
     record("GetRunning");
-    std::lock_guard lock(script().mutex);
+    Lock lock;
     return script().busy;
 }
 
@@ -70,7 +226,7 @@ SCRIPTED_EXPORT int16_t SCRIPTED_SET_BACKGROUND(int16_t flag) {
 
 SCRIPTED_EXPORT int16_t SCRIPTED_GET_VERSION(void) {
     record("GetVersion");
-    std::lock_guard lock(script().mutex);
+    Lock lock;
     return script().version;
 }
 
@@ -80,71 +236,95 @@ SCRIPTED_EXPORT int16_t SCRIPTED_GET_VERSION(void) {
 SCRIPTED_EXPORT int16_t SCRIPTED_COMMAND(const char* line, char* output, int16_t size) {
     record(std::string("Command ") + line);
     if (output != nullptr && size > 0) output[0] = '\0';
-    std::unique_lock lock(script().mutex);
-    ++script().held;
-    script().released.wait(lock, [] { return !script().hold; });
-    --script().held;
+    {
+        Lock lock;
+        ++script().held;
+    }
+    // Polled: a condition variable in shared memory would not survive a waiter that was killed.
+    for (;;) {
+        {
+            Lock lock;
+            if (!script().hold) {
+                --script().held;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::string text = line;
     size_t longest = 0;
     Answer answer;
-    for (const auto& [path, known] : script().answers) {
-        const std::string tail = " " + path;
-        if (tail.size() > longest && text.size() >= tail.size() &&
-            text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
-            longest = tail.size();
-            answer = known;
+    {
+        Lock lock;
+        const Shared& s = script();
+        for (uint32_t i = 0; i < s.answerCount; ++i) {
+            const std::string tail = std::string(" ") + s.answers[i].path;
+            if (tail.size() > longest && text.size() >= tail.size() &&
+                text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
+                longest = tail.size();
+                answer = s.answers[i].answer;
+            }
         }
     }
+    if (answer.fault != None) return misbehave(answer.fault);
     return answer.command;
 }
 #endif
 
 SCRIPTED_EXPORT void ScriptedReset(void) {
-    std::lock_guard lock(script().mutex);
-    script().answers.clear();
-    script().calls.clear();
-    script().busy = 0;
-    script().version = SCRIPTED_VERSION;
-    script().hold = false;
-    script().released.notify_all();
+    Lock lock;
+    Shared& s = script();
+    s.answerCount = 0;
+    s.callCount = 0;
+    s.callBytes = 0;
+    s.busy = 0;
+    s.version = SCRIPTED_VERSION;
+    s.hold = 0;
 }
 
 SCRIPTED_EXPORT void ScriptedSetAnswer(const char* path, int16_t check0, int16_t check2,
                                        int16_t command) {
-    std::lock_guard lock(script().mutex);
-    script().answers[path] = Answer{check0, check2, command};
+    Lock lock;
+    if (Known* known = findOrAdd(path)) {
+        const int16_t fault = known->answer.fault;
+        known->answer = Answer{check0, check2, command, fault};
+    }
+}
+
+SCRIPTED_EXPORT void ScriptedSetFault(const char* path, int16_t fault) {
+    Lock lock;
+    if (Known* known = findOrAdd(path)) known->answer.fault = fault;
 }
 
 SCRIPTED_EXPORT void ScriptedSetBusy(int16_t busy) {
-    std::lock_guard lock(script().mutex);
+    Lock lock;
     script().busy = busy;
 }
 
 SCRIPTED_EXPORT void ScriptedSetVersion(int16_t version) {
-    std::lock_guard lock(script().mutex);
+    Lock lock;
     script().version = version;
 }
 
 SCRIPTED_EXPORT void ScriptedHoldCommands(int hold) {
-    std::lock_guard lock(script().mutex);
+    Lock lock;
     script().hold = hold != 0;
-    script().released.notify_all();
 }
 
 SCRIPTED_EXPORT int ScriptedHeldCommands(void) {
-    std::lock_guard lock(script().mutex);
+    Lock lock;
     return script().held;
 }
 
 SCRIPTED_EXPORT int ScriptedCallCount(void) {
-    std::lock_guard lock(script().mutex);
-    return static_cast<int>(script().calls.size());
+    Lock lock;
+    return static_cast<int>(script().callCount);
 }
 
 SCRIPTED_EXPORT int ScriptedCall(int i, char* buffer, int size) {
-    std::lock_guard lock(script().mutex);
-    if (i < 0 || i >= static_cast<int>(script().calls.size())) return -1;
-    const std::string& call = script().calls[static_cast<size_t>(i)];
+    Lock lock;
+    if (i < 0 || uint32_t(i) >= script().callCount) return -1;
+    const std::string call = callAt(uint32_t(i));
     if (buffer != nullptr && size > 0) {
         const size_t n = std::min(call.size(), static_cast<size_t>(size - 1));
         std::memcpy(buffer, call.data(), n);

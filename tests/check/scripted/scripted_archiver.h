@@ -3,13 +3,17 @@
 // (UNLHA.DLL, UNZIP.DLL, UNARJ.DLL, CAB.DLL) in scriptedDir(), each exporting the five calls of
 // its format. Instead of reading archives they give the answers a test sets per archive path, and
 // record every call. Dll_Check(settings, archivers, scriptedDir()) binds them like the real ones;
-// a test steers the same loaded copy in-process through ScriptedArchiver below.
+// a test steers the same loaded copy in-process through ScriptedArchiver below, and with it the
+// copies its run's worker processes load (they share one script, in a temporary file).
 //
 // The control calls each library exports besides its five:
 //   void ScriptedReset(void)             forget answers and calls; idle, version as built, no hold
 //   void ScriptedSetAnswer(const char* path, int16_t check0, int16_t check2, int16_t command)
 //                                        CheckArchive(path, 0) / (path, 2) and the command on path
 //                                        return these; a path never set answers 0, 0, 0x8018
+//   void ScriptedSetFault(const char* path, int16_t fault)
+//                                        the command on path crashes (1), never returns (2) or
+//                                        allocates until an allocation fails (3, then 0x801D)
 //   void ScriptedSetBusy(int16_t busy)   what GetRunning answers (0 idle)
 //   void ScriptedSetVersion(int16_t v)   what GetVersion answers
 //   void ScriptedHoldCommands(int hold)  nonzero: every command waits until released by 0
@@ -35,6 +39,8 @@ inline QString scriptedNoCommandDir() {
     return buildDir() + QStringLiteral("/tests/check/scripted-nocommand");
 }
 
+enum class ScriptedFault : int16_t { Crash = 1, Hang = 2, Allocate = 3 };
+
 struct ScriptedAnswer {
     int16_t check0 = 0;  // CheckArchive(path, 0): exactly 1 recognises a self-extractor
     int16_t check2 = 0;  // CheckArchive(path, 2): 0 failed, other values passed
@@ -48,6 +54,7 @@ class ScriptedArchiver {
         if (!lib_.load()) throw std::runtime_error(lib_.errorString().toStdString());
         reset_ = resolve<void (*)()>("ScriptedReset");
         setAnswer_ = resolve<void (*)(const char*, int16_t, int16_t, int16_t)>("ScriptedSetAnswer");
+        setFault_ = resolve<void (*)(const char*, int16_t)>("ScriptedSetFault");
         setBusy_ = resolve<void (*)(int16_t)>("ScriptedSetBusy");
         setVersion_ = resolve<void (*)(int16_t)>("ScriptedSetVersion");
         hold_ = resolve<void (*)(int)>("ScriptedHoldCommands");
@@ -59,6 +66,9 @@ class ScriptedArchiver {
     void reset() { reset_(); }
     void setAnswer(const QString& path, ScriptedAnswer a) {
         setAnswer_(path.toUtf8().constData(), a.check0, a.check2, a.command);
+    }
+    void setFault(const QString& path, ScriptedFault fault) {
+        setFault_(path.toUtf8().constData(), int16_t(fault));
     }
     void setBusy(int16_t busy) { setBusy_(busy); }
     void setVersion(int16_t version) { setVersion_(version); }
@@ -84,6 +94,7 @@ class ScriptedArchiver {
     QLibrary lib_;
     void (*reset_)();
     void (*setAnswer_)(const char*, int16_t, int16_t, int16_t);
+    void (*setFault_)(const char*, int16_t);
     void (*setBusy_)(int16_t);
     void (*setVersion_)(int16_t);
     void (*hold_)(int);

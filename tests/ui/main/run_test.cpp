@@ -205,9 +205,12 @@ TEST_F(Run, TheFileListIsDeselectedAtTheStartAndReReadAtTheEnd) {
 
 class ScriptedRun : public Run {
   protected:
+    // Two workers: the tests know which archives are in flight when they cancel.
     void SetUp() override {
         Run::SetUp();
         lzh.reset();
+        store->write(QStringLiteral("Jobs"), QStringLiteral("2"));
+        ASSERT_TRUE(store->commit());
     }
     void TearDown() override {
         lzh.holdCommands(false);
@@ -234,17 +237,17 @@ class ScriptedRun : public Run {
     ScriptedArchiver lzh{LZH};
 };
 
-// The library call runs on the worker: the window takes the click on btnCancel meanwhile; the
-// entry being checked finishes, the rest stay selected.
-TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThatEntryFinish) {
-    // Entries after the one checked, so the list can scroll it to the top whatever its height.
+// The library calls run in the workers: the window takes the click on btnCancel meanwhile; the
+// entries being checked finish, the rest stay selected.
+TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThoseEntriesFinish) {
+    // Entries after the ones checked, so the list can scroll them to the top whatever its height.
     const QStringList list = scriptedEntries(20, 13);
     startScripted(list);
     lzh.holdCommands(true);
     window->btnUnall[1]->click();
-    ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 1; }));
-    // The entry being checked becomes the execution list's first visible line and the progress
-    // bar counts it, with the next batch of the run's calls (within a frame).
+    ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 2; }));
+    // The first entry not finished becomes the execution list's first visible line and the
+    // progress bar counts it, with the next batch of the run's calls (within a frame).
     EXPECT_TRUE(waitFor([&] { return window->prgRun->value() == 21; }));
     EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 20);
     EXPECT_EQ(window->prgRun->maximum(), list.size());
@@ -252,10 +255,10 @@ TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThatEntryFinish) {
     EXPECT_TRUE(window->runInProgress());
     lzh.holdCommands(false);
     ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
-    EXPECT_EQ(entries(), list.mid(0, 20) + list.mid(21));
-    EXPECT_EQ(selection(), QList<bool>(list.size() - 1, true));
+    EXPECT_EQ(entries(), list.mid(0, 20) + list.mid(22));
+    EXPECT_EQ(selection(), QList<bool>(list.size() - 2, true));
     EXPECT_EQ(logLines().back(), kAborted);
-    EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), 1);
+    EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), 2);
     EXPECT_TRUE(unlocked());
 }
 
@@ -270,13 +273,13 @@ TEST_F(ScriptedRun, TheBusyBoxIsShownOnTheWindowAndTheRunWaitsForIt) {
     EXPECT_EQ(entries(), list);
 }
 
-// Closing during a run cancels it, waits for the archive being checked, then saves as usual.
-TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchiveFirst) {
+// Closing during a run cancels it, waits for the archives being checked, then saves as usual.
+TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchivesFirst) {
     const QStringList list = scriptedEntries(0, 3);
     startScripted(list);
     lzh.holdCommands(true);
     window->btnUnall[1]->click();
-    ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 2; }));
     // Events are handled only inside close(), while it waits: there a second request changes
     // nothing, the window is still shown, and then the held archive may finish.
     bool shownWhileWaiting = false;
@@ -290,7 +293,7 @@ TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchiveFirst) {
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_FALSE(window->runInProgress());
     EXPECT_EQ(logLines().back(), kAborted);
-    EXPECT_EQ(entries(), list.mid(1));
+    EXPECT_EQ(entries(), list.mid(2));
     EXPECT_EQ(SettingsStore(iniPath()).read("Main_Height", "<absent>"), "5000");
 }
 
@@ -309,7 +312,8 @@ TEST_F(ScriptedRun, CancelAtOnceAfterTheStartAborts) {
         lzh.holdCommands(false);
         ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
         ASSERT_EQ(logLines().back(), kAborted) << "round " << round;
-        ASSERT_TRUE(entries() == list || entries() == list.mid(1)) << "round " << round;
+        ASSERT_TRUE(entries() == list || entries() == list.mid(1) || entries() == list.mid(2))
+            << "round " << round;
     }
 }
 
@@ -318,7 +322,7 @@ TEST_F(ScriptedRun, DestroyingTheWindowDuringARunWaitsForIt) {
     startScripted(scriptedEntries(0, 2));
     lzh.holdCommands(true);
     window->btnUnall[1]->click();
-    ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 2; }));
     QTimer::singleShot(30, [this] { lzh.holdCommands(false); });
     window.reset();
     EXPECT_EQ(lzh.heldCommands(), 0);

@@ -108,7 +108,7 @@ TEST_F(HelpViewerTest, TheHelpExplainsEveryResultLine) {
     Result_Msg(3, log);
     log.lines.last().replace(QStringLiteral(" 3"), QStringLiteral(" N"));
     log.lines.removeDuplicates();
-    EXPECT_EQ(log.lines.size(), 44);
+    EXPECT_EQ(log.lines.size(), 46);
     for (const QString& line : log.lines) {
         ASSERT_TRUE(line.startsWith(QChar(0x3000)));
         EXPECT_TRUE(help.contains(line.mid(1))) << line.toStdString();

@@ -1,0 +1,109 @@
+// tessarine-worker: checks archives for a run, one at a time, in a process of its own, so that a
+// library that crashes, loops or eats memory on a hostile archive costs that archive and nothing
+// else. The run starts it with one end of a socket pair as descriptor 3 (worker_protocol.h); it
+// loads the libraries through the program's binding, answers each Check with the archive's log
+// lines and result code, and ends when the run closes its end.
+#include "check/arc_check.h"
+#include "check/worker_protocol.h"
+#include "util/file_name.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace worker;
+
+// Reads one whole frame body from the run; nothing once the run has gone.
+std::optional<QByteArray> readFrame(FrameBuffer& buffer) {
+    for (;;) {
+        if (std::optional<QByteArray> body = buffer.take()) return body;
+        char chunk[4096];
+        const ssize_t n = ::read(kSocketFd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        buffer.append(chunk, n);
+    }
+}
+
+void send(const QByteArray& frame) {
+    if (!sendAll(kSocketFd, frame)) _exit(0); // the run has gone: nobody wants the rest
+}
+
+// The log lines go to the run as they come, so the lines before a crash are not lost; the busy
+// box is the run's, and the worker waits until it is closed.
+class WorkerHost : public ArchiveHost {
+  public:
+    explicit WorkerHost(FrameBuffer& input) : input_(input) {}
+    // A line may hold a name that is not UTF-8: it goes as the name's bytes.
+    void AddExec(const QString& line) override {
+        send(FrameWriter(Kind::Line).bytes(encodeFileName(line)).frame());
+    }
+    void showBusy(const QString& text) override {
+        send(FrameWriter(Kind::Busy).bytes(text.toUtf8()).frame());
+        const std::optional<QByteArray> reply = readFrame(input_);
+        if (!reply || FrameReader(*reply).kind() != Kind::BusyClosed) _exit(0);
+    }
+
+  private:
+    FrameBuffer& input_;
+};
+
+// A data limit turns a runaway allocation into the library's own out-of-memory code. Sanitizer
+// builds keep none: their shadow memory is counted as data and needs terabytes of it.
+void limitMemory(uint64_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (bytes == 0) return;
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_DATA, &limit);
+#else
+    (void)bytes;
+#endif
+}
+
+} // namespace
+
+int main() {
+    struct stat info {};
+    if (fstat(kSocketFd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        std::fputs("tessarine-worker: started by Tessarine's check run only\n", stderr);
+        return 2;
+    }
+    // A worker never outlives its run, and a crash leaves no core file of hostile data behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) return 0;
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    FrameBuffer input;
+    std::optional<QByteArray> first = readFrame(input);
+    if (!first) return 0;
+    FrameReader setupBody(*first);
+    if (setupBody.kind() != Kind::Setup) return 2;
+    const Setup setup = readSetup(setupBody);
+    if (!setupBody.ok()) return 2;
+    limitMemory(setup.memoryLimit);
+
+    Settings settings;
+    settings.formats = setup.formats;
+    Archivers archivers;
+    Dll_Check(settings, archivers, decodeFileName(setup.libraryFolder));
+    WorkerHost host(input);
+    while (std::optional<QByteArray> frame = readFrame(input)) {
+        FrameReader check(*frame);
+        if (check.kind() != Kind::Check) return 2;
+        const int16_t depth = check.i16();
+        const QString path = decodeFileName(check.bytes());
+        check.u32(); // the report size: the libraries write no report yet
+        if (!check.ok()) return 2;
+        const int16_t code = Arc_Test(path, depth, settings, archivers, host);
+        send(FrameWriter(Kind::Done).i16(code).bytes({}).frame());
+    }
+    // Quickly, without the exit handlers: nothing is left to write.
+    _exit(0);
+}

@@ -1,0 +1,217 @@
+#include "check/worker_pool.h"
+
+#include "check/archiver.h"
+#include "util/file_name.h"
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an idle worker may take to leave after its socket closed before it is killed.
+constexpr auto kExitGrace = std::chrono::seconds(2);
+
+void reap(pid_t pid, bool kill) {
+    if (pid <= 0) return;
+    if (kill) ::kill(pid, SIGKILL);
+    const auto giveUp = Clock::now() + kExitGrace;
+    for (;;) {
+        const pid_t done = waitpid(pid, nullptr, kill ? 0 : WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return;
+        if (done == 0 && Clock::now() > giveUp) {
+            ::kill(pid, SIGKILL);
+            kill = true;
+        } else if (done == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+} // namespace
+
+PoolOptions poolOptions(const Settings& settings) {
+    PoolOptions options;
+    options.jobs = std::max<int>(0, settings.Jobs);
+    if (settings.Check_Limit >= 0) options.timeLimit = std::chrono::seconds(settings.Check_Limit);
+    return options;
+}
+
+int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+int workerCount(int jobs, qsizetype archives) {
+    const qsizetype wanted = jobs > 0 ? jobs : availableCores();
+    return int(std::max<qsizetype>(1, std::min(wanted, archives)));
+}
+
+WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int workers)
+    : options_(options), workers_(size_t(std::max(1, workers))) {
+    if (options_.workerPath.isEmpty())
+        options_.workerPath = SysDir_Get() + QStringLiteral("/tessarine-worker");
+    if (options_.libraryFolder.isEmpty()) options_.libraryFolder = SysDir_Get();
+    worker::Setup setup;
+    setup.libraryFolder = encodeFileName(options_.libraryFolder);
+    setup.memoryLimit = options_.memoryLimit;
+    setup.formats = settings.formats;
+    setup_ = worker::setupFrame(setup);
+}
+
+WorkerPool::~WorkerPool() {
+    // Close every socket first, so the idle workers leave together; a busy one is killed.
+    for (Worker& w : workers_) {
+        if (w.fd >= 0) ::close(w.fd);
+        w.fd = -1;
+    }
+    for (Worker& w : workers_)
+        reap(w.pid, w.entry >= 0);
+}
+
+void WorkerPool::spawn(Worker& w) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    // dup2 onto the same number would keep close-on-exec.
+    if (sv[1] == worker::kSocketFd) {
+        const int moved = fcntl(sv[1], F_DUPFD_CLOEXEC, worker::kSocketFd + 1);
+        ::close(sv[1]);
+        sv[1] = moved;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], worker::kSocketFd);
+    const QByteArray path = encodeFileName(options_.workerPath);
+    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sv[1]);
+    if (failed != 0) {
+        ::close(sv[0]);
+        return;
+    }
+    w.pid = pid;
+    w.fd = sv[0];
+    w.input = worker::FrameBuffer();
+    if (!worker::sendAll(w.fd, setup_)) retire(w, true);
+}
+
+void WorkerPool::retire(Worker& w, bool kill) {
+    if (w.fd >= 0) ::close(w.fd);
+    reap(w.pid, kill);
+    w = Worker();
+}
+
+void WorkerPool::fail(Worker& w, int16_t code, bool kill) {
+    events_.push_back(Event{Event::Done, w.entry, {}, code});
+    retire(w, kill);
+}
+
+bool WorkerPool::hasIdleWorker() const {
+    return std::any_of(workers_.begin(), workers_.end(),
+                       [](const Worker& w) { return w.entry < 0; });
+}
+
+void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {
+    Worker& w = *std::find_if(workers_.begin(), workers_.end(),
+                              [](const Worker& x) { return x.entry < 0; });
+    if (w.pid < 0) spawn(w);
+    w.entry = entry;
+    w.paused = false;
+    w.deadline = Clock::now() + options_.timeLimit;
+    const QByteArray frame =
+        worker::FrameWriter(worker::Kind::Check).i16(depth).bytes(path).u32(0).frame();
+    // A worker that could not start, or is gone already, fails this archive like a crash.
+    if (w.pid < 0 || !worker::sendAll(w.fd, frame)) fail(w, kWorkerDied, true);
+}
+
+void WorkerPool::busyClosed(int entry) {
+    for (Worker& w : workers_) {
+        if (w.entry != entry || !w.paused) continue;
+        w.paused = false;
+        w.deadline += Clock::now() - w.pausedAt; // the time the box was up does not count
+        if (!worker::sendAll(w.fd, worker::FrameWriter(worker::Kind::BusyClosed).frame()))
+            fail(w, kWorkerDied, true);
+    }
+}
+
+bool WorkerPool::receive(Worker& w) {
+    char chunk[65536];
+    const ssize_t n = ::read(w.fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    w.input.append(chunk, n);
+    while (std::optional<QByteArray> body = w.input.take()) {
+        worker::FrameReader frame(*body);
+        const worker::Kind kind = frame.kind();
+        if (kind == worker::Kind::Line || kind == worker::Kind::Busy) {
+            const QString text = decodeFileName(frame.bytes());
+            if (!frame.ok()) return false;
+            const bool busy = kind == worker::Kind::Busy;
+            if (busy) {
+                w.paused = true;
+                w.pausedAt = Clock::now();
+            }
+            events_.push_back(Event{busy ? Event::Busy : Event::Line, w.entry, text});
+        } else if (kind == worker::Kind::Done) {
+            const int16_t code = frame.i16();
+            frame.bytes(); // the report: none yet
+            if (!frame.ok()) return false;
+            events_.push_back(Event{Event::Done, w.entry, {}, code});
+            w.entry = -1;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+WorkerPool::Event WorkerPool::next() {
+    while (events_.empty()) {
+        std::vector<pollfd> fds;
+        std::vector<Worker*> polled;
+        auto wake = Clock::time_point::max();
+        const bool limited = options_.timeLimit.count() > 0;
+        for (Worker& w : workers_) {
+            if (w.entry < 0) continue;
+            fds.push_back(pollfd{w.fd, POLLIN, 0});
+            polled.push_back(&w);
+            if (limited && !w.paused) wake = std::min(wake, w.deadline);
+        }
+        int timeout = -1;
+        if (wake != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now());
+            timeout = int(std::clamp<int64_t>(left.count(), 0, 60000));
+        }
+        if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) continue;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            Worker& w = *polled[i];
+            if (fds[i].revents == 0 || receive(w)) continue;
+            if (w.entry >= 0)
+                fail(w, kWorkerDied, true);
+            else
+                retire(w, true);
+        }
+        if (!limited) continue;
+        const auto now = Clock::now();
+        for (Worker* w : polled)
+            if (w->entry >= 0 && !w->paused && now >= w->deadline) fail(*w, kOverTimeLimit, true);
+    }
+    Event event = std::move(events_.front());
+    events_.pop_front();
+    return event;
+}
