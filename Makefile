@@ -47,7 +47,7 @@ fuzz: deps
 screenshot: deps
 	cmake -S . -B $(TEST) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON -DTESSARINE_WERROR=ON
 	cmake --build $(TEST)
-	cd $(TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R screenshot
+	cd $(TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R Screenshot
 	@echo "screenshots: $(TEST)/screenshots/"
 
 clean:

@@ -1,17 +1,11 @@
 // Result_Msg over every code that has its own text and the edges of the ranges around them:
 // the exact line, the verdict, and exactly one line per call.
 #include "check/result_msg.h"
+#include "recording_host.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingLog : public LogSink {
-  public:
-    void AddExec(const QString& line) override { lines << line; }
-    QStringList lines;
-};
 
 struct Row {
     int16_t code;
@@ -81,7 +75,7 @@ TEST(ResultMsg, EveryCodeGivesItsLineAndVerdict) {
         {-7, u"　何らかの異常です", 1},
     };
     for (const Row& row : rows) {
-        RecordingLog log;
+        RecordingHost log;
         EXPECT_EQ(Result_Msg(row.code, log), row.verdict) << row.code;
         ASSERT_EQ(log.lines.size(), 1) << row.code;
         EXPECT_EQ(log.lines[0], QString::fromUtf16(row.line)) << row.code;
@@ -89,7 +83,7 @@ TEST(ResultMsg, EveryCodeGivesItsLineAndVerdict) {
 }
 
 TEST(ResultMsg, EachCallAppendsExactlyOneLine) {
-    RecordingLog log;
+    RecordingHost log;
     for (int code = -32768; code <= 32767; ++code) {
         const int16_t verdict = Result_Msg(int16_t(code), log);
         ASSERT_EQ(log.lines.size(), code + 32768 + 1) << code;

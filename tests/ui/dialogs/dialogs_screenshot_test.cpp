@@ -26,7 +26,7 @@ class DialogsScreenshotTest : public DialogTest {
     }
 };
 
-TEST_F(DialogsScreenshotTest, screenshot) {
+TEST_F(DialogsScreenshotTest, RendersEachDialogToAPng) {
     // As the program starts: its icon (the about box shows it) and the Windows font names.
     QApplication::setWindowIcon(applicationIcon());
     registerFontSubstitutions();

@@ -1,5 +1,5 @@
 // `make screenshot`: renders the main window to PNG files under <build>/screenshots so the
-// layout can be looked at. The test name holds "screenshot" for `ctest -R screenshot`.
+// layout can be looked at. The test name holds "Screenshot" for `ctest -R Screenshot`.
 #include "main_fixture.h"
 
 #include "app/app_setup.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-class screenshot : public MainFixture {
+class MainWindowScreenshot : public MainFixture {
   protected:
     void SetUp() override {
         registerFontSubstitutions();
@@ -52,7 +52,7 @@ class screenshot : public MainFixture {
     }
 };
 
-TEST_F(screenshot, MainWindowAtDesignSize) {
+TEST_F(MainWindowScreenshot, AtDesignSize) {
     start();
     fill();
     window->resizeClientTwips(6000, 5100);
@@ -60,7 +60,7 @@ TEST_F(screenshot, MainWindowAtDesignSize) {
     EXPECT_EQ(window->centralWidget()->size(), QSize(400, 340));
 }
 
-TEST_F(screenshot, MainWindowWideWithTheProgressBar) {
+TEST_F(MainWindowScreenshot, WideWithTheProgressBar) {
     start();
     fill();
     window->resizeClientTwips(9000, 6000);

@@ -151,7 +151,7 @@ namespace {
 // `make screenshot` renders the help window at the options topic too.
 using HelpViewerScreenshotTest = HelpViewerTest;
 
-TEST_F(HelpViewerScreenshotTest, screenshot) {
+TEST_F(HelpViewerScreenshotTest, RendersTheOptionsTopicToAPng) {
     QWidget owner;
     WinHelp(&owner, HELP_CONTEXT, 10000);
     HelpWindow* help = currentHelpWindow();
