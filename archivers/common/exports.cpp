@@ -1,7 +1,12 @@
 #include "archivers/common/exports.h"
 
+#include "archivers/common/report.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace arc {
 
@@ -23,17 +28,27 @@ int16_t check(const FormatDescriptor& format, const char* path, int16_t mode) {
     Outcome why;
     auto src = openFile(path, why);
     if (!src) return 0;
-    if (mode == 0) return format.recognise(*src) ? 1 : 0;
-    return format.checkStructure(*src) == Outcome::Ok ? 1 : 0;
+    if (mode == 0) return recogniseArchive(format, *src) ? 1 : 0;
+    return checkArchiveStructure(format, *src) == Outcome::Ok ? 1 : 0;
 }
 
-int16_t command(const FormatDescriptor& format, const char* line) {
+TestResult command(const FormatDescriptor& format, const char* line) {
     auto parsed = parseCommand(line);
-    if (!parsed) return resultCode(Outcome::BadCommand);
+    if (!parsed) return {Outcome::BadCommand, 0};
     Outcome why;
     auto src = openFile(parsed->path.c_str(), why);
-    if (!src) return resultCode(why);
-    return resultCode(format.test(*src, *parsed));
+    if (!src) return {why, 0};
+    return testArchive(format, *src, *parsed);
+}
+
+// The report goes to the caller's buffer, cut at a character boundary to fit with its NUL.
+void writeReport(const std::string& report, char* output, int16_t size) {
+    if (output == nullptr || size <= 0) return;
+    size_t len = std::min(report.size(), static_cast<size_t>(size) - 1);
+    while (len > 0 && len < report.size() && (static_cast<uint8_t>(report[len]) & 0xC0) == 0x80)
+        --len;
+    std::memcpy(output, report.data(), len);
+    output[len] = '\0';
 }
 
 } // namespace
@@ -58,18 +73,28 @@ int16_t exportSetBackGroundMode(int16_t /*flag*/) {
     return 1;
 }
 
-int16_t exportCommand(const FormatDescriptor& format, const char* line, char* /*output*/,
-                      int16_t /*size*/) {
+int16_t exportCommand(const FormatDescriptor& format, const char* line, char* output,
+                      int16_t size) {
     RunningGuard guard;
+    ReportScope report;
+    TestResult result;
     try {
-        return command(format, line);
+        result = command(format, line);
     } catch (const std::bad_alloc&) {
-        return resultCode(Outcome::OutOfMemory);
+        result = {fail(Outcome::OutOfMemory, "out of memory"), 0};
     } catch (...) {
         // Nothing else is thrown on purpose; an unexpected failure is reported as unreadable
         // data rather than let out of a C call.
-        return resultCode(Outcome::ReadError);
+        result = {fail(Outcome::ReadError, "unexpected failure while reading"), 0};
     }
+    try {
+        // A line that is no test command tested nothing: there is nothing to report.
+        if (result.outcome != Outcome::BadCommand)
+            writeReport(report.text(result.outcome), output, size);
+    } catch (...) {
+        // Without memory for the report the result still stands.
+    }
+    return resultCode(result);
 }
 
 } // namespace arc

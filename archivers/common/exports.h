@@ -5,7 +5,8 @@
 // GetRunning answers nonzero while any call of this library is in progress in this process.
 // CheckArchive: mode 0 gives 1 when the file holds an archive of the format, mode 2 nonzero when
 // its structure is sound; 0 otherwise and for every other mode. Command runs the test command and
-// returns its result code (0x801C for anything but a test); it never writes to the output buffer.
+// returns its result code (0x801C for anything but a test); given an output buffer of size > 0 it
+// writes the library's report there (report.h), UTF-8 and NUL-terminated, cut to fit.
 // Nothing escapes a call: an exception becomes a result (std::bad_alloc gives 0x801D).
 
 #include "archivers/common/format.h"

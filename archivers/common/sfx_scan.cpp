@@ -1,5 +1,8 @@
 #include "archivers/common/sfx_scan.h"
 
+#include "archivers/common/program_end.h"
+#include "archivers/common/report.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -26,6 +29,43 @@ std::optional<uint64_t> findArchive(ByteSource& src, size_t hintLen,
         }
     }
     return std::nullopt;
+}
+
+} // namespace arc
+
+namespace arc {
+
+ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule) {
+    const std::optional<uint64_t> programSize = programEnd(src);
+    const bool program = isProgram(src);
+    std::optional<uint64_t> claimedAt;
+    if (!program && rule.claims(src, 0)) {
+        claimedAt = 0;
+    } else if (programSize && *programSize < src.size() && rule.claims(src, *programSize)) {
+        claimedAt = *programSize;
+    }
+    if (claimedAt) return {rule.check(src, *claimedAt), *claimedAt, true};
+
+    // The first candidate after the program that fails, with the reason it failed for.
+    std::optional<ArchiveStart> damaged;
+    const auto sound = findArchive(src, rule.hintLen, rule.looksLike, [&](uint64_t offset) {
+        if (damaged) return true; // the search is over: the archive's start is damaged
+        ReasonKeeper keeper;
+        const Outcome outcome = rule.check(src, offset);
+        if (outcome == Outcome::Ok) return true;
+        if (programSize && offset >= *programSize) {
+            keeper.commit();
+            damaged = ArchiveStart{outcome, offset, true};
+            return true;
+        }
+        return false;
+    });
+    if (damaged) return *damaged;
+    if (sound) return {Outcome::Ok, *sound, false};
+    return {fail(Outcome::NotArchive,
+                 "no header of the format at the start of the file, behind a program, or as a "
+                 "sound header in its first %llu bytes",
+                 llu(kSfxScanLimit))};
 }
 
 } // namespace arc

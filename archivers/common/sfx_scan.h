@@ -1,8 +1,9 @@
 #pragma once
-// The search for an archive inside a self-extracting file: a bounded scan from the start that
-// checks every candidate header in full and goes on past candidates that fail.
+// Where an archive starts in its file: at 0, or behind a self-extractor's program. The search is
+// the same for every format; a format describes its headers with a HeaderRule.
 
 #include "archivers/common/byte_source.h"
+#include "archivers/common/outcome.h"
 #include <functional>
 #include <optional>
 
@@ -16,5 +17,36 @@ std::optional<uint64_t> findArchive(ByteSource& src, size_t hintLen,
                                     bool (*hint)(const uint8_t* bytes),
                                     const std::function<bool(uint64_t offset)>& isHeaderAt,
                                     uint64_t limit = kSfxScanLimit);
+
+// What a format tells the search about the first header of its archives.
+struct HeaderRule {
+    size_t hintLen; // the bytes `looksLike` judges
+    // A cheap look while scanning: a header could start here.
+    bool (*looksLike)(const uint8_t* bytes);
+    // The bytes at `offset` mean to start an archive, even where they are damaged: a file that
+    // begins so, or a self-extractor whose program is followed by them, claims the format.
+    bool (*claims)(ByteSource& src, uint64_t offset);
+    // Checks the archive's first header at `offset` in full: Ok, or the damage (with its reason).
+    Outcome (*check)(ByteSource& src, uint64_t offset);
+};
+
+struct ArchiveStart {
+    // Ok: the archive starts at `offset`. NotArchive: the file makes no claim and holds no sound
+    // header. Anything else: the file claims the format and its first header, at `offset`, fails.
+    Outcome outcome = Outcome::NotArchive;
+    uint64_t offset = 0;
+    // The start was judged where the file claims it (at 0, or right behind the program), not
+    // found by the scan.
+    bool claimed = false;
+};
+
+// The one search for every format:
+// - a file that is no program and claims a header at 0 is judged there, never searched past;
+// - a program whose end its header tells and that is followed by a claimed header is judged
+//   there;
+// - otherwise the first sound header in the first MiB is the start, except that a candidate
+//   after the end of the program that fails its check comes before it: that is the damaged
+//   first header of the archive, not text of the program.
+ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule);
 
 } // namespace arc

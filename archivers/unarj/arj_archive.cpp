@@ -1,5 +1,6 @@
 #include "archivers/unarj/arj_archive.h"
 
+#include "archivers/common/report.h"
 #include "archivers/common/sfx_scan.h"
 #include <cstring>
 
@@ -7,6 +8,8 @@ namespace arj {
 
 namespace {
 
+using arc::fail;
+using arc::llu;
 using arc::Outcome;
 
 bool looksLikeHeader(const uint8_t* bytes) {
@@ -14,38 +17,37 @@ bool looksLikeHeader(const uint8_t* bytes) {
            (bytes[2] | bytes[3] << 8) <= kMaxBasicHeaderSize;
 }
 
-std::optional<uint64_t> searchHeader(arc::ByteSource& src) {
-    return arc::findArchive(src, 4, looksLikeHeader,
-                            [&src](uint64_t offset) { return isBasicHeaderAt(src, offset); });
+// A header id means to start an archive, whatever follows it.
+bool claimsHeader(arc::ByteSource& src, uint64_t offset) {
+    uint8_t id[sizeof kHeaderId];
+    return src.readAt(offset, id, sizeof id) && std::memcmp(id, kHeaderId, sizeof id) == 0;
 }
 
-// Reads the main header. A file that begins with the header id has no stub: its first header is
-// judged where it lies, so a damaged main header is reported as such instead of being passed
-// over by the search.
-Outcome findMainHeader(arc::ByteSource& src, Header& main) {
-    uint8_t lead[2];
-    uint64_t offset = 0;
-    if (!src.readAt(0, lead, sizeof lead) || std::memcmp(lead, kHeaderId, sizeof lead) != 0) {
-        const auto found = searchHeader(src);
-        if (!found) return Outcome::NotArchive;
-        offset = *found;
-    }
+// Reads the main header where the archive starts. Past a damaged main header the search can
+// land on a member header; taking that for the main header would silently drop the first member.
+Outcome readMainHeader(arc::ByteSource& src, uint64_t offset, Header& main) {
     if (Outcome read = readHeader(src, offset, main); read != Outcome::Ok) return read;
-    // Past a damaged main header the search can land on a member header; taking that for the
-    // main header would silently drop the first member.
-    if (main.end || main.fileType != kCommentHeader) return Outcome::BrokenHeader;
+    if (main.end || main.fileType != kCommentHeader)
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: the first header is no main header (file type %u)",
+                    llu(offset), main.end ? 0u : main.fileType);
     return Outcome::Ok;
 }
 
 } // namespace
 
+// ARJ's own search: a header id, a basic header size of at most 2600, a matching CRC-32.
+const arc::HeaderRule kArjLead{4, looksLikeHeader, claimsHeader, checkBasicHeaderAt};
+
 bool holdsArchive(arc::ByteSource& src) {
-    return searchHeader(src).has_value();
+    return arc::findArchiveStart(src, kArjLead).outcome == Outcome::Ok;
 }
 
 Outcome walkArchive(arc::ByteSource& src, const std::function<Outcome(const Member&)>& onMember) {
+    const arc::ArchiveStart start = arc::findArchiveStart(src, kArjLead);
+    if (start.outcome != Outcome::Ok) return start.outcome;
     Header main;
-    if (Outcome found = findMainHeader(src, main); found != Outcome::Ok) return found;
+    if (Outcome read = readMainHeader(src, start.offset, main); read != Outcome::Ok) return read;
     // Every header block is at least a dozen bytes long, so the walk ends within the file.
     for (uint64_t offset = main.next;;) {
         Member member;
@@ -53,7 +55,9 @@ Outcome walkArchive(arc::ByteSource& src, const std::function<Outcome(const Memb
         if (member.header.end) return Outcome::Ok;
         member.dataOffset = member.header.next;
         if (member.dataOffset + member.header.compressedSize > src.size())
-            return Outcome::ReadError; // the file ends inside the member's data
+            return fail(
+                Outcome::ReadError, "member \"%s\" (header at %llu): the file ends inside its data",
+                arc::displayName(member.header.name, arc::CodePage::ShiftJis).c_str(), llu(offset));
         if (Outcome checked = onMember(member); checked != Outcome::Ok) return checked;
         offset = member.dataOffset + member.header.compressedSize;
     }

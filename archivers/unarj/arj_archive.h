@@ -4,6 +4,7 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/common/sfx_scan.h"
 #include "archivers/unarj/arj_header.h"
 #include <functional>
 
@@ -14,6 +15,9 @@ struct Member {
     Header header;
     uint64_t dataOffset = 0;
 };
+
+// How an ARJ archive starts, for the skeleton's search.
+extern const arc::HeaderRule kArjLead;
 
 // The file holds an ARJ archive: ARJ's own search (a header id, a basic header size of at most
 // 2600, a matching CRC-32) finds a header within the scan limit.

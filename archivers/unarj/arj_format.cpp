@@ -1,5 +1,7 @@
 #include "archivers/unarj/arj_format.h"
 
+#include "archivers/common/report.h"
+
 #include "archivers/unarj/arj_archive.h"
 #include "archivers/unarj/arj_member.h"
 
@@ -24,8 +26,12 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/) {
     MemberTester tester;
     result.outcome = walkArchive(src, [&](const Member& member) {
         switch (classify(member.header)) {
-        case MemberKind::Data:
-            return tester.test(src, member);
+        case MemberKind::Data: {
+            arc::beginMember(member.header.name, arc::CodePage::ShiftJis);
+            const Outcome tested = tester.test(src, member);
+            if (tested == Outcome::Ok) arc::memberPassed();
+            return tested;
+        }
         case MemberKind::Skipped:
             ++result.skipped;
             return Outcome::Ok;
@@ -39,6 +45,6 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/) {
 
 } // namespace
 
-const arc::FormatDescriptor kArjFormat{100, recognise, checkStructure, test};
+const arc::FormatDescriptor kArjFormat{100, recognise, checkStructure, test, kArjLead};
 
 } // namespace arj

@@ -1,6 +1,8 @@
 #include "archivers/unarj/arj_header.h"
 
 #include "archivers/common/crc32.h"
+#include "archivers/common/le.h"
+#include "archivers/common/report.h"
 #include <algorithm>
 #include <cstring>
 
@@ -8,33 +10,34 @@ namespace arj {
 
 namespace {
 
+using arc::le16;
+using arc::le32;
+
+using arc::fail;
+using arc::llu;
 using arc::Outcome;
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // A basic header with its CRC-32 behind it, read whole.
 struct BasicHeader {
     uint16_t size = 0;
     uint8_t bytes[kMaxBasicHeaderSize + 4];
-    bool crcMatches() const { return arc::crc32Update(0, bytes, size) == le32(bytes + size); }
 };
 
 // Reads id, size and (unless it is the end marker) the basic header with its CRC at `offset`.
 Outcome readBasicHeader(arc::ByteSource& src, uint64_t offset, BasicHeader& basic) {
     uint8_t lead[4];
-    if (!src.readAt(offset, lead, sizeof lead)) return Outcome::ReadError;
-    if (std::memcmp(lead, kHeaderId, sizeof kHeaderId) != 0) return Outcome::BrokenHeader;
+    if (!src.readAt(offset, lead, sizeof lead))
+        return fail(Outcome::ReadError, "header at %llu: the file ends inside its id and size",
+                    llu(offset));
+    if (std::memcmp(lead, kHeaderId, sizeof kHeaderId) != 0)
+        return fail(Outcome::BrokenHeader, "header at %llu: no header id 60 EA", llu(offset));
     basic.size = le16(lead + 2);
-    if (basic.size > kMaxBasicHeaderSize) return Outcome::BrokenHeader;
+    if (basic.size > kMaxBasicHeaderSize)
+        return fail(Outcome::BrokenHeader, "header at %llu: basic header size %u is over %u",
+                    llu(offset), basic.size, kMaxBasicHeaderSize);
     if (basic.size > 0 && !src.readAt(offset + sizeof lead, basic.bytes, basic.size + 4u))
-        return Outcome::ReadError;
+        return fail(Outcome::ReadError, "header at %llu: the file ends inside the basic header",
+                    llu(offset));
     return Outcome::Ok;
 }
 
@@ -50,26 +53,46 @@ bool stringsFit(const uint8_t* bytes, uint16_t first, uint16_t size) {
 Outcome readExtendedHeaders(arc::ByteSource& src, uint64_t offset, uint64_t& next) {
     for (;;) {
         uint8_t sizeBytes[2];
-        if (!src.readAt(offset, sizeBytes, sizeof sizeBytes)) return Outcome::ReadError;
+        if (!src.readAt(offset, sizeBytes, sizeof sizeBytes))
+            return fail(Outcome::ReadError,
+                        "extended header at %llu: the file ends inside its size", llu(offset));
         offset += sizeof sizeBytes;
         const uint16_t size = le16(sizeBytes);
         if (size == 0) break;
-        if (offset + size + 4 > src.size()) return Outcome::BrokenHeader;
+        if (offset + size + 4 > src.size())
+            return fail(Outcome::BrokenHeader,
+                        "extended header at %llu: size %u runs past the end of the file",
+                        llu(offset - 2), size);
         uint32_t crc = 0;
         uint8_t chunk[4096];
         for (uint32_t done = 0; done < size;) {
             const uint32_t n = std::min<uint32_t>(sizeof chunk, size - done);
-            if (!src.readAt(offset + done, chunk, n)) return Outcome::ReadError;
+            if (!src.readAt(offset + done, chunk, n))
+                return fail(Outcome::ReadError, "extended header at %llu: cannot read",
+                            llu(offset));
             crc = arc::crc32Update(crc, chunk, n);
             done += n;
         }
         uint8_t stored[4];
-        if (!src.readAt(offset + size, stored, sizeof stored)) return Outcome::ReadError;
-        if (crc != le32(stored)) return Outcome::HeaderChecksum;
+        if (!src.readAt(offset + size, stored, sizeof stored))
+            return fail(Outcome::ReadError, "extended header at %llu: cut inside its CRC-32",
+                        llu(offset - 2));
+        if (crc != le32(stored))
+            return fail(Outcome::HeaderChecksum,
+                        "extended header at %llu: CRC-32 is %08X, the header says %08X",
+                        llu(offset - 2), crc, le32(stored));
         offset += size + 4u;
     }
     next = offset;
     return Outcome::Ok;
+}
+
+Outcome checkCrc(const BasicHeader& basic, uint64_t offset) {
+    const uint32_t crc = arc::crc32Update(0, basic.bytes, basic.size);
+    const uint32_t stored = le32(basic.bytes + basic.size);
+    if (crc == stored) return Outcome::Ok;
+    return fail(Outcome::HeaderChecksum, "header at %llu: CRC-32 is %08X, the header says %08X",
+                llu(offset), crc, stored);
 }
 
 } // namespace
@@ -83,12 +106,18 @@ Outcome readHeader(arc::ByteSource& src, uint64_t offset, Header& header) {
         header.next = offset + 4;
         return Outcome::Ok;
     }
-    if (!basic.crcMatches()) return Outcome::HeaderChecksum;
+    if (Outcome crc = checkCrc(basic, offset); crc != Outcome::Ok) return crc;
 
     const uint8_t* b = basic.bytes;
     const uint8_t first = b[0];
-    if (first < kMinFirstHeaderSize || first > basic.size || !stringsFit(b, first, basic.size))
-        return Outcome::BrokenHeader;
+    if (first < kMinFirstHeaderSize || first > basic.size)
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: first header size %u does not fit (%u to %u)", llu(offset),
+                    first, kMinFirstHeaderSize, basic.size);
+    if (!stringsFit(b, first, basic.size))
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: name and comment do not end inside the header", llu(offset));
+    header.name = reinterpret_cast<const char*>(b + first);
     header.version = b[1];
     header.minVersion = b[2];
     header.flags = b[4];
@@ -100,10 +129,13 @@ Outcome readHeader(arc::ByteSource& src, uint64_t offset, Header& header) {
     return readExtendedHeaders(src, offset + 4 + basic.size + 4, header.next);
 }
 
-bool isBasicHeaderAt(arc::ByteSource& src, uint64_t offset) {
+Outcome checkBasicHeaderAt(arc::ByteSource& src, uint64_t offset) {
     BasicHeader basic;
-    return readBasicHeader(src, offset, basic) == Outcome::Ok && basic.size > 0 &&
-           basic.crcMatches();
+    if (Outcome read = readBasicHeader(src, offset, basic); read != Outcome::Ok) return read;
+    if (basic.size == 0)
+        return fail(Outcome::BrokenHeader, "header at %llu: an end marker, not a main header",
+                    llu(offset));
+    return checkCrc(basic, offset);
 }
 
 } // namespace arj

@@ -6,6 +6,7 @@
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
 #include <cstdint>
+#include <string>
 
 namespace arj {
 
@@ -39,6 +40,7 @@ struct Header {
     uint32_t compressedSize = 0;
     uint32_t originalSize = 0;
     uint32_t crc = 0;  // CRC-32 of the original bytes
+    std::string name;  // as stored (Shift-JIS on MS-DOS), for the report only
     uint64_t next = 0; // the offset just past the header block
 };
 
@@ -48,7 +50,7 @@ struct Header {
 arc::Outcome readHeader(arc::ByteSource& src, uint64_t offset, Header& header);
 
 // The archive search's test: a basic header (not the end marker) with a matching CRC-32 starts
-// at `offset`.
-bool isBasicHeaderAt(arc::ByteSource& src, uint64_t offset);
+// at `offset`; otherwise why not.
+arc::Outcome checkBasicHeaderAt(arc::ByteSource& src, uint64_t offset);
 
 } // namespace arj

@@ -1,6 +1,7 @@
 #include "archivers/unarj/arj_member.h"
 
 #include "archivers/common/crc32.h"
+#include "archivers/common/report.h"
 
 namespace arj {
 
@@ -59,8 +60,14 @@ Outcome MemberTester::test(arc::ByteSource& src, const Member& member) {
     arc::InputStream in(src, member.dataOffset, h.compressedSize);
     arc::Crc32Sink sink;
     if (Outcome decoded = decode(h.method, in, h.originalSize, sink); decoded != Outcome::Ok)
-        return decoded;
-    if (sink.length() != h.originalSize || sink.crc() != h.crc) return Outcome::MemberCrc;
+        return arc::failUnlessRecorded(decoded, "method %u data (%u bytes at %llu) does not decode",
+                                       h.method, h.compressedSize, arc::llu(member.dataOffset));
+    if (sink.length() != h.originalSize)
+        return arc::fail(Outcome::MemberCrc, "%llu bytes decoded, the header says %u",
+                         arc::llu(sink.length()), h.originalSize);
+    if (sink.crc() != h.crc)
+        return arc::fail(Outcome::MemberCrc, "CRC-32 of the data is %08X, the header says %08X",
+                         sink.crc(), h.crc);
     return Outcome::Ok;
 }
 

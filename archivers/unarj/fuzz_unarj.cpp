@@ -1,13 +1,18 @@
 // libFuzzer target: any bytes through UNARJ.DLL's three checks, from memory.
 #include "archivers/unarj/arj_format.h"
 
+#include "archivers/common/report.h"
+
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto src = arc::memorySource(data, size);
-    arj::kArjFormat.recognise(*src);
-    arj::kArjFormat.checkStructure(*src);
-    arj::kArjFormat.test(*src, arc::Command{{}, "fuzz"});
+    arc::ReportScope report; // the reasons and member names are formatted as for a caller
+    arc::recogniseArchive(arj::kArjFormat, *src);
+    arc::checkArchiveStructure(arj::kArjFormat, *src);
+    const arc::TestResult result =
+        arc::testArchive(arj::kArjFormat, *src, arc::Command{{}, "fuzz"});
+    (void)report.text(result.outcome);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "archivers/unlha/lzh_archive.h"
 
+#include "archivers/common/report.h"
 #include "archivers/common/sfx_scan.h"
 #include "archivers/lhcodec/lh_decode.h"
 #include "archivers/unlha/crc16.h"
@@ -7,31 +8,14 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 namespace unlha {
 
 namespace {
 
+using arc::fail;
+using arc::llu;
 using arc::Outcome;
-
-// A member header checked in full whose data also lies inside the file.
-bool isMemberAt(arc::ByteSource& src, uint64_t offset) {
-    MemberHeader header;
-    return readHeader(src, offset, header) == Outcome::Ok &&
-           header.packedSize <= src.size() - header.dataOffset;
-}
-
-std::optional<uint64_t> findSelfExtracting(arc::ByteSource& src) {
-    return arc::findArchive(src, kHeaderLead, looksLikeHeader,
-                            [&src](uint64_t offset) { return isMemberAt(src, offset); });
-}
-
-// An MS-DOS program's mark ("MZ", or "ZM" which DOS also loads). The fields of its header may
-// hold a dash and a small number where a member header has its method and level.
-bool isDosProgram(const uint8_t* lead, size_t len) {
-    return len >= 2 && ((lead[0] == 'M' && lead[1] == 'Z') || (lead[0] == 'Z' && lead[1] == 'M'));
-}
 
 // The up to kHeaderLead bytes at `offset`; returns how many there are (0 on a read error).
 size_t readLead(arc::ByteSource& src, uint64_t offset, uint8_t (&lead)[kHeaderLead]) {
@@ -39,15 +23,60 @@ size_t readLead(arc::ByteSource& src, uint64_t offset, uint8_t (&lead)[kHeaderLe
     return src.readAt(offset, lead, len) ? len : 0;
 }
 
-// Where the first member's header is. A file that starts like a header is an archive from
-// byte 0, so a damaged first header is reported as such and never searched past; anything else,
-// and any DOS program, may be a self-extractor whose archive follows its stub.
-std::optional<uint64_t> archiveStart(arc::ByteSource& src) {
-    uint8_t lead[kHeaderLead];
-    const size_t len = readLead(src, 0, lead);
-    if (!isDosProgram(lead, len) && claimsHeader(lead, len)) return 0;
-    return findSelfExtracting(src);
+// The offset of the first byte after `from` that is neither 0 nor 0x1A (the padding that may
+// follow an archive), or nothing.
+std::optional<uint64_t> dataAfter(arc::ByteSource& src, uint64_t from) {
+    uint8_t chunk[4096];
+    for (uint64_t pos = from; pos < src.size();) {
+        const size_t len = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, src.size() - pos));
+        if (!src.readAt(pos, chunk, len)) return pos;
+        for (size_t i = 0; i < len; ++i) {
+            if (chunk[i] != 0 && chunk[i] != 0x1A) return pos + i;
+        }
+        pos += len;
+    }
+    return std::nullopt;
 }
+
+// An end mark where the first header should be: the archive has no members, and must hold
+// nothing after the mark but padding. Otherwise the first header was wiped out.
+Outcome checkEmpty(arc::ByteSource& src, uint64_t offset) {
+    if (const auto data = dataAfter(src, offset + 1))
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: an end mark before any member, but data follows at %llu",
+                    llu(offset), llu(*data));
+    return Outcome::Ok;
+}
+
+bool startsWithZero(arc::ByteSource& src, uint64_t offset) {
+    uint8_t first;
+    return src.readAt(offset, &first, 1) && first == 0;
+}
+
+// A file claims LZH where its bytes mean to be a header, and at its start also with a wiped
+// first header: zeros as long as a header's lead, followed by more than padding. A lone end
+// mark, or a program whose first byte is 0 (Amiga's), claims nothing.
+bool claims(arc::ByteSource& src, uint64_t offset) {
+    uint8_t lead[kHeaderLead];
+    if (offset == 0 && src.readAt(0, lead, sizeof lead) &&
+        std::all_of(std::begin(lead), std::end(lead), [](uint8_t b) { return b == 0; }))
+        return dataAfter(src, sizeof lead).has_value();
+    return claimsHeaderAt(src, offset);
+}
+
+// The first header checked in full, with its data inside the file.
+Outcome checkFirst(arc::ByteSource& src, uint64_t offset) {
+    if (startsWithZero(src, offset)) return checkEmpty(src, offset);
+    MemberHeader header;
+    if (Outcome read = readHeader(src, offset, header); read != Outcome::Ok) return read;
+    if (header.packedSize > src.size() - header.dataOffset)
+        return fail(Outcome::ReadError,
+                    "header at %llu: the file ends inside the member's data (%llu bytes from %llu)",
+                    llu(offset), llu(header.packedSize), llu(header.dataOffset));
+    return Outcome::Ok;
+}
+
+constexpr arc::HeaderRule kLead{kHeaderLead, looksLikeHeader, claims, checkFirst};
 
 // Visits the members from `start` to the end of the archive: a 0 byte where a header would
 // start, or the end of the file. Every header is checked, and its data's end must lie in the file.
@@ -57,14 +86,21 @@ Outcome walk(arc::ByteSource& src, uint64_t start,
     while (pos < src.size()) {
         uint8_t lead[kHeaderLead];
         const size_t len = readLead(src, pos, lead);
-        if (len == 0) return Outcome::ReadError;
+        if (len == 0) return fail(Outcome::ReadError, "cannot read at %llu", llu(pos));
+        if (pos == start && lead[0] == 0) return checkEmpty(src, pos);
         // A 0 byte followed by a method and level is a header that lost its size byte, not the
         // end: taking it for the end would pass the members it hides unchecked.
-        if (lead[0] == 0) return claimsHeader(lead, len) ? Outcome::BrokenHeader : Outcome::Ok;
+        if (lead[0] == 0) {
+            if (!claimsHeader(lead, len)) return Outcome::Ok;
+            return fail(Outcome::BrokenHeader, "header at %llu: header size 0", llu(pos));
+        }
         MemberHeader header;
         Outcome read = readHeader(src, pos, header);
         if (read != Outcome::Ok) return read;
-        if (header.packedSize > src.size() - header.dataOffset) return Outcome::ReadError;
+        if (header.packedSize > src.size() - header.dataOffset)
+            return fail(Outcome::ReadError,
+                        "member \"%s\" (header at %llu): the file ends inside its data",
+                        arc::displayName(header.name, arc::CodePage::ShiftJis).c_str(), llu(pos));
         Outcome visited = visit(header);
         if (visited != Outcome::Ok) return visited;
         pos = header.dataOffset + header.packedSize;
@@ -77,44 +113,55 @@ Outcome testMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDeco
     arc::InputStream in(src, header.dataOffset, header.packedSize);
     Crc16Sink sink;
     Outcome decoded = decoder.decode(header.method, in, header.originalSize, sink);
-    if (decoded != Outcome::Ok) return decoded;
-    return sink.length() == header.originalSize && sink.crc() == header.crc ? Outcome::Ok
-                                                                            : Outcome::MemberCrc;
+    if (decoded != Outcome::Ok)
+        return arc::failUnlessRecorded(decoded, "%s data (%llu bytes at %llu) does not decode",
+                                       header.method, llu(header.packedSize),
+                                       llu(header.dataOffset));
+    if (sink.length() != header.originalSize)
+        return fail(Outcome::MemberCrc, "%llu bytes decoded, the header says %llu",
+                    llu(sink.length()), llu(header.originalSize));
+    if (sink.crc() != header.crc)
+        return fail(Outcome::MemberCrc, "CRC-16 of the data is 0x%04X, the header says 0x%04X",
+                    sink.crc(), header.crc);
+    return Outcome::Ok;
 }
 
 bool recognise(arc::ByteSource& src) {
-    return findSelfExtracting(src).has_value();
+    return arc::findArchiveStart(src, kLead).outcome == Outcome::Ok;
 }
 
 Outcome checkStructure(arc::ByteSource& src) {
-    std::optional<uint64_t> start = archiveStart(src);
-    if (!start) return Outcome::NotArchive;
-    return walk(src, *start, [](const MemberHeader&) { return Outcome::Ok; });
+    const arc::ArchiveStart start = arc::findArchiveStart(src, kLead);
+    if (start.outcome != Outcome::Ok) return start.outcome;
+    return walk(src, start.offset, [](const MemberHeader&) { return Outcome::Ok; });
 }
 
 arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
     arc::TestResult result;
-    std::optional<uint64_t> start = archiveStart(src);
-    if (!start) {
-        result.outcome = Outcome::NotArchive;
+    const arc::ArchiveStart start = arc::findArchiveStart(src, kLead);
+    if (start.outcome != Outcome::Ok) {
+        result.outcome = start.outcome;
         return result;
     }
     // One decoder for every member: its window and tables are made once per archive.
     arc::LhDecoder decoder;
-    result.outcome = walk(src, *start, [&](const MemberHeader& header) {
+    result.outcome = walk(src, start.offset, [&](const MemberHeader& header) {
         if (header.isDirectory()) return Outcome::Ok;
         // -lh2-, -lh3- and names no decoder knows are passed over and counted, not failed.
         if (!arc::LhDecoder::canDecode(header.method)) {
             ++result.skipped;
             return Outcome::Ok;
         }
-        return testMember(src, header, decoder);
+        arc::beginMember(header.name, arc::CodePage::ShiftJis);
+        const Outcome tested = testMember(src, header, decoder);
+        if (tested == Outcome::Ok) arc::memberPassed();
+        return tested;
     });
     return result;
 }
 
 } // namespace
 
-const arc::FormatDescriptor kLzhFormat{100, recognise, checkStructure, test};
+const arc::FormatDescriptor kLzhFormat{100, recognise, checkStructure, test, kLead};
 
 } // namespace unlha

@@ -1,5 +1,7 @@
 #include "archivers/unlha/member_header.h"
 
+#include "archivers/common/le.h"
+#include "archivers/common/report.h"
 #include "archivers/unlha/crc16.h"
 
 #include <algorithm>
@@ -10,6 +12,12 @@ namespace unlha {
 
 namespace {
 
+using arc::le16;
+using arc::le32;
+using arc::le64;
+
+using arc::fail;
+using arc::llu;
 using arc::Outcome;
 
 // Field offsets shared by all levels; each level's own ones are in its reader.
@@ -20,24 +28,30 @@ constexpr size_t kLevelAt = 20;
 
 // Extended header types this walker uses.
 constexpr uint8_t kExtHeaderCrc = 0x00;
+constexpr uint8_t kExtFileName = 0x01;
+constexpr uint8_t kExtDirName = 0x02;    // folders separated by 0xFF
 constexpr uint8_t kExtLargeSizes = 0x42; // 64-bit packed and original sizes
+
+constexpr size_t kOsIdAt = 23; // levels 2 and 3
+// LHA for OS-9/68k gives a level 2 header's size two bytes short (see readLevel2).
+constexpr uint8_t kOs9 = 'K';
+constexpr size_t kOs9HeaderShortBy = 2;
 
 // A level 3 header declares a 32-bit size; more than this is taken for damage, not read.
 constexpr uint64_t kMaxLevel3Header = 1u << 20;
 
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(le16(p)) | static_cast<uint32_t>(le16(p + 2)) << 16;
-}
-uint64_t le64(const uint8_t* p) {
-    return static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4)) << 32;
-}
-
 bool isMethod(const uint8_t* m) {
     if (m[0] != '-' || m[4] != '-') return false;
     return std::all_of(m + 1, m + 4, [](uint8_t c) { return c > 0x20 && c < 0x7F; });
+}
+
+// Folder separators of a stored path (0xFF, which no Shift-JIS character uses) as "/".
+std::string pathName(const uint8_t* bytes, size_t len) {
+    std::string name(reinterpret_cast<const char*>(bytes), len);
+    for (char& c : name) {
+        if (static_cast<uint8_t>(c) == 0xFF) c = '/';
+    }
+    return name;
 }
 
 void takeCommonFields(const uint8_t* h, MemberHeader& header) {
@@ -60,23 +74,36 @@ bool readAll(arc::ByteSource& src, uint64_t offset, uint64_t len, std::vector<ui
 // and are counted in the packed size.
 Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t size;
-    if (!src.readAt(offset, &size, 1)) return Outcome::BrokenHeader;
+    if (!src.readAt(offset, &size, 1))
+        return fail(Outcome::BrokenHeader, "header at %llu: cut short", llu(offset));
     const size_t total = size + 2u;
     std::vector<uint8_t> h;
-    if (total < 24 || !readAll(src, offset, total, h)) return Outcome::BrokenHeader;
+    if (total < 24)
+        return fail(Outcome::BrokenHeader, "header at %llu: header size %u is too small",
+                    llu(offset), size);
+    if (!readAll(src, offset, total, h))
+        return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
+                    llu(offset));
     // The checksum comes first: it covers every byte after itself, so damage anywhere in them,
     // the name length included, is reported as the checksum error it is.
     uint8_t sum = 0;
     for (size_t i = 2; i < total; ++i)
         sum = static_cast<uint8_t>(sum + h[i]);
-    if (sum != h[1]) return Outcome::HeaderChecksum;
+    if (sum != h[1])
+        return fail(Outcome::HeaderChecksum,
+                    "header at %llu: checksum is 0x%02X, the header says 0x%02X", llu(offset), sum,
+                    h[1]);
 
     const size_t nameLen = h[21];
     const size_t crcAt = 22 + nameLen;
     const bool level1 = h[kLevelAt] == 1;
-    if (total < crcAt + 2 + (level1 ? 3u : 0u)) return Outcome::BrokenHeader;
+    if (total < crcAt + 2 + (level1 ? 3u : 0u))
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: name length %zu does not fit the header size %zu", llu(offset),
+                    nameLen, total);
 
     takeCommonFields(h.data(), header);
+    header.name = pathName(h.data() + 22, nameLen);
     header.crc = le16(h.data() + crcAt);
     uint64_t pos = offset + total;
     if (level1) {
@@ -85,10 +112,22 @@ Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header)
         uint64_t extTotal = 0;
         uint16_t next = le16(h.data() + total - 2);
         while (next != 0) {
-            if (next < 3 || next > header.packedSize - extTotal || next > src.size() - pos)
-                return Outcome::BrokenHeader;
+            if (next < 3)
+                return fail(Outcome::BrokenHeader,
+                            "header at %llu: extended header at %llu has size %u, too small",
+                            llu(offset), llu(pos), next);
+            if (next > header.packedSize - extTotal)
+                return fail(Outcome::BrokenHeader,
+                            "header at %llu: extended header at %llu runs past the packed size",
+                            llu(offset), llu(pos));
+            if (next > src.size() - pos)
+                return fail(Outcome::BrokenHeader,
+                            "header at %llu: extended header at %llu runs past the end of the file",
+                            llu(offset), llu(pos));
             uint8_t nextSize[2];
-            if (!src.readAt(pos + next - 2, nextSize, 2)) return Outcome::BrokenHeader;
+            if (!src.readAt(pos + next - 2, nextSize, 2))
+                return fail(Outcome::BrokenHeader, "header at %llu: cannot read extended header",
+                            llu(offset));
             extTotal += next;
             pos += next;
             next = le16(nextSize);
@@ -102,18 +141,34 @@ Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header)
 // Levels 2 and 3 carry everything beyond the fixed fields in extended headers inside the
 // header's own size: type, data, size of the next one (2 bytes at level 2, 4 at level 3). The
 // header CRC (type 0x00) covers the whole header with its own two bytes taken as zero.
-Outcome readExtendedHeaders(std::vector<uint8_t>& h, size_t first, uint64_t next, size_t sizeLen,
-                            MemberHeader& header) {
+Outcome readExtendedHeaders(uint64_t offset, std::vector<uint8_t>& h, size_t first, uint64_t next,
+                            size_t sizeLen, MemberHeader& header) {
     size_t pos = first;
     size_t crcAt = 0;
+    std::string dir, name;
     while (next != 0) {
-        if (next < 1 + sizeLen || next > h.size() - pos) return Outcome::BrokenHeader;
+        if (next < 1 + sizeLen)
+            return fail(Outcome::BrokenHeader,
+                        "header at %llu: extended header at +%zu has size %llu, too small",
+                        llu(offset), pos, llu(next));
+        if (next > h.size() - pos)
+            return fail(Outcome::BrokenHeader,
+                        "header at %llu: extended header at +%zu (size %llu) runs past the "
+                        "header's size %zu",
+                        llu(offset), pos, llu(next), h.size());
         const size_t len = static_cast<size_t>(next);
         const uint8_t* ext = h.data() + pos;
         const size_t dataLen = len - 1 - sizeLen;
         if (ext[0] == kExtHeaderCrc) {
-            if (dataLen < 2) return Outcome::BrokenHeader;
+            if (dataLen < 2)
+                return fail(Outcome::BrokenHeader, "header at %llu: header CRC extension too small",
+                            llu(offset));
             crcAt = pos + 1;
+        } else if (ext[0] == kExtFileName) {
+            name = pathName(ext + 1, dataLen);
+        } else if (ext[0] == kExtDirName) {
+            dir = pathName(ext + 1, dataLen);
+            if (!dir.empty() && dir.back() != '/') dir += '/';
         } else if (ext[0] == kExtLargeSizes && dataLen >= 16) {
             header.packedSize = le64(ext + 1);
             header.originalSize = le64(ext + 9);
@@ -121,25 +176,40 @@ Outcome readExtendedHeaders(std::vector<uint8_t>& h, size_t first, uint64_t next
         next = sizeLen == 2 ? le16(ext + len - 2) : le32(ext + len - 4);
         pos += len;
     }
+    header.name = dir + name;
     if (crcAt != 0) {
         const uint16_t stored = le16(h.data() + crcAt);
         h[crcAt] = h[crcAt + 1] = 0;
-        if (crc16(0, h.data(), h.size()) != stored) return Outcome::HeaderChecksum;
+        const uint16_t crc = crc16(0, h.data(), h.size());
+        if (crc != stored)
+            return fail(Outcome::HeaderChecksum,
+                        "header at %llu: header CRC is 0x%04X, the header says 0x%04X", llu(offset),
+                        crc, stored);
     }
     return Outcome::Ok;
 }
 
 // Level 2: total header size (2 bytes), method, packed, original, time, reserved, level,
-// CRC, OS id, size of the first extended header.
+// CRC, OS id, size of the first extended header. LHA for OS-9/68k (OS id 'K') stores a size two
+// less than its headers take: their extended headers end two bytes after it, where the data
+// starts.
 Outcome readLevel2(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
-    uint8_t size[2];
-    if (!src.readAt(offset, size, 2)) return Outcome::BrokenHeader;
-    const size_t total = le16(size);
+    uint8_t fixed[26];
+    if (!src.readAt(offset, fixed, sizeof fixed))
+        return fail(Outcome::BrokenHeader, "level 2 header at %llu: cut short", llu(offset));
+    size_t total = le16(fixed);
+    if (fixed[kOsIdAt] == kOs9) total += kOs9HeaderShortBy;
     std::vector<uint8_t> h;
-    if (total < 26 || !readAll(src, offset, total, h)) return Outcome::BrokenHeader;
+    if (total < sizeof fixed)
+        return fail(Outcome::BrokenHeader, "level 2 header at %llu: header size %zu is too small",
+                    llu(offset), total);
+    if (!readAll(src, offset, total, h))
+        return fail(Outcome::BrokenHeader,
+                    "level 2 header at %llu: the file ends inside the header (size %zu)",
+                    llu(offset), total);
     takeCommonFields(h.data(), header);
     header.crc = le16(h.data() + 21);
-    Outcome extended = readExtendedHeaders(h, 26, le16(h.data() + 24), 2, header);
+    Outcome extended = readExtendedHeaders(offset, h, 26, le16(h.data() + 24), 2, header);
     if (extended != Outcome::Ok) return extended;
     header.dataOffset = offset + total;
     return Outcome::Ok;
@@ -149,14 +219,24 @@ Outcome readLevel2(arc::ByteSource& src, uint64_t offset, MemberHeader& header) 
 // CRC, OS id, total header size (4 bytes), size of the first extended header (4 bytes).
 Outcome readLevel3(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t fixed[32];
-    if (!src.readAt(offset, fixed, sizeof fixed) || le16(fixed) != 4) return Outcome::BrokenHeader;
+    if (!src.readAt(offset, fixed, sizeof fixed))
+        return fail(Outcome::BrokenHeader, "level 3 header at %llu: cut short", llu(offset));
+    if (le16(fixed) != 4)
+        return fail(Outcome::BrokenHeader, "level 3 header at %llu: size-field width %u, not 4",
+                    llu(offset), le16(fixed));
     const uint64_t total = le32(fixed + 24);
     std::vector<uint8_t> h;
-    if (total < sizeof fixed || total > kMaxLevel3Header || !readAll(src, offset, total, h))
-        return Outcome::BrokenHeader;
+    if (total < sizeof fixed || total > kMaxLevel3Header)
+        return fail(Outcome::BrokenHeader,
+                    "level 3 header at %llu: header size %llu is not believed", llu(offset),
+                    llu(total));
+    if (!readAll(src, offset, total, h))
+        return fail(Outcome::BrokenHeader,
+                    "level 3 header at %llu: the file ends inside the header (size %llu)",
+                    llu(offset), llu(total));
     takeCommonFields(h.data(), header);
     header.crc = le16(h.data() + 21);
-    Outcome extended = readExtendedHeaders(h, sizeof fixed, le32(h.data() + 28), 4, header);
+    Outcome extended = readExtendedHeaders(offset, h, sizeof fixed, le32(h.data() + 28), 4, header);
     if (extended != Outcome::Ok) return extended;
     header.dataOffset = offset + total;
     return Outcome::Ok;
@@ -180,30 +260,58 @@ bool claimsHeader(const uint8_t* bytes, size_t len) {
     return (dash1 || dash2) && len > kLevelAt && bytes[kLevelAt] <= 3;
 }
 
-Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
-    uint8_t lead[kHeaderLead];
-    if (offset > src.size() || src.size() - offset < kHeaderLead ||
-        !src.readAt(offset, lead, kHeaderLead))
-        return Outcome::BrokenHeader;
-    Outcome read = Outcome::BrokenHeader;
+namespace {
+
+// Everything of the header at `offset` but its method.
+Outcome readFields(arc::ByteSource& src, uint64_t offset, const uint8_t* lead,
+                   MemberHeader& header) {
     switch (lead[kLevelAt]) {
     case 0:
     case 1:
-        read = readLevel01(src, offset, header);
-        break;
+        return readLevel01(src, offset, header);
     case 2:
-        read = readLevel2(src, offset, header);
-        break;
+        return readLevel2(src, offset, header);
     case 3:
-        read = readLevel3(src, offset, header);
-        break;
+        return readLevel3(src, offset, header);
     default:
-        return Outcome::BrokenHeader;
+        return fail(Outcome::BrokenHeader, "header at %llu: level %u, not 0 to 3", llu(offset),
+                    lead[kLevelAt]);
     }
+}
+
+bool readLead(arc::ByteSource& src, uint64_t offset, uint8_t (&lead)[kHeaderLead]) {
+    return offset <= src.size() && src.size() - offset >= kHeaderLead &&
+           src.readAt(offset, lead, kHeaderLead);
+}
+
+} // namespace
+
+Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
+    uint8_t lead[kHeaderLead];
+    if (!readLead(src, offset, lead))
+        return fail(Outcome::BrokenHeader, "header at %llu: cut short", llu(offset));
+    header.offset = offset;
+    const Outcome read = readFields(src, offset, lead, header);
     // The method is judged after the checksum or CRC, so damage to it reads as the checksum
-    // error it also is.
-    if (read == Outcome::Ok && !isMethod(lead + kMethodAt)) return Outcome::BrokenHeader;
+    // error it also is. Only a well-formed id ("-xxx-") names a method; anything else is damage.
+    if (read == Outcome::Ok && !isMethod(lead + kMethodAt))
+        return fail(
+            Outcome::BrokenHeader, "header at %llu: \"%s\" is no method id", llu(offset),
+            arc::displayName(std::string_view(header.method, 5), arc::CodePage::ShiftJis).c_str());
     return read;
+}
+
+bool claimsHeaderAt(arc::ByteSource& src, uint64_t offset) {
+    uint8_t lead[kHeaderLead];
+    const size_t len = static_cast<size_t>(
+        std::min<uint64_t>(kHeaderLead, src.size() - std::min(offset, src.size())));
+    if (len == 0 || !src.readAt(offset, lead, len)) return false;
+    if (claimsHeader(lead, len)) return true;
+    if (len < kHeaderLead) return false;
+    // A header whose checksum or CRC matches means to be one, whatever its method says.
+    arc::ReasonKeeper keeper;
+    MemberHeader header;
+    return readFields(src, offset, lead, header) == Outcome::Ok;
 }
 
 } // namespace unlha

@@ -1,17 +1,20 @@
 #pragma once
 // One member's header, at any of the four levels, read and checked before anything of it is
-// used. Names, dates and attributes are never looked at: member names are bytes in Shift-JIS
-// or another encoding, and this library never uses them as paths or prints them.
+// used. Dates and attributes are never looked at; the member's name (bytes in Shift-JIS or
+// another encoding) is kept only for the report, never used as a path.
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace unlha {
 
 struct MemberHeader {
     char method[6] = {};     // the five characters of "-lh5-" and a NUL
+    std::string name;        // folder and name as stored, folders separated by "/"
+    uint64_t offset = 0;     // of the header in the source
     uint64_t dataOffset = 0; // where the compressed data starts in the source
     uint64_t packedSize = 0;
     uint64_t originalSize = 0;
@@ -30,10 +33,15 @@ bool looksLikeHeader(const uint8_t* lead);
 // self-extractor to search.
 bool claimsHeader(const uint8_t* bytes, size_t len);
 
+// The file claims a header at `offset`: claimsHeader() of its bytes, or a header whose checksum or
+// CRC matches though its method is no method.
+bool claimsHeaderAt(arc::ByteSource& src, uint64_t offset);
+
 // Reads the header at `offset` and checks it in full: Ok; HeaderChecksum for a level 0/1 checksum
 // or a level 2/3 header CRC that does not match; BrokenHeader for anything that is not a header,
 // is cut short, or has a size (of the header or an extended header) that does not fit the header
-// or the file. On Ok, the data's start lies within the source; its end is the caller's to check.
+// or the file, or whose method is no "-xxx-" id. On Ok, the data's start lies within the source;
+// its end is the caller's to check.
 arc::Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header);
 
 } // namespace unlha

@@ -9,6 +9,7 @@
 #include "archivers/unzip/end_record.h"
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace unzip {
@@ -35,6 +36,10 @@ class Directory {
     arc::Outcome read(arc::ByteSource& archive, const EndRecord& end);
 
     std::vector<Member>& members() { return members_; }
+    // A member's name as stored.
+    std::string_view name(const Member& member) const {
+        return {reinterpret_cast<const char*>(names_.data()) + member.nameAt, member.nameLength};
+    }
 
     // Checks a member's local header against its entry and sets its dataOffset. `head` holds the
     // first bytes at its headerOffset (at most up to its limit); what the header has beyond

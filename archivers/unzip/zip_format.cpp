@@ -1,5 +1,6 @@
 #include "archivers/unzip/zip_format.h"
 #include "archivers/common/crc32.h"
+#include "archivers/common/report.h"
 #include "archivers/unzip/codecs.h"
 #include "archivers/unzip/directory.h"
 #include "archivers/unzip/end_record.h"
@@ -15,13 +16,47 @@ namespace {
 // Most local headers' names and extra fields fit in this, so one read gets the whole header.
 constexpr size_t kHeaderReadAhead = 30 + 512;
 
+// A local header signature means to start a ZIP archive (or the spanning mark in front of one).
+bool claimsLocalHeader(arc::ByteSource& src, uint64_t offset) {
+    uint8_t sig[4];
+    return src.readAt(offset, sig, sizeof sig) &&
+           (std::memcmp(sig, "PK\3\4", 4) == 0 || std::memcmp(sig, "PK\7\x08", 4) == 0);
+}
+
+bool looksLikeLocalHeader(const uint8_t* bytes) {
+    return std::memcmp(bytes, "PK\3\4", 4) == 0;
+}
+
+// The fixed part of a local header with its name and extra field inside the file.
+arc::Outcome checkLocalHeader(arc::ByteSource& src, uint64_t offset) {
+    constexpr size_t kLocalHeaderSize = 30;
+    uint8_t h[kLocalHeaderSize];
+    if (!src.readAt(offset, h, sizeof h))
+        return arc::fail(arc::Outcome::ReadError, "local header at %llu: the file ends inside it",
+                         arc::llu(offset));
+    const uint64_t variable = static_cast<uint64_t>(h[26] | h[27] << 8) + (h[28] | h[29] << 8);
+    if (variable > src.size() - offset - kLocalHeaderSize)
+        return arc::fail(arc::Outcome::ReadError,
+                         "local header at %llu: the file ends inside its name or extra field",
+                         arc::llu(offset));
+    return arc::Outcome::Ok;
+}
+
+constexpr arc::HeaderRule kZipLead{4, looksLikeLocalHeader, claimsLocalHeader, checkLocalHeader};
+
 // An archive's directory, from the archive's own start within the file.
 class Archive {
   public:
     arc::Outcome open(arc::ByteSource& file) {
         bool damaged = false;
         auto end = findEndRecord(file, &damaged);
-        if (!end) return damaged ? arc::Outcome::BrokenHeader : noEndRecord(file);
+        if (!end && damaged)
+            return arc::fail(arc::Outcome::BrokenHeader,
+                             "the end of central directory record does not describe a directory "
+                             "in front of it");
+        if (!end)
+            return arc::fail(arc::Outcome::NotArchive,
+                             "no end of central directory record in the last 64 KiB");
         window_ = arc::subSource(file, end->shift, file.size() - end->shift);
         return directory_.read(*window_, *end);
     }
@@ -103,8 +138,16 @@ arc::Outcome testMember(Archive& archive, Member& m, const Codec& codec, Workspa
     arc::Crc32Sink sink;
     const MemberInfo member{m.method, m.flags, m.compressedSize, m.size};
     const arc::Outcome decoded = codec.decode(in, member, work, sink);
-    if (decoded != arc::Outcome::Ok) return decoded;
-    if (sink.length() != m.size || sink.crc() != m.crc) return arc::Outcome::MemberCrc;
+    if (decoded != arc::Outcome::Ok)
+        return arc::failUnlessRecorded(
+            decoded, "method %u data (%llu bytes at %llu) does not decode", m.method,
+            arc::llu(m.compressedSize), arc::llu(m.dataOffset));
+    if (sink.length() != m.size)
+        return arc::fail(arc::Outcome::MemberCrc, "%llu bytes decoded, the directory says %llu",
+                         arc::llu(sink.length()), arc::llu(m.size));
+    if (sink.crc() != m.crc)
+        return arc::fail(arc::Outcome::MemberCrc,
+                         "CRC-32 of the data is %08X, the directory says %08X", sink.crc(), m.crc);
     return arc::Outcome::Ok;
 }
 
@@ -125,14 +168,20 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
             ++result.skipped;
             continue;
         }
+        // Names are UTF-8 where the entry says so (bit 11), else in the code page of Japanese DOS
+        // and Windows.
+        arc::beginMember(archive.directory().name(member), (member.flags & 0x800) != 0
+                                                               ? arc::CodePage::Utf8
+                                                               : arc::CodePage::ShiftJis);
         result.outcome = testMember(archive, member, *codec, work);
         if (result.outcome != arc::Outcome::Ok) return result;
+        arc::memberPassed();
     }
     return result;
 }
 
 } // namespace
 
-const arc::FormatDescriptor kZipFormat{100, recognise, checkStructure, test};
+const arc::FormatDescriptor kZipFormat{100, recognise, checkStructure, test, kZipLead};
 
 } // namespace unzip

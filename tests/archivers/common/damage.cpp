@@ -45,9 +45,9 @@ void runDamageLoop(const FormatDescriptor& format, const std::vector<std::string
             auto src = memorySource(bytes.data(), bytes.size());
             const auto start = std::chrono::steady_clock::now();
             try {
-                format.recognise(*src);
-                (void)resultCode(format.checkStructure(*src));
-                EXPECT_TRUE(isResultCode(resultCode(format.test(*src, command))));
+                recogniseArchive(format, *src);
+                (void)resultCode(checkArchiveStructure(format, *src));
+                EXPECT_TRUE(isResultCode(resultCode(testArchive(format, *src, command))));
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "exception: " << e.what();
             }

@@ -1,10 +1,13 @@
 #include "archivers/common/exports.h"
+#include "archivers/common/report.h"
 #include "tests/support/paths.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,8 @@ struct Answers {
     std::atomic<bool> entered{false};
     std::atomic<int> calls{0};
     arc::Command command;
+    // Members the test reports: each passes but the last, which fails with the result's outcome.
+    std::vector<std::string> members;
 };
 Answers script;
 
@@ -36,10 +41,30 @@ arc::TestResult test(arc::ByteSource&, const arc::Command& command) {
     while (script.hold)
         std::this_thread::yield();
     if (script.throwBadAlloc) throw std::bad_alloc();
+    for (size_t i = 0; i < script.members.size(); ++i) {
+        arc::beginMember(script.members[i], arc::CodePage::ShiftJis);
+        if (i + 1 < script.members.size()) {
+            arc::memberPassed();
+        } else {
+            arc::fail(script.result.outcome, "scripted failure %d", 7);
+        }
+    }
     return script.result;
 }
 
-const arc::FormatDescriptor kScripted{123, recognise, checkStructure, test};
+// Its files claim nothing, so its answers come back unchanged.
+bool neverClaims(arc::ByteSource&, uint64_t) {
+    return false;
+}
+bool neverLooks(const uint8_t*) {
+    return false;
+}
+arc::Outcome neverSound(arc::ByteSource&, uint64_t) {
+    return arc::Outcome::NotArchive;
+}
+
+const arc::FormatDescriptor kScripted{123, recognise, checkStructure, test,
+                                      arc::HeaderRule{1, neverLooks, neverClaims, neverSound}};
 
 } // namespace
 
@@ -56,6 +81,7 @@ class Exports : public ::testing::Test {
         script.result = {};
         script.throwBadAlloc = false;
         script.calls = 0;
+        script.members.clear();
     }
     const std::string file = (sourceDir() + "/CMakeLists.txt").toStdString();
     const std::string missing = (buildDir() + "/no such archive.zip").toStdString();
@@ -104,28 +130,55 @@ TEST_F(Exports, CommandResults) {
         arc::TestResult result;
         uint16_t expected;
         int calls;
+        const char* report; // what the output buffer holds afterwards
     };
     const Row rows[] = {
-        {"-t " + file, {arc::Outcome::Ok, 0}, 0x0000, 1},
-        {"t -+ -y1 -gm1 " + file, {arc::Outcome::Ok, 3}, 0x0003, 1},
-        {"-t " + file, {arc::Outcome::MemberCrc, 2}, 0x800C, 1},
-        {"x " + file, {}, 0x801C, 0},
-        {"t", {}, 0x801C, 0},
-        {"", {}, 0x801C, 0},
-        {"-t " + missing, {}, 0x8018, 0},
-        {"-t " + folder, {}, 0x8018, 0},
+        {"-t " + file, {arc::Outcome::Ok, 0}, 0x0000, 1, ""},
+        {"t -+ -y1 -gm1 " + file, {arc::Outcome::Ok, 3}, 0x0003, 1, ""},
+        {"-t " + file, {arc::Outcome::MemberCrc, 2}, 0x800C, 1, "0x800C: no reason recorded\n"},
+        // A line that is no test command leaves the buffer as it was.
+        {"x " + file, {}, 0x801C, 0, "keep"},
+        {"t", {}, 0x801C, 0, "keep"},
+        {"", {}, 0x801C, 0, "keep"},
+        {"-t " + missing,
+         {},
+         0x8018,
+         0,
+         "0x8018: cannot open the file: No such file or directory\n"},
+        {"-t " + folder, {}, 0x8018, 0, "0x8018: not a regular file\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         script.result = row.result;
         script.calls = 0;
-        char output[8] = "keep";
+        char output[80] = "keep";
         EXPECT_EQ(static_cast<uint16_t>(Script(row.line.c_str(), output, sizeof output)),
                   row.expected);
         EXPECT_EQ(script.calls, row.calls);
-        EXPECT_STREQ(output, "keep");
+        EXPECT_STREQ(output, row.report);
     }
     EXPECT_EQ(static_cast<uint16_t>(Script(nullptr, nullptr, 0)), 0x801C);
+}
+
+TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
+    script.result = {arc::Outcome::BrokenData, 0};
+    // "ＡＢ.txt" in Shift-JIS, then a name with a byte that is no Shift-JIS character.
+    script.members = {"\x82\x60\x82\x61.txt", "bad\xFF\x01.bin"};
+    const std::string line = "-t " + file;
+    char output[200] = {};
+    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), output, sizeof output)), 0x8014);
+    EXPECT_STREQ(output, "ok \uFF21\uFF22.txt\n"
+                         "0x8014: member \"bad\\xFF\\x01.bin\": scripted failure 7\n");
+
+    // A buffer too small for the report gets what fits, never half a character; size 0 or no
+    // buffer gets nothing.
+    char small[6] = "xxxxx";
+    Script(line.c_str(), small, sizeof small);
+    EXPECT_STREQ(small, "ok ");
+    char none[4] = "abc";
+    Script(line.c_str(), none, 0);
+    EXPECT_STREQ(none, "abc");
+    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), nullptr, 100)), 0x8014);
 }
 
 TEST_F(Exports, CommandPassesTheParsedLine) {

@@ -68,17 +68,17 @@ void patchHeader32(Bytes& bytes, const Block& block, size_t field, uint32_t valu
 
 int16_t testCode(const Bytes& bytes) {
     auto src = arc::memorySource(bytes.data(), bytes.size());
-    return arc::resultCode(arj::kArjFormat.test(*src, arc::Command{{"-+"}, "memory"}));
+    return arc::resultCode(arc::testArchive(arj::kArjFormat, *src, arc::Command{{"-+"}, "memory"}));
 }
 
 bool structureSound(const Bytes& bytes) {
     auto src = arc::memorySource(bytes.data(), bytes.size());
-    return arj::kArjFormat.checkStructure(*src) == arc::Outcome::Ok;
+    return arc::checkArchiveStructure(arj::kArjFormat, *src) == arc::Outcome::Ok;
 }
 
 bool recognised(const Bytes& bytes) {
     auto src = arc::memorySource(bytes.data(), bytes.size());
-    return arj::kArjFormat.recognise(*src);
+    return arc::recogniseArchive(arj::kArjFormat, *src);
 }
 
 Bytes dosStub(size_t size) {

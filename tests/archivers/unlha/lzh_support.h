@@ -24,19 +24,19 @@ inline Bytes fixture(const std::string& name) {
 // The result code of the test command ("t") on an archive held in memory.
 inline int16_t testCode(const Bytes& bytes) {
     auto src = arc::memorySource(bytes.data(), bytes.size());
-    return arc::resultCode(unlha::kLzhFormat.test(*src, arc::Command{{}, "memory"}));
+    return arc::resultCode(arc::testArchive(unlha::kLzhFormat, *src, arc::Command{{}, "memory"}));
 }
 
 // Mode 2: every header walked and checked.
 inline bool structureSound(const Bytes& bytes) {
     auto src = arc::memorySource(bytes.data(), bytes.size());
-    return unlha::kLzhFormat.checkStructure(*src) == arc::Outcome::Ok;
+    return arc::checkArchiveStructure(unlha::kLzhFormat, *src) == arc::Outcome::Ok;
 }
 
 // Mode 0: an LZH archive found in the file.
 inline bool recognised(const Bytes& bytes) {
     auto src = arc::memorySource(bytes.data(), bytes.size());
-    return unlha::kLzhFormat.recognise(*src);
+    return arc::recogniseArchive(unlha::kLzhFormat, *src);
 }
 
 inline int16_t code(uint16_t bits) {

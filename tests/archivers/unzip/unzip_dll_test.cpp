@@ -74,8 +74,10 @@ const Row kRows[] = {
     {"deflate-invalid-block.zip", 1, true, 0x8014},
     {"deflate-claims-4gib.zip", 1, true, 0x800C},
     {"deflate-claims-100-bytes.zip", 1, true, 0x800C},
-    {"truncated.zip", 0, false, 0x801A},
-    {"no-end-record.zip", 0, false, 0x801A},
+    // A file that claims ZIP is recognised, so a self-extractor cut short is tested, not "no
+    // archive".
+    {"truncated.zip", 1, false, 0x801A},
+    {"no-end-record.zip", 1, false, 0x801A},
     {"central-local-mismatch.zip", 1, false, 0x8017},
     // With the end record and the directory there, a damaged start or a directory that points
     // elsewhere is a damaged ZIP.
@@ -134,9 +136,10 @@ TEST_F(UnzipDll, OnlyTheTestCommandRuns) {
     };
     for (const auto& [line, code] : rows) {
         SCOPED_TRACE(line);
+        // Only a test command writes its report.
         char output[4] = "abc";
         EXPECT_EQ(static_cast<uint16_t>(dll->command(line.c_str(), output, sizeof output)), code);
-        EXPECT_STREQ(output, "abc");
+        EXPECT_STREQ(output, code == 0x801C ? "abc" : "ok ");
     }
 }
 

@@ -1,0 +1,151 @@
+#include "archivers/common/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <iconv.h>
+
+namespace arc {
+
+namespace {
+
+struct State {
+    bool active = false;
+    Outcome outcome = Outcome::Ok;
+    std::string reason;
+    std::string member; // display name of the member being tested, or empty
+    bool inMember = false;
+    std::string listing;
+};
+
+thread_local State state;
+
+void appendEscaped(std::string& out, uint8_t byte) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+}
+
+std::string codeText(Outcome outcome) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<uint16_t>(resultCode(outcome)));
+    return text;
+}
+
+void record(Outcome outcome, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    state.outcome = outcome;
+    state.reason = state.inMember ? "member \"" + state.member + "\": " + text : text;
+}
+
+} // namespace
+
+Outcome fail(Outcome outcome, const char* format, ...) {
+    if (!state.active) return outcome;
+    va_list args;
+    va_start(args, format);
+    record(outcome, format, args);
+    va_end(args);
+    return outcome;
+}
+
+Outcome failUnlessRecorded(Outcome outcome, const char* format, ...) {
+    if (!state.active || (state.outcome == outcome && !state.reason.empty())) return outcome;
+    va_list args;
+    va_start(args, format);
+    record(outcome, format, args);
+    va_end(args);
+    return outcome;
+}
+
+void beginMember(std::string_view rawName, CodePage codePage) {
+    if (!state.active) return;
+    state.member = displayName(rawName, codePage);
+    state.inMember = true;
+    state.outcome = Outcome::Ok;
+    state.reason.clear();
+}
+
+void memberPassed() {
+    if (!state.active || !state.inMember) return;
+    state.listing += "ok " + state.member + "\n";
+    endMember();
+}
+
+void endMember() {
+    state.inMember = false;
+    state.member.clear();
+}
+
+std::string displayName(std::string_view rawName, CodePage codePage) {
+    std::string out;
+    iconv_t cd = iconv_open("UTF-8", codePage == CodePage::ShiftJis ? "CP932" : "UTF-8");
+    const bool canConvert = cd != reinterpret_cast<iconv_t>(-1);
+    size_t pos = 0;
+    while (pos < rawName.size()) {
+        const auto byte = static_cast<uint8_t>(rawName[pos]);
+        // Control characters would break the report's lines; they are shown as bytes too.
+        if (byte < 0x20 || byte == 0x7F || !canConvert) {
+            appendEscaped(out, byte);
+            ++pos;
+            continue;
+        }
+        // One character at a time (at most two bytes of Shift-JIS, four of UTF-8), so a byte that
+        // does not convert costs only itself.
+        size_t taken = 0;
+        char converted[8];
+        for (size_t len = 1; len <= 4 && pos + len <= rawName.size() && taken == 0; ++len) {
+            char* in = const_cast<char*>(rawName.data() + pos);
+            size_t inLeft = len;
+            char* outPtr = converted;
+            size_t outLeft = sizeof converted;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+                inLeft == 0) {
+                out.append(converted, static_cast<size_t>(outPtr - converted));
+                taken = len;
+            }
+        }
+        if (taken == 0) {
+            appendEscaped(out, byte);
+            taken = 1;
+        }
+        pos += taken;
+    }
+    if (canConvert) iconv_close(cd);
+    return out;
+}
+
+ReportScope::ReportScope() : active_(!state.active) {
+    if (active_) {
+        state = State{};
+        state.active = true;
+    }
+}
+
+ReportScope::~ReportScope() {
+    if (active_) state = State{};
+}
+
+std::string ReportScope::reason(Outcome outcome) const {
+    return state.active && state.outcome == outcome ? state.reason : std::string();
+}
+
+std::string ReportScope::text(Outcome outcome) const {
+    std::string report = state.listing;
+    if (outcome == Outcome::Ok) return report;
+    const std::string why = reason(outcome);
+    report += codeText(outcome) + ": " + (why.empty() ? "no reason recorded" : why) + "\n";
+    return report;
+}
+
+ReasonKeeper::ReasonKeeper() : outcome_(state.outcome), reason_(state.reason) {}
+
+ReasonKeeper::~ReasonKeeper() {
+    if (committed_) return;
+    state.outcome = outcome_;
+    state.reason = std::move(reason_);
+}
+
+} // namespace arc

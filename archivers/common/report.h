@@ -1,0 +1,81 @@
+#pragma once
+// Why a check failed, and which members it tested: the library's report. Every place that decides
+// a failing outcome records its reason where it decides it (`return fail(Outcome::..., "...")`),
+// without a report being passed down to it: a call of the library that wants a report opens a
+// ReportScope, which collects for that call and thread alone. Outside a scope nothing is kept.
+
+#include "archivers/common/outcome.h"
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace arc {
+
+// The code page member names are written in; the report shows them in UTF-8.
+enum class CodePage : uint8_t {
+    ShiftJis, // MS-DOS and Windows in Japan (code page 932)
+    Utf8,
+};
+
+// A 64-bit offset or size as the argument of a "%llu".
+inline unsigned long long llu(uint64_t value) {
+    return value;
+}
+
+// Records `reason` (printf-style) as the reason for `outcome` and returns the outcome. The
+// latest reason recorded is the one reported, so a check that goes past a failure it only
+// probed (a candidate header in a self-extractor's stub) keeps it from the report with
+// ReasonKeeper.
+Outcome fail(Outcome outcome, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The same, but only where no reason for `outcome` was recorded since the member began: for a
+// caller that adds a general reason to a failure its callee may have explained better.
+Outcome failUnlessRecorded(Outcome outcome, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// The member now being tested, named by the bytes of its header: failures recorded from here
+// on name it, and memberPassed() lists it as sound.
+void beginMember(std::string_view rawName, CodePage codePage);
+void memberPassed();
+// Ends the member without listing it (skipped members are counted, not tested).
+void endMember();
+
+// A member name in UTF-8: bytes that do not convert from the code page are written as \xNN.
+std::string displayName(std::string_view rawName, CodePage codePage);
+
+// Collects the report of one call on this thread. Scopes do not nest: an inner one is ignored.
+class ReportScope {
+  public:
+    ReportScope();
+    ~ReportScope();
+    ReportScope(const ReportScope&) = delete;
+    ReportScope& operator=(const ReportScope&) = delete;
+
+    // The reason recorded for `outcome`; empty when the latest reason was recorded for another
+    // outcome or none was recorded.
+    std::string reason(Outcome outcome) const;
+    // The report of a call that ended with `outcome`: a line per sound member, then for a
+    // failure the failing member and why.
+    std::string text(Outcome outcome) const;
+
+  private:
+    bool active_;
+};
+
+// Keeps the reason recorded before it was made, unless commit() is called: for checks whose
+// failure is not the call's outcome.
+class ReasonKeeper {
+  public:
+    ReasonKeeper();
+    ~ReasonKeeper();
+    ReasonKeeper(const ReasonKeeper&) = delete;
+    ReasonKeeper& operator=(const ReasonKeeper&) = delete;
+    void commit() { committed_ = true; }
+
+  private:
+    Outcome outcome_;
+    std::string reason_;
+    bool committed_ = false;
+};
+
+} // namespace arc
