@@ -1,4 +1,6 @@
-// The ZIP format code linked directly: the end record search and the damage loop.
+// The ZIP format code linked directly: the end record search, members read past the first
+// read's reach, and the damage loop.
+#include "archivers/common/crc32.h"
 #include "archivers/unzip/end_record.h"
 #include "archivers/unzip/zip_format.h"
 #include "tests/archivers/common/damage.h"
@@ -69,6 +71,77 @@ TEST(FindEndRecord, TheFilesOwnRecordRefusedIsDamageNotAnotherKindOfFile) {
         bool refused = !damaged;
         EXPECT_FALSE(unzip::findEndRecord(*src, &refused));
         EXPECT_EQ(refused, damaged);
+    }
+}
+
+using Bytes = std::vector<uint8_t>;
+
+void putLe(Bytes& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// An archive of one stored member named "m" whose local header carries `localExtra` bytes of
+// an extra field (id 0xCAFE) the directory does not have.
+Bytes storedArchive(const Bytes& data, uint16_t localExtra) {
+    const uint32_t crc = arc::crc32Update(0, data.data(), data.size());
+    Bytes zip;
+    auto fields = [&](const char* signature, bool central) {
+        zip.insert(zip.end(), signature, signature + 4);
+        if (central) putLe(zip, 20, 2); // made by
+        putLe(zip, 20, 2);              // needed
+        putLe(zip, 0, 2);               // flags
+        putLe(zip, 0, 2);               // method: stored
+        putLe(zip, 0x58210000, 4);      // time and date
+        putLe(zip, crc, 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, data.size(), 4);
+        putLe(zip, 1, 2); // name length
+    };
+    fields("PK\3\4", false);
+    putLe(zip, localExtra, 2);
+    zip.push_back('m');
+    if (localExtra >= 4) {
+        putLe(zip, 0xCAFE, 2);
+        putLe(zip, localExtra - 4, 2);
+        zip.resize(zip.size() + localExtra - 4, 0);
+    }
+    zip.insert(zip.end(), data.begin(), data.end());
+    const size_t directoryAt = zip.size();
+    fields("PK\1\2", true);
+    zip.resize(zip.size() + 2 + 2 + 2 + 2 + 4 + 4, 0); // extra, comment, disk, attributes, at 0
+    zip.push_back('m');
+    const size_t directorySize = zip.size() - directoryAt;
+    zip.insert(zip.end(), {'P', 'K', 5, 6});
+    putLe(zip, 0, 4);
+    putLe(zip, 1, 2);
+    putLe(zip, 1, 2);
+    putLe(zip, directorySize, 4);
+    putLe(zip, directoryAt, 4);
+    putLe(zip, 0, 2);
+    return zip;
+}
+
+TEST(ZipMembers, DataAndHeadersBeyondTheFirstReadAreReadOnFromTheArchive) {
+    // A member far larger than the read that gets its header, and local headers longer than
+    // that read looks ahead; a byte changed at the far end, and one changed right behind what
+    // the first read got.
+    Bytes data(700000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const arc::Command command{{"-t"}, "test"};
+    for (uint16_t extra : {0, 600, 40000}) {
+        SCOPED_TRACE(extra);
+        const Bytes sound = storedArchive(data, extra);
+        const size_t dataAt = 31 + extra;
+        for (const size_t flipAt : {size_t{0}, dataAt + data.size() - 1, size_t{256 * 1024}}) {
+            Bytes bytes = sound;
+            if (flipAt != 0) bytes[flipAt] ^= 0x55;
+            auto src = arc::memorySource(bytes.data(), bytes.size());
+            EXPECT_EQ(unzip::kZipFormat.checkStructure(*src), arc::Outcome::Ok);
+            EXPECT_EQ(unzip::kZipFormat.test(*src, command).outcome,
+                      flipAt == 0 ? arc::Outcome::Ok : arc::Outcome::MemberCrc);
+        }
     }
 }
 
