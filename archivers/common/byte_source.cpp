@@ -33,6 +33,28 @@ class FileSource final : public ByteSource {
     int64_t readSome(uint64_t offset, void* dst, size_t len) override {
         if (offset >= size_) return 0;
         len = static_cast<size_t>(std::min<uint64_t>(len, size_ - offset));
+        if (len >= kReadAhead) return readFile(offset, dst, len);
+        // Small reads (headers, the data of small members) come from one block read ahead, so
+        // walking an archive of many small members costs a system call per block, not several
+        // per member.
+        if (offset < blockAt_ || offset - blockAt_ >= blockLen_) {
+            if (!block_) block_ = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+            const auto want = static_cast<size_t>(std::min<uint64_t>(kReadAhead, size_ - offset));
+            const int64_t got = readFile(offset, block_.get(), want);
+            if (got <= 0) return got;
+            blockAt_ = offset;
+            blockLen_ = static_cast<size_t>(got);
+        }
+        const size_t at = static_cast<size_t>(offset - blockAt_);
+        const size_t n = std::min(len, blockLen_ - at);
+        std::memcpy(dst, block_.get() + at, n);
+        return static_cast<int64_t>(n);
+    }
+
+  private:
+    static constexpr size_t kReadAhead = 64 * 1024;
+
+    int64_t readFile(uint64_t offset, void* dst, size_t len) {
         for (;;) {
             ssize_t got = ::pread(fd_, dst, len, static_cast<off_t>(offset));
             if (got >= 0) return got;
@@ -40,9 +62,11 @@ class FileSource final : public ByteSource {
         }
     }
 
-  private:
     int fd_;
     uint64_t size_;
+    std::unique_ptr<uint8_t[]> block_;
+    uint64_t blockAt_ = 0;
+    size_t blockLen_ = 0;
 };
 
 class MemorySource final : public ByteSource {

@@ -1,8 +1,13 @@
 #include "archivers/common/byte_source.h"
 #include "tests/support/paths.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,6 +43,33 @@ TEST(ByteSource, FileReadsAtPositions) {
     EXPECT_STREQ(head, "cmake");
     EXPECT_FALSE(src->readAt(src->size() - 2, head, 3));
     EXPECT_EQ(src->readSome(src->size(), head, 1), 0);
+}
+
+// Small reads are served from a block read ahead, large ones straight from the file: reads of
+// every size, forwards, backwards and across the blocks' edges, give the file's bytes.
+TEST(ByteSource, FileReadsOfAnySizeAndOrderGiveTheFilesBytes) {
+    const auto data = counting(300 * 1000);
+    const std::string path =
+        (buildDir() + "/byte-source-" + QString::number(::getpid()) + ".bin").toStdString();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+    arc::Outcome why;
+    auto src = arc::openFile(path.c_str(), why);
+    ASSERT_NE(src, nullptr);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000; ++i) {
+        const size_t len = i % 10 == 0 ? rng() % 150000 : rng() % 300;
+        const size_t at = rng() % (data.size() - len + 1);
+        std::vector<uint8_t> got(len);
+        ASSERT_TRUE(src->readAt(at, got.data(), len)) << at << " " << len;
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), data.begin() + static_cast<long>(at)))
+            << at << " " << len;
+    }
+    uint8_t byte;
+    EXPECT_FALSE(src->readAt(data.size() - 1, &byte, 2));
+    src.reset();
+    std::remove(path.c_str());
 }
 
 TEST(ByteSource, SubSourceIsClippedToItsBase) {
