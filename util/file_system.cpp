@@ -17,7 +17,7 @@ bool statOf(const QString& path, struct stat& st) {
     return !path.isEmpty() && ::stat(encodeFileName(path).constData(), &st) == 0;
 }
 
-// The kind of one entry of an open folder, by the entry's own bytes.
+// The kind of a name relative to an open folder (AT_FDCWD: the current folder), by its bytes.
 bool entryIsOfKind(int folderFd, const char* name, EntryKind kind) {
     struct stat st;
     if (::fstatat(folderFd, name, &st, 0) != 0) {
@@ -66,6 +66,11 @@ QStringList folderEntries(const QString& folder, EntryKind kind) {
 bool isFile(const QString& path) {
     struct stat st;
     return statOf(path, st) && S_ISREG(st.st_mode);
+}
+
+bool mayBeFile(const QString& path) {
+    return !path.isEmpty() &&
+           entryIsOfKind(AT_FDCWD, encodeFileName(path).constData(), EntryKind::Files);
 }
 
 bool isFolder(const QString& path) {

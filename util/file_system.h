@@ -22,6 +22,9 @@ QStringList folderEntries(const QString& folder, EntryKind kind);
 
 // True for a regular file (or a link to one).
 bool isFile(const QString& path);
+// True for what a listing of EntryKind::Files gives: a regular file, or a name that is there but
+// cannot be examined (a link that loops, an entry of a folder that cannot be entered).
+bool mayBeFile(const QString& path);
 // True for a folder (or a link to one).
 bool isFolder(const QString& path);
 // True for a folder that can be listed and entered.

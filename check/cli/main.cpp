@@ -146,7 +146,7 @@ std::optional<QStringList> entries(const QStringList& paths, const QString& patt
     for (const QString& path : paths) {
         if (canOpenFolder(path)) {
             list << patternFiles(absolutePath(path), pattern);
-        } else if (isFile(path)) {
+        } else if (mayBeFile(path)) {
             list << absolutePath(path);
         } else {
             printLine(stderr, QStringLiteral("tessarine-check: cannot read ") + path);

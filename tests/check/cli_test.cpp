@@ -263,16 +263,21 @@ TEST_F(CliTest, EveryNameWhateverItsBytes) {
     EXPECT_EQ(named.exitCode, 1);
 }
 
-// A file that cannot be opened is not left out: it gets its line and fails the run.
+// A file that cannot be opened is not left out: it gets its line and fails the run. A link that
+// loops cannot be opened even by root; a file without read permission by anyone else.
 TEST_F(CliTest, AFileThatCannotBeOpenedFails) {
+    const QString cannotOpen = QStringLiteral("　ファイルを開く事が出来ません");
+    ASSERT_EQ(::symlink("loop.zip", QFile::encodeName(path("loop.zip")).constData()), 0);
+    const Output loop = run({path("loop.zip")});
+    EXPECT_EQ(loop.lines, (QStringList{header("loop.zip"), kZipCheck, cannotOpen, kAllDone}));
+    EXPECT_EQ(loop.exitCode, 1);
     if (::geteuid() == 0) {
-        std::printf("left out: running as root, which can open any file\n");
+        std::printf("file without read permission left out: running as root\n");
         return;
     }
     ASSERT_EQ(::chmod(QFile::encodeName(path("good.zip")).constData(), 0), 0);
     const Output out = run({path("good.zip")});
-    EXPECT_EQ(out.lines, (QStringList{header("good.zip"), kZipCheck,
-                                      QStringLiteral("　ファイルを開く事が出来ません"), kAllDone}));
+    EXPECT_EQ(out.lines, (QStringList{header("good.zip"), kZipCheck, cannotOpen, kAllDone}));
     EXPECT_EQ(out.exitCode, 1);
 }
 

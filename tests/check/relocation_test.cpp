@@ -4,6 +4,8 @@
 #include "check/safe_move.h"
 #include "check_fixture.h"
 #include "tests/app/read_only_folder.h"
+#include "tests/support/file_names.h"
+#include "util/file_system.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,6 +256,38 @@ TEST(Relocate, LinesAndVerdict) {
         EXPECT_EQ(Relocate(source, 1, settings, host), row.verdict);
         EXPECT_EQ(host.lines, row.lines);
         EXPECT_EQ(QFile::exists(source), row.verdict == 1);
+    }
+}
+
+// Every name of the table moves by its bytes into an output folder whose own name is Shift-JIS,
+// within one file system and across two; a taken name gives NAME_1, and its line reads \xNN.
+TEST(Relocate, EveryNameWhateverItsBytes) {
+    std::vector<QString> bases{QDir::tempPath()};
+    if (otherFileSystem(QStringLiteral("/dev/shm"), QDir::tempPath()))
+        bases.push_back(QStringLiteral("/dev/shm"));
+    for (const QString& base : bases) {
+        SCOPED_TRACE(base.toStdString());
+        const ByteNamedDir from, to(base);
+        ASSERT_TRUE(from.isValid() && to.isValid());
+        Settings settings;
+        settings.Dir_Out = to.makeFolder(kShiftJisFolder);
+        for (const NamedBytes& row : fileNameTable()) {
+            SCOPED_TRACE(row.what);
+            const QByteArray name = row.bytes + ".lzh";
+            const QString source = from.makeFile(name, kArchive);
+            ASSERT_FALSE(to.makeFile(kShiftJisFolder + '/' + name, "taken").isEmpty());
+            RecordingHost host;
+            EXPECT_EQ(Relocate(source, 1, settings, host), 0);
+            EXPECT_EQ(host.lines,
+                      (QStringList{kMoving, u"　同名のファイルがあるため "_qs +
+                                                displayName(settings.Dir_Out) + u'/' + row.shown +
+                                                u"_1.lzh に移動しました"_qs}));
+            EXPECT_FALSE(from.exists(name));
+            const QString moved = settings.Dir_Out + u'/' + decodeFileName(row.bytes + "_1.lzh");
+            EXPECT_EQ(readWholeFile(moved), kArchive);
+            EXPECT_EQ(readWholeFile(settings.Dir_Out + u'/' + decodeFileName(name)),
+                      QByteArray("taken"));
+        }
     }
 }
 

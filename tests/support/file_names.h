@@ -50,7 +50,9 @@ inline const QByteArray kShiftJisFolder("\x83\x66\x81\x5B\x83\x5E");
 
 class ByteNamedDir {
   public:
-    ByteNamedDir() : bytes_(QDir::tempPath().toUtf8() + "/tessarine-names-XXXXXX") {
+    // In the temporary folder, or in `base` (another file system, say).
+    explicit ByteNamedDir(const QString& base = QDir::tempPath())
+        : bytes_(encodeFileName(base) + "/tessarine-names-XXXXXX") {
         valid_ = ::mkdtemp(bytes_.data()) != nullptr;
     }
     ~ByteNamedDir() {

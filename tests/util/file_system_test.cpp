@@ -58,6 +58,16 @@ TEST(FileSystem, ListsEveryNameByKind) {
         EXPECT_FALSE(isFile(folder));
         EXPECT_TRUE(pathExists(file));
     }
+    const struct {
+        QByteArray name;
+        bool mayBeFile;
+    } kinds[] = {{"caf\xE9.LZH", true},   {"loop\x80.LZH", true},
+                 {"link\xFF.LZH", true},  {"dangling\x80.LZH", false},
+                 {"pipe\x80.LZH", false}, {"\x83\x5C\x83\x74\x83\x67", false},
+                 {"none\x80", false}};
+    for (const auto& kind : kinds)
+        EXPECT_EQ(mayBeFile(decodeFileName(base + kind.name)), kind.mayBeFile)
+            << kind.name.toHex().constData();
     EXPECT_TRUE(pathExists(decodeFileName(base + "dangling\x80.LZH")));
     EXPECT_FALSE(isFile(decodeFileName(base + "dangling\x80.LZH")));
     EXPECT_FALSE(pathExists(decodeFileName(base + "none\x80")));

@@ -145,7 +145,8 @@ void SourceBrowser::addFiles(bool selectedOnly) {
             break;
         }
         const QString path = folder + entry->text();
-        if (!isFile(path)) continue;
+        // A file that cannot be examined stays: its check says it cannot be opened.
+        if (!mayBeFile(path)) continue;
         if (!selectedOnly && full) {
             prompter_.information(window(), kLimitMessage);
             break;

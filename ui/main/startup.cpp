@@ -11,6 +11,7 @@
 #include "ui/widgets/help_viewer.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/twips.h"
+#include "util/file_name.h"
 #include <QCloseEvent>
 #include <QPushButton>
 
@@ -94,5 +95,6 @@ void frmMain::closingSequence() {
     Setting_Save(settings_, store_);
     if (!store_.commit())
         prompter_.information(
-            this, QStringLiteral("設定を保存できませんでした\n%1").arg(store_.filePath()));
+            this,
+            QStringLiteral("設定を保存できませんでした\n%1").arg(displayName(store_.filePath())));
 }

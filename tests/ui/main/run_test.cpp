@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +172,25 @@ TEST_F(Run, EveryNameWhateverItsBytes) {
     const SettingsStore reread(iniPath());
     EXPECT_EQ(encodeFileName(reread.read("OldDir_In", QString())), encodeFileName(bad));
     EXPECT_EQ(encodeFileName(reread.read("Dir_Out", QString())), encodeFileName(out));
+}
+
+// A name the file list shows but that cannot be opened (a link that loops) is added, checked and
+// fails: it is never dropped without a word.
+TEST_F(Run, AFileThatCannotBeOpenedIsAddedCheckedAndFails) {
+    const QString loop = workDir() + u'/' + decodeFileName("loop\x80.lzh");
+    ASSERT_EQ(::symlink("loop\x80.lzh", encodeFileName(loop).constData()), 0);
+    start({}, archiverDir());
+    browseWork();
+    ASSERT_EQ(window->pnlLeft->flbFileIn->count(), 1);
+    window->pnlLeft->btnAllAdd->click();
+    ASSERT_EQ(entries(), QStringList{loop});
+    window->btnUnall[1]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    EXPECT_EQ(entries(), QStringList{loop});
+    EXPECT_EQ(logLines(),
+              (QStringList{"[ " + Path_Short(workDir() + "/loop\\x80.lzh") + " ]",
+                           QStringLiteral("　ＬＺＨ検査中です"),
+                           QStringLiteral("　ファイルを開く事が出来ません"), kAllDone}));
 }
 
 TEST_F(Run, ARunInWhichEveryArchivePassesEndsWithTheButtonsDisabled) {
