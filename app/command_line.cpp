@@ -2,6 +2,7 @@
 
 #include "app/settings_store.h"
 #include "ui/widgets/prompter.h"
+#include "util/file_system.h"
 #include "util/path.h"
 
 bool isEraseOption(const QStringList& args) {
@@ -17,7 +18,7 @@ QStringList commandFiles(const QStringList& args) {
     QStringList files;
     for (const QString& arg : args) {
         if (arg.contains(u'"')) return {};
-        if (!arg.isEmpty() && File_Exist(arg)) files << arg;
+        if (!arg.isEmpty() && File_Exist(arg)) files << absolutePath(arg);
     }
     return files;
 }

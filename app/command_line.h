@@ -12,7 +12,8 @@ bool isEraseOption(const QStringList& args);
 // The "/U" option: asks, erases the store on Yes (a failure is ignored). The program then ends
 // whatever the answer.
 void eraseSettings(SettingsStore& store, Prompter& prompter);
-// The files to put in the execution list, as given: the non-empty arguments naming a file that
-// can be opened for reading, in order, duplicates kept. An argument containing a double quote
-// makes the whole list empty.
+// The files to put in the execution list: the non-empty arguments naming a file that can be opened
+// for reading, in order, duplicates kept, each made absolute from the current folder (the list
+// and the log show where a file is, and btnDirCopy can open its folder). An argument containing
+// a double quote makes the whole list empty.
 QStringList commandFiles(const QStringList& args);

@@ -2,6 +2,7 @@
 
 #include "app/settings_store.h"
 #include "tests/support/fake_prompter.h"
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,6 +69,19 @@ TEST(CommandFiles, KeepOrderAndDuplicatesSkipEmptyAndUnreadableNames) {
     EXPECT_EQ(commandFiles({a, "say\"cheese"}), QStringList{});
     EXPECT_EQ(commandFiles({temp.path()}), QStringList{}); // a folder is not a file
     EXPECT_EQ(commandFiles({}), QStringList{});
+}
+
+// A relative name is taken from the current folder and listed as an absolute, clean path.
+TEST(CommandFiles, RelativeNamesBecomeAbsolute) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(QDir(temp.path()).mkpath("sub"));
+    const QString a = QDir::cleanPath(temp.filePath("a b.lzh"));
+    QFile(a).open(QIODevice::WriteOnly);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(temp.filePath("sub")));
+    const QStringList files = commandFiles({"../a b.lzh", "./../sub/../a b.lzh", a});
+    QDir::setCurrent(before);
+    EXPECT_EQ(files, (QStringList{a, a, a}));
 }
 
 } // namespace

@@ -34,6 +34,7 @@ void frmMain::runFinished() {
     lstExec->flush();
     prgRun->hide();
     setLocked(false);
+    pnlLeft->ltbKaitouIn->scrollToTop(); // the run left it at the last entry checked
     pnlLeft->Path_Check();
     Check_Enable();
     emit runEnded();

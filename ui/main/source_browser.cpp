@@ -11,9 +11,11 @@
 #include "ui/widgets/twips.h"
 #include "util/file_system.h"
 #include "util/path.h"
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QShortcut>
 #include <cmath>
 
 namespace {
@@ -78,6 +80,22 @@ void SourceBrowser::connectControls() {
     connect(btnOneDel, &QToolButton::clicked, this, &SourceBrowser::removeSelected);
     connect(btnAllDel, &QToolButton::clicked, this, &SourceBrowser::removeAll);
     connect(btnDirCopy, &QToolButton::clicked, this, &SourceBrowser::showEntryFolder);
+
+    // The execution list's own menu; Delete removes the selected entries as btnOneDel does.
+    auto* remove = new QAction(QStringLiteral("削除"), ltbKaitouIn);
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    auto* clear = new QAction(QStringLiteral("全て削除"), ltbKaitouIn);
+    ltbKaitouIn->addActions({remove, clear});
+    ltbKaitouIn->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, &SourceBrowser::removeSelected);
+    connect(clear, &QAction::triggered, this, &SourceBrowser::removeAll);
+
+    // F5 anywhere in the window reads the folder again (not while a run has the panel locked).
+    auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reread, &QShortcut::activated, this, [this] {
+        if (isEnabled()) Path_Check();
+    });
 }
 
 void SourceBrowser::layoutRule() {

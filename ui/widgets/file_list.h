@@ -3,8 +3,14 @@
 // ";"-separated patterns ("*.LZH;*.ZIP"), case-insensitively, sorted by name. Extended selection.
 // An item's text is the file's name exactly (see file_name.h); it is drawn with \xNN for a byte
 // that is not UTF-8.
+//
+// The list follows its folder: when files are added to it or taken from it while it is shown
+// (copied in from a file manager, say), the list re-reads it, a moment after the last change so
+// that a copy of many files is read once.
 
+#include <QFileSystemWatcher>
 #include <QListWidget>
+#include <QTimer>
 
 class FileList : public QListWidget {
     Q_OBJECT
@@ -16,10 +22,15 @@ class FileList : public QListWidget {
     void setPath(const QString& folder);
     QString pattern() const { return pattern_; }
     void setPattern(const QString& pattern);
-    // Re-reads the folder from the disk; path and pattern stay the same.
+    // Re-reads the folder from the disk; path and pattern stay the same, and so do the selection
+    // and the current entry where their files are still there.
     void refresh();
 
   private:
+    void fill();
+
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
+    QFileSystemWatcher watcher_;
+    QTimer settle_;
 };

@@ -1,8 +1,10 @@
 #include "main_fixture.h"
 
+#include "ui/main/log_list.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/picture_button.h"
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 
@@ -163,6 +165,48 @@ TEST_F(Browser, RemovingTheSelectedLastEntryOrAdjacentOnes) {
     EXPECT_EQ(entries(), (QStringList{"/p/0", "/p/3"}));
     window->pnlLeft->btnAllDel->click();
     EXPECT_EQ(entries(), QStringList{});
+}
+
+// The Delete key in the execution list and its menu's 削除 remove the selected entries, 全て削除
+// all of them, as btnOneDel and btnAllDel do.
+TEST_F(Browser, DeleteAndTheExecutionListMenuRemoveEntries) {
+    QListWidget* list = window->pnlLeft->ltbKaitouIn;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->pnlLeft->Command_Add({"/p/0", "/p/1", "/p/2", "/p/3"});
+    window->Check_Enable();
+    list->setFocus();
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(entries(), (QStringList{"/p/1", "/p/3"}));
+    EXPECT_TRUE(checkButtonsEnabled());
+
+    ASSERT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction*> menu = list->actions();
+    ASSERT_EQ(menu.size(), 2);
+    EXPECT_EQ(menu[0]->text(), "削除");
+    EXPECT_EQ(menu[1]->text(), "全て削除");
+    list->item(1)->setSelected(true);
+    menu[0]->trigger();
+    EXPECT_EQ(entries(), QStringList{"/p/1"});
+    menu[1]->trigger();
+    EXPECT_EQ(entries(), QStringList{});
+    EXPECT_FALSE(checkButtonsEnabled());
+}
+
+// F5 reads the shown folder again at once: a new file and a new subfolder appear.
+TEST_F(Browser, F5ReadsTheFolderAgain) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->lstExec->setFocus(); // anywhere in the window
+    makeFile("new.lzh");
+    QDir(workDir()).mkdir("newfolder");
+    ASSERT_EQ(window->pnlLeft->flbFileIn->count(), 0); // not yet seen
+    QTest::keyClick(window->lstExec, Qt::Key_F5);
+    EXPECT_EQ(window->pnlLeft->flbFileIn->count(), 1);
+    const FolderList* folders = window->pnlLeft->dlbDirIn;
+    EXPECT_EQ(folders->entryPath(folders->count() - 1), workDir() + "/newfolder");
 }
 
 TEST_F(Browser, TheCheckButtonsFollowTheListAfterEveryChange) {

@@ -280,6 +280,19 @@ TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThoseEntriesFinish) {
     EXPECT_EQ(logLines().back(), kAborted);
     EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), 2);
     EXPECT_TRUE(unlocked());
+    QCoreApplication::processEvents(); // the list's delayed layout
+    EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 0);
+}
+
+// After a run the execution list shows its first entry, not the last one the run scrolled to.
+TEST_F(ScriptedRun, AfterARunTheExecutionListShowsItsFirstEntry) {
+    const QStringList list = scriptedEntries(40, 0); // none is a check target: all stay
+    startScripted(list);
+    window->btnUnall[0]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    ASSERT_EQ(entries(), list);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 0);
 }
 
 TEST_F(ScriptedRun, TheBusyBoxIsShownOnTheWindowAndTheRunWaitsForIt) {

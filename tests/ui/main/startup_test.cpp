@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "ui/dialogs/frm_about.h"
 #include "ui/widgets/file_list.h"
+#include "ui/widgets/picture_button.h"
 #include <QPushButton>
 
 namespace {
@@ -43,6 +44,21 @@ TEST_F(Startup, CommandLineFilesAreAddedAsGivenSkippingEmptyAndMissingOnes) {
     EXPECT_EQ(entries(), (QStringList{a, b, a}));
     for (QPushButton* button : window->btnUnall)
         EXPECT_TRUE(button->isEnabled());
+}
+
+// A name given relative to the current folder is listed with its folder, so btnDirCopy opens it.
+TEST_F(Startup, ARelativeCommandLineNameIsListedWithItsFolder) {
+    const QString a = makeFile("a.lzh");
+    QDir(workDir()).mkpath("elsewhere");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workDir()));
+    start(commandFiles({"a.lzh"}));
+    QDir::setCurrent(before);
+    EXPECT_EQ(entries(), QStringList{a});
+    window->pnlLeft->dlbDirIn->setPath(workDir() + "/elsewhere");
+    window->pnlLeft->ltbKaitouIn->setCurrentRow(0);
+    window->pnlLeft->btnDirCopy->click();
+    EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir());
 }
 
 TEST_F(Startup, ADoubleQuoteInAnyArgumentAddsNothing) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +78,40 @@ TEST(FileList, ListsEveryNameExactlyAndDrawsItReadably) {
         EXPECT_TRUE(File_Exist(dir.path() + u'/' + list.item(i)->text()));
         EXPECT_EQ(drawnText(list, i), drawn[i]);
     }
+}
+
+// A file copied into the shown folder appears by itself; a selected file that is still there stays
+// selected, and so does the current entry.
+TEST(FileList, FollowsItsFolderAndKeepsTheSelection) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.lzh", "c.lzh", "d.lzh"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    FileList list;
+    list.setPattern("*.LZH");
+    list.setPath(dir.path());
+    list.item(0)->setSelected(true);
+    list.item(2)->setSelected(true);
+    list.setCurrentRow(2, QItemSelectionModel::NoUpdate);
+
+    QFile(dir.filePath("b.lzh")).open(QIODevice::WriteOnly);
+    QFile::remove(dir.filePath("a.lzh"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.count() == 3 && shown(list)[0] == "b.lzh"; }))
+        << shown(list).join(' ').toStdString();
+    EXPECT_EQ(shown(list), (QStringList{"b.lzh", "c.lzh", "d.lzh"}));
+    QStringList selected;
+    for (const QListWidgetItem* item : list.selectedItems())
+        selected << item->text();
+    EXPECT_EQ(selected, QStringList{"d.lzh"});
+    EXPECT_EQ(list.currentItem()->text(), "d.lzh");
+
+    // Another folder starts with nothing selected, and the first is no longer followed.
+    QTemporaryDir other;
+    QFile(other.filePath("d.lzh")).open(QIODevice::WriteOnly);
+    list.setPath(other.path());
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    QFile(dir.filePath("e.lzh")).open(QIODevice::WriteOnly);
+    QTest::qWait(400);
+    EXPECT_EQ(shown(list), QStringList{"d.lzh"});
 }
 
 } // namespace
