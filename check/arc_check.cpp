@@ -1,5 +1,6 @@
 #include "check/arc_check.h"
 
+#include "archivers/common/result_codes.h"
 #include "check/relocation.h"
 #include "check/result_msg.h"
 #include "util/file_name.h"
@@ -24,8 +25,6 @@ constexpr std::array<FormatTexts, kFormatCount> kTexts{{
     {u"　ＣＡＢ確認中です", u"　ＣＡＢ検査中です", u"　ＣＡＢ最終検査中です",
      u"現在CAB.DLLは使用中です"},
 }};
-
-constexpr int16_t kBusy = static_cast<int16_t>(0x801F);
 
 class ArchiveCheck {
   public:
@@ -78,7 +77,7 @@ class ArchiveCheck {
             code_ = lib.command(settings(f).option + u' ' + path_);
         } else {
             host_.showBusy(QString::fromUtf16(kTexts[f].busy));
-            code_ = kBusy;
+            code_ = arc::returned(arc::kBusy);
         }
         if (depth_ == 2 && code_ >= 0) {
             log(QString::fromUtf16(kTexts[f].final));

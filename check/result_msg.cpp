@@ -1,13 +1,14 @@
 #include "check/result_msg.h"
 
+#include "archivers/common/result_codes.h"
 #include <QString>
 #include <array>
 
 namespace {
 
 // The texts of the library codes 0x8005 to 0x802B, in code order.
-constexpr uint16_t kFirstLibraryCode = 0x8005;
-constexpr std::array<const char16_t*, 0x802B - 0x8005 + 1> kLibraryTexts{
+constexpr size_t kLibraryErrors = arc::kLastLibraryError - arc::kFirstLibraryError + 1;
+constexpr std::array<const char16_t*, kLibraryErrors> kLibraryTexts{
     u"　解凍する為のディスクの空きが足りません",                 // 0x8005
     u"　解凍先が書き込みできません",                             // 0x8006
     u"　ユーザーによって解凍をスキップされました",               // 0x8007
@@ -76,7 +77,7 @@ Outcome outcomeOf(int16_t code) {
         return {u"　スキップされるファイルが "_qs + QString::number(code) + u"あります"_qs, 0};
     // Library codes are compared on their 16-bit pattern (0x8005 reads as -32763); a pattern
     // below 0x8005 wraps round to an index far beyond the table.
-    const size_t index = size_t(uint16_t(code)) - kFirstLibraryCode;
+    const size_t index = size_t(uint16_t(code)) - arc::kFirstLibraryError;
     if (index < kLibraryTexts.size()) return {QString::fromUtf16(kLibraryTexts[index]), 1};
     return {u"　何らかの異常です"_qs, 1};
 }

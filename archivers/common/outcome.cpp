@@ -1,5 +1,6 @@
 #include "archivers/common/outcome.h"
 
+#include "archivers/common/result_codes.h"
 #include <algorithm>
 
 namespace arc {
@@ -9,26 +10,26 @@ int16_t resultCode(Outcome outcome) {
     case Outcome::Ok:
         return 0;
     case Outcome::CannotOpen:
-        return static_cast<int16_t>(0x8018);
+        return returned(kCannotOpen);
     case Outcome::ReadError:
-        return static_cast<int16_t>(0x801A);
+        return returned(kReadError);
     case Outcome::NotArchive:
-        return static_cast<int16_t>(0x801B);
+        return returned(kNotArchive);
     case Outcome::BrokenHeader:
-        return static_cast<int16_t>(0x8017);
+        return returned(kBrokenHeader);
     case Outcome::HeaderChecksum:
-        return static_cast<int16_t>(0x8016);
+        return returned(kHeaderChecksum);
     case Outcome::MemberCrc:
-        return static_cast<int16_t>(0x800C);
+        return returned(kMemberCrc);
     case Outcome::BrokenData:
-        return static_cast<int16_t>(0x8014);
+        return returned(kBrokenData);
     case Outcome::OutOfMemory:
-        return static_cast<int16_t>(0x801D);
+        return returned(kOutOfMemory);
     case Outcome::BadCommand:
-        return static_cast<int16_t>(0x801C);
+        return returned(kBadCommand);
     }
     // Not reached for a valid enumerator; an out-of-range value is still a failure, never a pass.
-    return static_cast<int16_t>(0x8017);
+    return returned(kBrokenHeader);
 }
 
 int16_t resultCode(const TestResult& result) {

@@ -1,5 +1,6 @@
 // Arc_Check with the scripted libraries: which calls are made, the log lines in order, the
 // verdict, and whether and where a failed archive is moved.
+#include "archivers/common/result_codes.h"
 #include "check/arc_check.h"
 #include "check_fixture.h"
 #include "util/path.h"
@@ -50,7 +51,7 @@ const ArcRow kRows[] = {
      .calls = {{{kRun, kCmdLzh}}}},
     {.name = "A.TAR.LZH is .LZH",
      .path = "/d/A.TAR.LZH",
-     .answers = {{LZH, {0, 1, static_cast<int16_t>(0x8014)}}},
+     .answers = {{LZH, {0, 1, arc::returned(arc::kBrokenData)}}},
      .lines = {"%H", kLzhCheck, "　ファイルのハフマンコードが壊れています"},
      .verdict = 1,
      .calls = {{{kRun, kCmdLzh}}}},
@@ -138,7 +139,7 @@ const ArcRow kRows[] = {
     {.name = "depth 2 no final check after a library error",
      .path = "/d/a.lzh",
      .depth = 2,
-     .answers = {{LZH, {0, 1, static_cast<int16_t>(0x800C)}}},
+     .answers = {{LZH, {0, 1, arc::returned(arc::kMemberCrc)}}},
      .lines = {"%H", kLzhCheck, "　格納ファイルのチェックサムが合っていません"},
      .verdict = 1,
      .calls = {{{kRun, kCmdLzh}}}},
@@ -306,7 +307,7 @@ const ArcRow kRows[] = {
      .path = "src/A.LZH",
      .depth = 1,
      .settings = relocateAll,
-     .answers = {{LZH, {0, 1, static_cast<int16_t>(0x800C)}}},
+     .answers = {{LZH, {0, 1, arc::returned(arc::kMemberCrc)}}},
      .lines = {"%H", kLzhCheck, "　格納ファイルのチェックサムが合っていません"},
      .verdict = 1,
      .calls = {{{kRun, kCmdLzh}}}},

@@ -1,6 +1,7 @@
 // The run driver over the scripted libraries, checked in worker processes: order of the host
 // calls, verdicts, stops, the completion line, a run stopped while its last command is in
 // progress, and libraries that crash, never return or allocate without bound.
+#include "archivers/common/result_codes.h"
 #include "check/check_run.h"
 #include "check/log_model.h"
 #include "check_fixture.h"
@@ -65,7 +66,7 @@ TEST_F(CheckRunTest, AllPassEmptiesTheList) {
 
 TEST_F(CheckRunTest, FailedEntriesStayInOrder) {
     const QStringList list =
-        entries({static_cast<int16_t>(0x800C), 0, static_cast<int16_t>(0x8014)});
+        entries({arc::returned(arc::kMemberCrc), 0, arc::returned(arc::kBrokenData)});
     CheckRun run(settings, host, serial());
     const CheckRun::Result result = run.run(list, 1);
     EXPECT_EQ(result.remaining, (QStringList{list[0], list[2]}));
@@ -74,7 +75,7 @@ TEST_F(CheckRunTest, FailedEntriesStayInOrder) {
 }
 
 TEST_F(CheckRunTest, AbortBeforeTheLastEntryKeepsUncheckedAndFailed) {
-    const QStringList list = entries({0, static_cast<int16_t>(0x800C), 0, 0});
+    const QStringList list = entries({0, arc::returned(arc::kMemberCrc), 0, 0});
     CheckRun run(settings, host, serial());
     std::stop_source stop;
     host.onYield = [&](int entry) {
@@ -97,7 +98,7 @@ TEST_F(CheckRunTest, AbortBeforeTheLastEntryKeepsUncheckedAndFailed) {
 }
 
 TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAThreadOfItsOwn) {
-    const QStringList list = entries({0, static_cast<int16_t>(0x800C)});
+    const QStringList list = entries({0, arc::returned(arc::kMemberCrc)});
     CheckRun run(settings, host, serial());
     std::stop_source stop;
     // The first command is released at once; hold the second one until the abort is pressed.
@@ -122,7 +123,7 @@ TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAThreadOfItsOwn) {
 // A stop in the middle of a parallel run: the archives in flight finish and count, no further one
 // starts; the unchecked entries stay in order with the failed ones, and no worker is left.
 TEST_F(CheckRunTest, StopInTheMiddleOfAParallelRun) {
-    const int16_t bad = static_cast<int16_t>(0x800C);
+    const int16_t bad = arc::returned(arc::kMemberCrc);
     const QStringList list = entries({0, bad, 0, bad, 0, 0, bad, 0, 0, 0, 0, 0});
     CheckRun run(settings, host, pool(4));
     std::stop_source stop;
@@ -193,7 +194,7 @@ TEST_F(CheckRunTest, CountsOfARun) {
     }
     libs[LZH].setAnswer(list[0], {0, 1, 0});
     libs[LZH].setAnswer(list[1], {0, 1, 2});
-    libs[LZH].setAnswer(list[2], {0, 1, static_cast<int16_t>(0x800C)});
+    libs[LZH].setAnswer(list[2], {0, 1, arc::returned(arc::kMemberCrc)});
     settings.Dir_Out_Yuko = true;
     settings.Dir_Out = out.path() + u'/';
     settings.Move = {true, false, false}; // "異常" only: c.lzh and d.txt go
@@ -215,7 +216,7 @@ class ModelHost : public RecordingHost {
 };
 
 TEST_F(CheckRunTest, LogHoldsOnlyTheLatestRun) {
-    const QStringList list = entries({0, static_cast<int16_t>(0x800C)});
+    const QStringList list = entries({0, arc::returned(arc::kMemberCrc)});
     ModelHost modelHost;
     modelHost.model.AddExec(QStringLiteral("left over"));
     CheckRun run(settings, modelHost, serial());

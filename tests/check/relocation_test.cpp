@@ -1,5 +1,6 @@
 // Moving failed archives on real files: the decision table, the move within and across file
 // systems, name clashes, and folders that refuse. No row may lose or duplicate a file.
+#include "archivers/common/result_codes.h"
 #include "check/relocation.h"
 #include "check/safe_move.h"
 #include "check_fixture.h"
@@ -25,7 +26,7 @@ TEST(RelocateDecide, ByCodeDepthAndSwitches) {
         std::array<bool, 3> move;
         bool relocate;
     };
-    const int16_t busy = static_cast<int16_t>(0x801F);
+    const int16_t busy = arc::returned(arc::kBusy);
     const Row rows[] = {
         {-3, 2, true, {true, false, false}, true},    {-3, 1, true, {true, true, true}, false},
         {-3, 0, true, {true, true, true}, false},     {-3, 2, false, {true, true, true}, false},

@@ -5,6 +5,8 @@
 // the copies its run's worker processes load as well as its own: the first process to load it
 // names the file in the environment, which the workers inherit, and removes it at exit.
 
+#include "archivers/common/result_codes.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -39,7 +41,7 @@ enum Fault : int16_t { None = 0, Crash = 1, Hang = 2, Allocate = 3 };
 struct Answer {
     int16_t check0 = 0;
     int16_t check2 = 0;
-    int16_t command = static_cast<int16_t>(0x8018);
+    int16_t command = arc::returned(arc::kCannotOpen);
     int16_t fault = None;
 };
 
@@ -200,7 +202,7 @@ Known* findOrAdd(const char* path) {
     }
     for (void* block : blocks)
         std::free(block);
-    return static_cast<int16_t>(0x801D);
+    return arc::returned(arc::kOutOfMemory);
 }
 
 } // namespace
