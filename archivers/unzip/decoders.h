@@ -2,6 +2,7 @@
 // The decoders of the methods ISA-L, libbz2, liblzma and libzstd provide, in the shape of the
 // codec table (codecs.h).
 
+#include "archivers/common/report.h"
 #include "archivers/unzip/codecs.h"
 
 namespace unzip {
@@ -42,14 +43,18 @@ class Output {
 // What a decoder returns when its stream stopped before its end: the input failed, or the data
 // was cut short.
 inline arc::Outcome endedEarly(const arc::InputStream& in) {
-    return in.failed() ? arc::Outcome::ReadError : arc::Outcome::BrokenData;
+    if (in.failed()) return arc::fail(arc::Outcome::ReadError, "its data cannot be read");
+    return arc::fail(arc::Outcome::BrokenData, "its data ends before its stream does");
 }
 
 // What a decoder returns once its stream has ended with `unread` of the member's bytes left
 // over (those it holds plus those `in` has not given yet): Ok only when none are.
 inline arc::Outcome endedAt(const arc::InputStream& in, uint64_t unread) {
-    if (in.failed()) return arc::Outcome::ReadError;
-    return unread + in.remaining() == 0 ? arc::Outcome::Ok : arc::Outcome::BrokenData;
+    if (in.failed()) return arc::fail(arc::Outcome::ReadError, "its data cannot be read");
+    if (unread + in.remaining() == 0) return arc::Outcome::Ok;
+    const uint64_t spare = unread + in.remaining();
+    return arc::fail(arc::Outcome::BrokenData, "its stream ends %llu byte%s before its data does",
+                     arc::llu(spare), spare == 1 ? "" : "s");
 }
 
 } // namespace unzip

@@ -1,4 +1,5 @@
 #include "archivers/unzip/directory.h"
+#include "archivers/common/report.h"
 #include "archivers/unzip/le.h"
 
 #include <algorithm>
@@ -53,20 +54,26 @@ class Zip64Values {
     size_t pos_ = 0;
 };
 
-arc::Outcome shortRead(const arc::InputStream& in) {
-    return in.failed() ? arc::Outcome::ReadError : arc::Outcome::BrokenHeader;
+arc::Outcome shortRead(const arc::InputStream& in, uint64_t entry) {
+    if (in.failed())
+        return arc::fail(arc::Outcome::ReadError, "directory entry %llu cannot be read",
+                         arc::llu(entry));
+    return arc::fail(arc::Outcome::BrokenHeader, "the directory ends inside its entry %llu",
+                     arc::llu(entry));
 }
 
-// One entry of the directory, its name appended to `names`.
-arc::Outcome readEntry(arc::InputStream& directory, Member& member, std::vector<uint8_t>& names,
-                       std::vector<uint8_t>& scratch) {
+// Entry `index` (from 0) of the directory, its name appended to `names`.
+arc::Outcome readEntry(arc::InputStream& directory, uint64_t index, Member& member,
+                       std::vector<uint8_t>& names, std::vector<uint8_t>& scratch) {
     uint8_t h[kCentralSize];
-    if (directory.read(h, kCentralSize) != kCentralSize) return shortRead(directory);
-    if (le32(h) != kCentralSignature) return arc::Outcome::BrokenHeader;
+    if (directory.read(h, kCentralSize) != kCentralSize) return shortRead(directory, index);
+    if (le32(h) != kCentralSignature)
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "directory entry %llu does not begin with its signature", arc::llu(index));
     const uint16_t nameLength = le16(h + 28);
     scratch.resize(nameLength + le16(h + 30) + le16(h + 32));
     if (directory.read(scratch.data(), scratch.size()) != scratch.size())
-        return shortRead(directory);
+        return shortRead(directory, index);
 
     member = {};
     member.flags = le16(h + 8);
@@ -81,29 +88,44 @@ arc::Outcome readEntry(arc::InputStream& directory, Member& member, std::vector<
     Zip64Values zip64(findExtra(Bytes(scratch).subspan(nameLength, le16(h + 30)), kZip64ExtraId));
     if (!zip64.widen(member.size) || !zip64.widen(member.compressedSize) ||
         !zip64.widen(member.headerOffset))
-        return arc::Outcome::BrokenHeader;
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "directory entry %llu: a size or offset of all ones has no zip64 value",
+                         arc::llu(index));
     return arc::Outcome::Ok;
 }
 
 // Gives every member the offset where the next one's header begins (the directory's after the
-// last); false when a member's header and data, at their shortest (a header of its name and no
-// extra field), reach past it or two members share a header.
-bool setLimits(std::vector<Member>& members, uint64_t directoryOffset) {
+// last); BrokenHeader when a member's header and data, at their shortest (a header of its name
+// and no extra field), reach past it or two members share a header.
+arc::Outcome setLimits(std::vector<Member>& members, uint64_t directoryOffset) {
     std::vector<uint64_t> starts;
     starts.reserve(members.size() + 1);
     for (const Member& m : members)
         starts.push_back(m.headerOffset);
     starts.push_back(directoryOffset);
     std::sort(starts.begin(), starts.end());
-    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end()) return false;
-    for (Member& m : members) {
-        if (m.headerOffset >= directoryOffset) return false;
+    const auto shared = std::adjacent_find(starts.begin(), starts.end());
+    if (shared != starts.end())
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "two entries name the same local header, at %llu", arc::llu(*shared));
+    for (size_t i = 0; i < members.size(); ++i) {
+        Member& m = members[i];
+        if (m.headerOffset > directoryOffset)
+            return arc::fail(arc::Outcome::BrokenHeader,
+                             "directory entry %llu: its local header at %llu lies past the "
+                             "directory at %llu",
+                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(directoryOffset));
         m.limit = *std::upper_bound(starts.begin(), starts.end(), m.headerOffset);
         const uint64_t room = m.limit - m.headerOffset;
         const uint64_t shortest = kLocalSize + m.nameLength;
-        if (shortest > room || m.compressedSize > room - shortest) return false;
+        if (shortest > room || m.compressedSize > room - shortest)
+            return arc::fail(arc::Outcome::BrokenHeader,
+                             "directory entry %llu: its local header at %llu and %llu bytes of "
+                             "data overlap what begins at %llu",
+                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(m.compressedSize),
+                             arc::llu(m.limit));
     }
-    return true;
+    return arc::Outcome::Ok;
 }
 
 } // namespace
@@ -116,23 +138,37 @@ arc::Outcome Directory::read(arc::ByteSource& archive, const EndRecord& end) {
     // Each entry is read before it is kept: nothing is reserved by the count the record claims.
     for (uint64_t i = 0; i < end.entries; ++i) {
         Member member;
-        const arc::Outcome outcome = readEntry(directory, member, names_, scratch);
+        const arc::Outcome outcome = readEntry(directory, i, member, names_, scratch);
         if (outcome != arc::Outcome::Ok) return outcome;
         members_.push_back(member);
     }
     // The directory holds exactly the entries the end record counts.
-    if (directory.remaining() != 0 || !setLimits(members_, end.directoryOffset))
-        return arc::Outcome::BrokenHeader;
-    return arc::Outcome::Ok;
+    if (directory.remaining() != 0)
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "the directory holds more than the %llu entries the end record counts",
+                         arc::llu(end.entries));
+    return setLimits(members_, end.directoryOffset);
 }
 
 arc::Outcome Directory::checkLocalHeader(arc::ByteSource& archive, Member& member, Bytes head) {
-    if (head.size() < kLocalSize) return arc::Outcome::ReadError;
+    const unsigned long long at = member.headerOffset;
+    if (head.size() < kLocalSize)
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "the local header at %llu does not fit in front of what follows it", at);
     const uint8_t* h = head.data();
-    if (le32(h) != kLocalSignature) return arc::Outcome::BrokenHeader;
+    if (le32(h) != kLocalSignature)
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "no local header signature at %llu, where the directory has one", at);
     const uint16_t flags = le16(h + 6);
-    if (((flags ^ member.flags) & (kEncrypted | kDescriptor)) != 0 || le16(h + 8) != member.method)
-        return arc::Outcome::BrokenHeader;
+    if (((flags ^ member.flags) & (kEncrypted | kDescriptor)) != 0)
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "the local header at %llu has flags %04X, the directory %04X (encryption "
+                         "or data descriptor)",
+                         at, flags, member.flags);
+    if (le16(h + 8) != member.method)
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "the local header at %llu has method %u, the directory %u", at,
+                         le16(h + 8), member.method);
     const uint32_t crc = le32(h + 14);
     uint64_t compressedSize = le32(h + 18), size = le32(h + 22);
     const size_t nameLength = le16(h + 26), extraLength = le16(h + 28);
@@ -140,20 +176,26 @@ arc::Outcome Directory::checkLocalHeader(arc::ByteSource& archive, Member& membe
     const uint64_t room = member.limit - member.headerOffset;
     const uint64_t headerSize = kLocalSize + nameLength + extraLength;
     if (headerSize > room || member.compressedSize > room - headerSize)
-        return arc::Outcome::BrokenHeader;
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "the local header at %llu (%llu bytes) and %llu bytes of data overlap "
+                         "what begins at %llu",
+                         at, arc::llu(headerSize), arc::llu(member.compressedSize),
+                         arc::llu(member.limit));
     member.dataOffset = member.headerOffset + headerSize;
     if (headerSize > head.size()) {
         header_.assign(head.begin(), head.end());
         header_.resize(static_cast<size_t>(headerSize));
         if (!archive.readAt(member.headerOffset + head.size(), header_.data() + head.size(),
                             header_.size() - head.size()))
-            return arc::Outcome::ReadError;
+            return arc::fail(arc::Outcome::ReadError, "the local header at %llu cannot be read",
+                             at);
         head = header_;
     }
     const uint8_t* localName = head.data() + kLocalSize;
     if (nameLength != member.nameLength ||
         std::memcmp(localName, names_.data() + member.nameAt, nameLength) != 0)
-        return arc::Outcome::BrokenHeader;
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "the local header at %llu names another file than the directory", at);
     if ((flags & kDescriptor) != 0) return arc::Outcome::Ok;
 
     // A local zip64 field holds both sizes, the uncompressed one first (writers that stream
@@ -164,10 +206,16 @@ arc::Outcome Directory::checkLocalHeader(arc::ByteSource& archive, Member& membe
         if (compressedSize == kAllOnes) compressedSize = le64(zip64->data() + 8);
     } else {
         Zip64Values values(zip64);
-        if (!values.widen(size) || !values.widen(compressedSize)) return arc::Outcome::BrokenHeader;
+        if (!values.widen(size) || !values.widen(compressedSize))
+            return arc::fail(arc::Outcome::BrokenHeader,
+                             "the local header at %llu: a size of all ones has no zip64 value", at);
     }
     if (crc != member.crc || size != member.size || compressedSize != member.compressedSize)
-        return arc::Outcome::BrokenHeader;
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "the local header at %llu has CRC-32 %08X and sizes %llu/%llu, the "
+                         "directory %08X and %llu/%llu",
+                         at, crc, arc::llu(size), arc::llu(compressedSize), member.crc,
+                         arc::llu(member.size), arc::llu(member.compressedSize));
     return arc::Outcome::Ok;
 }
 

@@ -25,7 +25,8 @@ bool entriesFit(const EndRecord& end) {
 
 // The zip64 record an end record points to with its all-ones fields: its locator lies right in
 // front of the end record, the record itself right in front of the locator.
-std::optional<EndRecord> zip64Record(arc::ByteSource& src, uint64_t endAt) {
+// `why` tells why a record that is there was refused.
+std::optional<EndRecord> zip64Record(arc::ByteSource& src, uint64_t endAt, const char*& why) {
     if (endAt < kZip64LocatorSize + kZip64EndSize) return std::nullopt;
     uint8_t locator[kZip64LocatorSize];
     const uint64_t locatorAt = endAt - kZip64LocatorSize;
@@ -38,26 +39,40 @@ std::optional<EndRecord> zip64Record(arc::ByteSource& src, uint64_t endAt) {
     // An archive of one file: its zip64 record and its directory lie on disk 0 of 1 (some
     // writers count 0 disks), and that disk holds all its entries.
     if (le32(locator + 4) != 0 || le32(locator + 16) > 1 || le32(record + 16) != 0 ||
-        le32(record + 20) != 0 || le64(record + 24) != le64(record + 32))
+        le32(record + 20) != 0 || le64(record + 24) != le64(record + 32)) {
+        why = "the zip64 end record or its locator names another disk than this one";
         return std::nullopt;
+    }
     const uint64_t declaredAt = le64(locator + 8);
-    if (declaredAt > recordAt) return std::nullopt;
-    EndRecord end{recordAt - declaredAt, le64(record + 48), le64(record + 40), le64(record + 32)};
-    if (end.directoryOffset > declaredAt || end.directorySize > declaredAt - end.directoryOffset ||
-        !entriesFit(end))
+    EndRecord end{0, le64(record + 48), le64(record + 40), le64(record + 32)};
+    if (declaredAt > recordAt || end.directoryOffset > declaredAt ||
+        end.directorySize > declaredAt - end.directoryOffset) {
+        why = "the zip64 end record's directory does not lie in front of it";
         return std::nullopt;
+    }
+    if (!entriesFit(end)) {
+        why = "the zip64 end record counts more entries than its directory can hold";
+        return std::nullopt;
+    }
+    end.shift = recordAt - declaredAt;
     return end;
 }
 
-std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64_t endAt) {
+std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64_t endAt,
+                                  const char*& why) {
     const uint64_t entries = le16(e + 10);
     const uint64_t size = le32(e + 12);
     const uint64_t offset = le32(e + 16);
     if (entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
-        if (auto end = zip64Record(src, endAt)) return end;
+        if (auto end = zip64Record(src, endAt, why)) return end;
+        // A zip64 record that is there but refused says more than the all-ones fields.
+        if (why) return std::nullopt;
     }
     // Disk 0 of one, holding all the entries.
-    if (le16(e + 4) != 0 || le16(e + 6) != 0 || le16(e + 8) != entries) return std::nullopt;
+    if (le16(e + 4) != 0 || le16(e + 6) != 0 || le16(e + 8) != entries) {
+        why = "the end record names another disk than this one";
+        return std::nullopt;
+    }
     // The directory ends where the end record (or a zip64 record) begins; whatever lies in front
     // of it beyond the declared offset is the shift.
     uint64_t directoryEnd = endAt;
@@ -67,16 +82,22 @@ std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64
             le32(locator) == kZip64LocatorSignature && endAt >= kZip64LocatorSize + kZip64EndSize)
             directoryEnd = endAt - kZip64LocatorSize - kZip64EndSize;
     }
-    if (size > directoryEnd || offset > directoryEnd - size) return std::nullopt;
+    if (size > directoryEnd || offset > directoryEnd - size) {
+        why = "the end record's directory (its offset and size) does not lie in front of it";
+        return std::nullopt;
+    }
     const EndRecord end{directoryEnd - size - offset, offset, size, entries};
-    if (!entriesFit(end)) return std::nullopt;
+    if (!entriesFit(end)) {
+        why = "the end record counts more entries than its directory can hold";
+        return std::nullopt;
+    }
     return end;
 }
 
 } // namespace
 
-std::optional<EndRecord> findEndRecord(arc::ByteSource& src, bool* damaged) {
-    if (damaged) *damaged = false;
+std::optional<EndRecord> findEndRecord(arc::ByteSource& src, const char** refusal) {
+    if (refusal) *refusal = nullptr;
     const uint64_t fileSize = src.size();
     if (fileSize < kEndSize) return std::nullopt;
     const uint64_t tailAt = fileSize - std::min<uint64_t>(fileSize, kEndSize + kMaxComment);
@@ -85,14 +106,15 @@ std::optional<EndRecord> findEndRecord(arc::ByteSource& src, bool* damaged) {
 
     // From the end backwards: the last end record in the file is the archive's; a signature
     // inside a comment or member data further in front is never reached first.
-    bool refused = false;
+    const char* refused = nullptr;
     for (size_t i = tail.size() - kEndSize + 1; i-- > 0;) {
         if (le32(&tail[i]) != kEndSignature) continue;
-        if (auto end = recordAt(src, &tail[i], tailAt + i)) return end;
+        const char* why = nullptr;
+        if (auto end = recordAt(src, &tail[i], tailAt + i, why)) return end;
         // A refused record whose comment ends where the file ends is the archive's own.
-        refused = refused || i + kEndSize + le16(&tail[i + 20]) == tail.size();
+        if (!refused && i + kEndSize + le16(&tail[i + 20]) == tail.size()) refused = why;
     }
-    if (damaged) *damaged = refused;
+    if (refusal) *refusal = refused;
     return std::nullopt;
 }
 

@@ -18,9 +18,10 @@ struct EndRecord {
 
 // Searches the last 64 KiB + 22 bytes of the file (the end record and its longest comment).
 // Nothing when no end record is there, or when the one found does not describe a directory
-// lying in front of it on the archive's one disk. Then `damaged`, when given, tells whether the
-// file ends with an end record (its comment reaching exactly to the end of the file) that was
-// refused: a ZIP whose end record or directory is damaged, not a file of another kind.
-std::optional<EndRecord> findEndRecord(arc::ByteSource& src, bool* damaged = nullptr);
+// lying in front of it on the archive's one disk. Then `refusal`, when given, tells why the
+// file's own end record (the one whose comment reaches exactly to the end of the file) was
+// refused, or is nullptr when there is none: a ZIP whose end record or directory is damaged,
+// not a file of another kind.
+std::optional<EndRecord> findEndRecord(arc::ByteSource& src, const char** refusal = nullptr);
 
 } // namespace unzip

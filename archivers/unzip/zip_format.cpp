@@ -48,12 +48,9 @@ constexpr arc::HeaderRule kZipLead{4, looksLikeLocalHeader, claimsLocalHeader, c
 class Archive {
   public:
     arc::Outcome open(arc::ByteSource& file) {
-        bool damaged = false;
-        auto end = findEndRecord(file, &damaged);
-        if (!end && damaged)
-            return arc::fail(arc::Outcome::BrokenHeader,
-                             "the end of central directory record does not describe a directory "
-                             "in front of it");
+        const char* refusal = nullptr;
+        auto end = findEndRecord(file, &refusal);
+        if (!end && refusal) return arc::fail(arc::Outcome::BrokenHeader, "%s", refusal);
         if (!end)
             return arc::fail(arc::Outcome::NotArchive,
                              "no end of central directory record in the last 64 KiB");
@@ -69,19 +66,13 @@ class Archive {
     // and checks the header.
     arc::Outcome readLocalHeader(Member& member, uint8_t* buffer, uint64_t want, size_t& got) {
         got = static_cast<size_t>(std::min(want, member.limit - member.headerOffset));
-        if (!window_->readAt(member.headerOffset, buffer, got)) return arc::Outcome::ReadError;
+        if (!window_->readAt(member.headerOffset, buffer, got))
+            return arc::fail(arc::Outcome::ReadError, "the local header at %llu cannot be read",
+                             arc::llu(member.headerOffset));
         return directory_.checkLocalHeader(*window_, member, {buffer, got});
     }
 
   private:
-    // A file that begins like a ZIP but has no end record was cut short; anything else is no ZIP.
-    static arc::Outcome noEndRecord(arc::ByteSource& file) {
-        uint8_t head[4];
-        if (file.readAt(0, head, 4) && std::memcmp(head, "PK\3\4", 4) == 0)
-            return arc::Outcome::ReadError;
-        return arc::Outcome::NotArchive;
-    }
-
     std::unique_ptr<arc::ByteSource> window_;
     Directory directory_;
 };
@@ -109,8 +100,8 @@ class Prefetched final : public arc::ByteSource {
 
 // A file is a ZIP when it ends with an end record, even one whose directory is damaged.
 bool recognise(arc::ByteSource& src) {
-    bool damaged = false;
-    return findEndRecord(src, &damaged) || damaged;
+    const char* refusal = nullptr;
+    return findEndRecord(src, &refusal) || refusal;
 }
 
 // The directory and every local header.
@@ -138,6 +129,10 @@ arc::Outcome testMember(Archive& archive, Member& m, const Codec& codec, Workspa
     arc::Crc32Sink sink;
     const MemberInfo member{m.method, m.flags, m.compressedSize, m.size};
     const arc::Outcome decoded = codec.decode(in, member, work, sink);
+    if (decoded == arc::Outcome::MemberCrc)
+        return arc::failUnlessRecorded(
+            decoded, "its data decodes to more than the %llu bytes the directory says",
+            arc::llu(m.size));
     if (decoded != arc::Outcome::Ok)
         return arc::failUnlessRecorded(
             decoded, "method %u data (%llu bytes at %llu) does not decode", m.method,

@@ -3,6 +3,7 @@
 // heap, not the stack, so a decoder runs the same on a worker thread with a small stack.
 
 #include "archivers/common/outcome.h"
+#include "archivers/common/report.h"
 #include <memory>
 #include <new>
 #include <utility>
@@ -17,7 +18,9 @@ template <typename State, typename... Args> arc::Outcome runInWorkingArea(Args&&
     if (!state) return arc::Outcome::OutOfMemory;
     const arc::Outcome outcome = state->run();
     if (outcome == arc::Outcome::Ok && state->bits.unusedBytes() != 0)
-        return arc::Outcome::BrokenData;
+        return arc::fail(
+            arc::Outcome::BrokenData, "its stream ends %llu byte%s before its data does",
+            arc::llu(state->bits.unusedBytes()), state->bits.unusedBytes() == 1 ? "" : "s");
     return outcome;
 }
 

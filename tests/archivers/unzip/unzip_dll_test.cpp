@@ -41,12 +41,14 @@ TEST_F(UnzipDll, VersionIdleAndBackgroundMode) {
 
 struct Row {
     const char* name;
-    int16_t mode0;    // CheckArchive(path, 0)
-    bool structure;   // CheckArchive(path, 2) nonzero
-    uint16_t command; // the test command's code
+    int16_t mode0;                // CheckArchive(path, 0)
+    bool structure;               // CheckArchive(path, 2) nonzero
+    uint16_t command;             // the test command's code
+    const char* reason = nullptr; // for a failure: what the report's last line says
 };
 
-// Every fixture, its three answers. make-fixtures.sh says how each was made.
+// Every fixture, its three answers and the reason of a failure. make-fixtures.sh says how each
+// was made.
 const Row kRows[] = {
     // Every supported method passes (a folder entry and an empty member included).
     {"stored.zip", 1, true, 0},
@@ -67,41 +69,54 @@ const Row kRows[] = {
     {"sfx-adjusted.exe", 1, true, 0},
     {"sfx-unadjusted.exe", 1, true, 0},
     {"sfx-zip64-unadjusted.exe", 1, true, 0},
-    {"stub-only.exe", 0, false, 0x801B},
+    {"stub-only.exe", 0, false, 0x801B, "no end of central directory record"},
     // Faults.
-    {"stored-flipped-data.zip", 1, true, 0x800C},
-    {"deflate-flipped-data.zip", 1, true, 0x800C},
-    {"deflate-invalid-block.zip", 1, true, 0x8014},
-    {"deflate-claims-4gib.zip", 1, true, 0x800C},
-    {"deflate-claims-100-bytes.zip", 1, true, 0x800C},
+    {"stored-flipped-data.zip", 1, true, 0x800C,
+     "member \"text.txt\": CRC-32 of the data is A921A1C7, the directory says CD6EB095"},
+    {"deflate-flipped-data.zip", 1, true, 0x800C,
+     "member \"text.txt\": CRC-32 of the data is B7F3B79F"},
+    {"deflate-invalid-block.zip", 1, true, 0x8014,
+     "method 8 data (3805 bytes at 38) does not decode"},
+    {"deflate-claims-4gib.zip", 1, true, 0x800C,
+     "60393 bytes decoded, the directory says 4294967280"},
+    {"deflate-claims-100-bytes.zip", 1, true, 0x800C,
+     "decodes to more than the 100 bytes the directory says"},
     // A file that claims ZIP is recognised, so a self-extractor cut short is tested, not "no
     // archive".
-    {"truncated.zip", 1, false, 0x801A},
-    {"no-end-record.zip", 1, false, 0x801A},
-    {"central-local-mismatch.zip", 1, false, 0x8017},
+    {"truncated.zip", 1, false, 0x801A, "the file is cut short"},
+    {"no-end-record.zip", 1, false, 0x801A, "the file is cut short"},
+    {"central-local-mismatch.zip", 1, false, 0x8017,
+     "the local header at 0 names another file than the directory"},
     // With the end record and the directory there, a damaged start or a directory that points
     // elsewhere is a damaged ZIP.
-    {"first-local-signature.zip", 1, false, 0x8017},
-    {"first-local-zeroed.zip", 1, false, 0x8017},
-    {"directory-offset-low.zip", 1, false, 0x8017},
-    {"directory-offset-high.zip", 1, false, 0x8017},
-    {"entry-points-at-next-member.zip", 1, false, 0x8017},
+    {"first-local-signature.zip", 1, false, 0x8017, "no local header signature at 0"},
+    {"first-local-zeroed.zip", 1, false, 0x8017, "no local header signature at 0"},
+    {"directory-offset-low.zip", 1, false, 0x8017,
+     "its local header at 9922 and 0 bytes of data overlap what begins at 9958"},
+    {"directory-offset-high.zip", 1, false, 0x8017,
+     "the end record's directory (its offset and size) does not lie in front of it"},
+    {"entry-points-at-next-member.zip", 1, false, 0x8017,
+     "two entries name the same local header, at 3843"},
     // A stream must end where the member's compressed bytes end.
-    {"deflate-bytes-to-spare.zip", 1, true, 0x8014},
-    {"deflate-byte-missing.zip", 1, true, 0x8014},
+    {"deflate-bytes-to-spare.zip", 1, true, 0x8014, "its stream ends 1 byte before its data does"},
+    {"deflate-byte-missing.zip", 1, true, 0x8014, "its data ends before its stream does"},
     // Members sharing bytes are found from the directory, before anything is decoded.
-    {"overlapping-bomb.zip", 1, false, 0x8017},
+    {"overlapping-bomb.zip", 1, false, 0x8017,
+     "directory entry 0: its local header at 0 and 144 bytes of data overlap what begins at 36"},
     // Local zip64 sizes with 32-bit sizes in the directory: sound when they agree.
     {"sevenzip-from-pipe.zip", 1, true, 0},
-    {"sevenzip-from-pipe-local-size-wrong.zip", 1, false, 0x8017},
+    {"sevenzip-from-pipe-local-size-wrong.zip", 1, false, 0x8017,
+     "sizes 60394/3849, the directory CD6EB095 and 60393/3849"},
     // Local flags that contradict the directory; zip64 records on another disk.
-    {"local-flags-encrypted.zip", 1, false, 0x8017},
-    {"local-flags-descriptor.zip", 1, false, 0x8017},
-    {"local-flags-ffff.zip", 1, false, 0x8017},
-    {"zip64-record-on-disk-1.zip", 1, false, 0x8017},
-    {"zip64-locator-names-disk-1.zip", 1, false, 0x8017},
-    {"empty.zip", 0, false, 0x801B},
-    {"not-a-zip.zip", 0, false, 0x801B},
+    {"local-flags-encrypted.zip", 1, false, 0x8017, "has flags 0001, the directory 0002"},
+    {"local-flags-descriptor.zip", 1, false, 0x8017, "has flags 0008, the directory 0002"},
+    {"local-flags-ffff.zip", 1, false, 0x8017, "has flags FFFF, the directory 0002"},
+    {"zip64-record-on-disk-1.zip", 1, false, 0x8017,
+     "the zip64 end record or its locator names another disk"},
+    {"zip64-locator-names-disk-1.zip", 1, false, 0x8017,
+     "the zip64 end record or its locator names another disk"},
+    {"empty.zip", 0, false, 0x801B, "no end of central directory record"},
+    {"not-a-zip.zip", 0, false, 0x801B, "no end of central directory record"},
     {"with blanks/a b.zip", 1, true, 0},
 };
 
@@ -113,6 +128,21 @@ TEST_F(UnzipDll, EveryFixture) {
         EXPECT_EQ(checkArchive(path, 2) != 0, row.structure);
         EXPECT_EQ(test(row.name), row.command);
         EXPECT_EQ(dll->getRunning(), 0);
+        // The report of a failure ends with the code and its reason.
+        char report[4096] = "";
+        dll->command(("-t " + path).c_str(), report, sizeof report);
+        std::string last(report);
+        while (!last.empty() && last.back() == '\n')
+            last.pop_back();
+        last.erase(0, last.rfind('\n') + 1);
+        if (row.reason) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%04X", row.command);
+            EXPECT_EQ(last.rfind(code, 0), 0u) << last;
+            EXPECT_NE(last.find(row.reason), std::string::npos) << last;
+        } else {
+            EXPECT_EQ(last.rfind("0x", 0), std::string::npos) << last;
+        }
     }
 }
 

@@ -68,9 +68,9 @@ TEST(FindEndRecord, TheFilesOwnRecordRefusedIsDamageNotAnotherKindOfFile) {
         SCOPED_TRACE(name);
         const auto bytes = arc::test::readFileBytes(fixture(name));
         auto src = arc::memorySource(bytes.data(), bytes.size());
-        bool refused = !damaged;
-        EXPECT_FALSE(unzip::findEndRecord(*src, &refused));
-        EXPECT_EQ(refused, damaged);
+        const char* refusal = "";
+        EXPECT_FALSE(unzip::findEndRecord(*src, &refusal));
+        EXPECT_EQ(refusal != nullptr, damaged);
     }
 }
 
