@@ -1,5 +1,7 @@
 #include "archivers/lhcodec/lh_decode.h"
 
+#include "archivers/common/report.h"
+
 #include <lha_decoder.h>
 
 #include <algorithm>
@@ -64,11 +66,15 @@ Outcome LhDecoder::decode(const char* method, InputStream& in, uint64_t outSize,
 
 // The bytes as they are: the range must hold exactly outSize of them.
 Outcome LhDecoder::decodeStored(InputStream& in, uint64_t outSize, Sink& out) {
-    const bool sizesAgree = in.remaining() == outSize;
+    const uint64_t packed = in.remaining();
+    const bool sizesAgree = packed == outSize;
     while (size_t n = in.read(buffer_.get(), kBuffer))
         out.put(buffer_.get(), n);
     if (in.failed()) return Outcome::ReadError;
-    return sizesAgree ? Outcome::Ok : Outcome::MemberCrc;
+    if (!sizesAgree)
+        return fail(Outcome::MemberCrc, "stored data of %llu bytes, the original size is %llu",
+                    llu(packed), llu(outSize));
+    return Outcome::Ok;
 }
 
 Outcome LhDecoder::decodeWithLiblhasa(const char* method, InputStream& in, uint64_t outSize,

@@ -1,5 +1,7 @@
 #include "archivers/lhcodec/lzss_huffman.h"
 
+#include "archivers/common/report.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -335,9 +337,11 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
     uint64_t origin = 0 - static_cast<uint64_t>(history); // produced = pos + origin
     const unsigned maxPositionCode = method.historyBits;
     // What was decoded before the damage still goes out, as far as it got.
-    const auto damaged = [&] {
+    const auto damaged = [&](const char* what) {
         out.put(buf + flushed, pos - flushed);
-        return in.failed() ? Outcome::ReadError : Outcome::MemberCrc;
+        if (in.failed()) return Outcome::ReadError; // the source's failure has its own reason
+        return fail(Outcome::MemberCrc, "the compressed data is damaged at byte %llu of %llu: %s",
+                    llu(s.bitsTaken() / 8), llu(packedBits / 8), what);
     };
 
     for (;;) {
@@ -351,7 +355,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
             continue;
         }
         if (s.blockLeft == 0) {
-            if (!s.readBlockHeader(method)) return damaged();
+            if (!s.readBlockHeader(method)) return damaged("a block's code tables mean nothing");
             continue;
         }
         const uint64_t remaining = outSize - produced;
@@ -366,7 +370,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
         const uint8_t* next = s.next;
         const uint8_t* inEnd = s.end;
         unsigned left = s.blockLeft;
-        bool broken = false;
+        const char* broken = nullptr;
         const auto save = [&] {
             s.bits = bits;
             s.count = count;
@@ -393,7 +397,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
             const int symbol = s.literalCode.decode(bits, count);
             if (symbol < 256) {
                 if (symbol < 0) {
-                    broken = true;
+                    broken = "no literal or length code starts there";
                     break;
                 }
                 buf[pos++] = static_cast<uint8_t>(symbol);
@@ -402,14 +406,14 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
             const unsigned matchLen = static_cast<unsigned>(symbol) - 256 + kMinMatch;
             const int code = s.positionCode.decode(bits, count);
             if (code < 0) {
-                broken = true;
+                broken = "no position code starts there";
                 break;
             }
             // Position code p > 1 means p - 1 more bits b: the offset is 2^(p-1) + b.
             size_t offset = static_cast<size_t>(code);
             if (code > 1) {
                 if (static_cast<unsigned>(code) > maxPositionCode) {
-                    broken = true;
+                    broken = "a match reaches farther back than the method's window";
                     break;
                 }
                 const unsigned extra = static_cast<unsigned>(code) - 1;
@@ -418,7 +422,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
                 count -= extra;
             }
             if (matchLen > outEnd - pos) {
-                broken = true;
+                broken = "a match runs past the member's original size";
                 break;
             }
             const size_t distance = offset + 1;
@@ -434,14 +438,21 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
         }
         save();
         s.blockLeft = left;
-        if (broken) return damaged();
+        if (broken != nullptr) return damaged(broken);
     }
 
     out.put(buf + flushed, pos - flushed);
     if (in.failed()) return Outcome::ReadError;
     // The stream must end in the range's last byte: no bit past it, no whole byte left over.
     const uint64_t taken = s.bitsTaken();
-    if (s.overrun() || taken > packedBits || packedBits - taken >= 8) return Outcome::MemberCrc;
+    if (s.overrun() || taken > packedBits)
+        return fail(Outcome::MemberCrc,
+                    "the compressed data ends before the original size is decoded (%llu bytes)",
+                    llu(packedBits / 8));
+    if (packedBits - taken >= 8)
+        return fail(Outcome::MemberCrc,
+                    "the compressed data ends with %llu of its %llu packed bytes unread",
+                    llu((packedBits - taken) / 8), llu(packedBits / 8));
     return Outcome::Ok;
 }
 

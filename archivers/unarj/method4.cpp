@@ -1,5 +1,7 @@
 #include "archivers/unarj/method4.h"
 
+#include "archivers/common/report.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -111,7 +113,9 @@ Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink
     size_t pos = 0, flushed = 0;
     uint64_t produced = 0;
     const auto streamEnded = [&in] {
-        return in.failed() ? Outcome::ReadError : Outcome::BrokenData;
+        if (in.failed()) return Outcome::ReadError;
+        return arc::fail(Outcome::BrokenData,
+                         "the compressed data ends before the original size is decoded");
     };
 
     while (produced < outSize) {
@@ -130,7 +134,10 @@ Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink
         }
         const unsigned length = n + 2;
         const unsigned distance = distanceCode(bits);
-        if (length > outSize - produced || distance >= produced) return Outcome::BrokenData;
+        if (length > outSize - produced)
+            return arc::fail(Outcome::BrokenData, "a match runs past the member's original size");
+        if (distance >= produced)
+            return arc::fail(Outcome::BrokenData, "a match reaches before the member's first byte");
         const uint8_t* from = win + pos - distance - 1;
         if (distance + 1 >= 16) {
             // 16 bytes at a time, each block from at least 16 bytes back; the last block may
@@ -149,7 +156,11 @@ Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink
     out.put(win + flushed, pos - flushed);
     if (in.failed()) return Outcome::ReadError;
     // The stream ends in the range's last byte: a whole byte left over is damage too.
-    return packedBits - bits.bitsTaken() >= 8 ? Outcome::BrokenData : Outcome::Ok;
+    if (packedBits - bits.bitsTaken() >= 8)
+        return arc::fail(Outcome::BrokenData,
+                         "the compressed data ends with %llu of its %llu packed bytes unread",
+                         arc::llu((packedBits - bits.bitsTaken()) / 8), arc::llu(packedBits / 8));
+    return Outcome::Ok;
 }
 
 } // namespace arj

@@ -1,4 +1,5 @@
 // UNARJ.DLL's three checks over the fixtures and over copies damaged in one known place.
+#include "archivers/common/report.h"
 #include "tests/archivers/unarj/arj_bytes.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,18 @@ void oneLess(Bytes& b) {
 }
 
 TEST(ArjFormat, StreamsEndWhereTheirDataEnds) {
+    // The reason names the byte left over.
+    const std::pair<const char*, arc::Outcome> reasons[] = {
+        {"method1.arj", arc::Outcome::MemberCrc}, {"method4.arj", arc::Outcome::BrokenData}};
+    for (const auto& [name, outcome] : reasons) {
+        SCOPED_TRACE(name);
+        Bytes bytes = fixture(name);
+        oneMore(bytes);
+        arc::ReportScope report;
+        (void)testCode(bytes);
+        EXPECT_NE(report.reason(outcome).find("ends with 1 of its"), std::string::npos)
+            << report.reason(outcome);
+    }
     runRows({
         {"compressed size one more", "method0.arj", oneMore, 0x800C, false},
         {"compressed size one more", "method1.arj", oneMore, 0x800C, false},

@@ -2,6 +2,7 @@
 #include "tests/archivers/unlha/lzh_support.h"
 
 #include "archivers/common/exports.h"
+#include "archivers/common/report.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,10 @@ TEST(LzhArchive, faultyHeadersGiveTheirCode) {
 TEST(LzhArchive, aStreamMustEndWhereItsPackedDataEnds) {
     const Bytes bytes = fixture("packed_one_more_l2.lzh");
     ASSERT_FALSE(bytes.empty());
+    arc::ReportScope report;
     EXPECT_EQ(testCode(bytes), code(0x800C));
+    EXPECT_NE(report.reason(arc::Outcome::MemberCrc).find("ends with 1 of its"), std::string::npos)
+        << report.reason(arc::Outcome::MemberCrc);
 }
 
 // Offset of the last member's header: the last method name in the file, less two bytes.
