@@ -93,6 +93,16 @@ template <typename Replace> QString replacingLoneSurrogates(QStringView name, Re
 } // namespace
 
 QString decodeFileName(QByteArrayView bytes) {
+    // Most names are valid UTF-8: Qt's decoder is much faster and gives the same text then.
+    char32_t ignored = 0;
+    qsizetype valid = 0;
+    while (valid < bytes.size()) {
+        const qsizetype length = validSequence(bytes.sliced(valid), ignored);
+        if (length == 0) break;
+        valid += length;
+    }
+    if (valid == bytes.size()) return QString::fromUtf8(bytes);
+
     QString name;
     name.reserve(bytes.size());
     while (!bytes.isEmpty()) {
@@ -116,6 +126,16 @@ QString decodeFileName(QByteArrayView bytes) {
 }
 
 QByteArray encodeFileName(QStringView name) {
+    // Without a surrogate that is not part of a pair, Qt's encoder gives the same bytes, faster.
+    bool lone = false;
+    for (qsizetype i = 0; i < name.size() && !lone; ++i) {
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else
+            lone = name[i].isSurrogate();
+    }
+    if (!lone) return name.toUtf8();
+
     QByteArray bytes;
     bytes.reserve(name.size());
     forEachPoint(

@@ -55,8 +55,12 @@ QStringList folderEntries(const QString& folder, EntryKind kind) {
     if (!dir) return names;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') continue; // hidden, and "." and ".."
-        if (entryIsOfKind(::dirfd(dir), entry->d_name, kind))
-            names << decodeFileName(entry->d_name);
+        // The folder tells most entries' kind itself; only links and file systems that do not
+        // tell need a look at the entry.
+        const bool known = entry->d_type == DT_REG || entry->d_type == DT_DIR;
+        const bool ofKind = known ? (entry->d_type == DT_REG) == (kind == EntryKind::Files)
+                                  : entryIsOfKind(::dirfd(dir), entry->d_name, kind);
+        if (ofKind) names << decodeFileName(entry->d_name);
     }
     ::closedir(dir);
     names.sort();
