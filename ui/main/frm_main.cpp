@@ -9,6 +9,7 @@
 #include "ui/main/source_browser.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
+#include "ui/widgets/fitted_label.h"
 #include "ui/widgets/folder_list.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/picture_button.h"
@@ -50,6 +51,11 @@ frmMain::frmMain(Settings& settings, SettingsStore& store, Prompter& prompter,
     createMenus();
     setTabOrder();
     connect(pnlLeft, &SourceBrowser::entriesChanged, this, &frmMain::Check_Enable);
+    // The summary speaks of the list as the run left it.
+    const QAbstractItemModel* list = pnlLeft->ltbKaitouIn->model();
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(list, changed, lblSummary, &QWidget::hide);
+    connect(list, &QAbstractItemModel::modelReset, lblSummary, &QWidget::hide);
     connectCommands();
     setMinimumClientWidth();
     resizeClientTwips(6000, 5100);
@@ -76,6 +82,8 @@ void frmMain::createControls() {
     prgRun = named(new QProgressBar(pnlDown), "prgRun", {3840, 120, 720, 375});
     prgRun->setFormat(QStringLiteral("%v / %m"));
     prgRun->hide();
+    lblSummary = named(new FittedLabel(pnlDown), "lblSummary", {3840, 120, 720, 375});
+    lblSummary->hide();
     btnCancel = named(new QPushButton(QStringLiteral("検査中断"), pnlDown), "btnCancel",
                       {4680, 120, 1200, 375});
     btnUnall[0]->setToolTip(

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+class FittedLabel;
 class LogList;
 class Panel3D;
 class Prompter;
@@ -25,6 +26,7 @@ class SourceBrowser;
 class frmAbout;
 class frmDefault;
 class frmOption;
+struct RunCounts;
 struct Settings;
 
 class frmMain : public QMainWindow {
@@ -61,6 +63,9 @@ class frmMain : public QMainWindow {
     Panel3D* pnlDown;
     std::array<QPushButton*, 3> btnUnall;
     QProgressBar* prgRun; // which entry of how many, shown only during a run
+    // In the progress bar's place after a run: its counts, until the next run or a change of the
+    // execution list.
+    FittedLabel* lblSummary;
     QPushButton* btnCancel;
     SourceBrowser* pnlLeft;
     Panel3D* pnlRight;
@@ -120,7 +125,7 @@ class frmMain : public QMainWindow {
 
     // The run (run.cpp).
     void startRun(int depth);
-    void runFinished();
+    void runFinished(const RunCounts& counts);
 
     Settings& settings_;
     SettingsStore& store_;

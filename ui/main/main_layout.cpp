@@ -4,6 +4,7 @@
 
 #include "ui/main/log_list.h"
 #include "ui/main/source_browser.h"
+#include "ui/widgets/fitted_label.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/twips.h"
@@ -77,9 +78,12 @@ void frmMain::layoutRule() {
     const int c = widthOf(pnlDown) - 120 - widthOf(btnCancel);
     if (c > 0) setTwips(btnCancel, &TwipsRect::left, c);
 
-    // The progress bar fills the gap between the last check button and btnCancel.
+    // The progress bar, and the summary after a run, fill the gap between the last check button
+    // and btnCancel.
     const TwipsRect last = geometryTwips(btnUnall[2]);
     const int barLeft = last.left + last.width + 120;
     const int barWidth = geometryTwips(btnCancel).left - 120 - barLeft;
-    if (barWidth > 0) setGeometryTwips(prgRun, {barLeft, last.top, barWidth, last.height});
+    if (barWidth > 0)
+        for (QWidget* w : std::initializer_list<QWidget*>{prgRun, lblSummary})
+            setGeometryTwips(w, {barLeft, last.top, barWidth, last.height});
 }

@@ -3,8 +3,10 @@
 
 #include "ui/main/log_list.h"
 #include "ui/main/run_controller.h"
+#include "ui/main/run_summary.h"
 #include "ui/main/source_browser.h"
 #include "ui/widgets/file_list.h"
+#include "ui/widgets/fitted_label.h"
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,20 +24,24 @@ void frmMain::startRun(int depth) {
     pnlLeft->flbFileIn->clearSelection();
     prgRun->setRange(0, int(entries.size()));
     prgRun->setValue(0);
+    lblSummary->hide();
     prgRun->show();
     if (!run_)
         run_ = std::make_unique<RunController>(
             settings_, archiverFolder_,
             RunView{*pnlLeft->ltbKaitouIn, log_, *prgRun, *this, prompter_});
-    run_->start(entries, int16_t(depth), [this] { runFinished(); });
+    run_->start(entries, int16_t(depth), [this](const RunCounts& counts) { runFinished(counts); });
 }
 
-void frmMain::runFinished() {
+void frmMain::runFinished(const RunCounts& counts) {
     lstExec->flush();
     prgRun->hide();
     setLocked(false);
     pnlLeft->ltbKaitouIn->scrollToTop(); // the run left it at the last entry checked
     pnlLeft->Path_Check();
     Check_Enable();
+    // After the list has taken its last change of the run.
+    lblSummary->setForms(summaryForms(counts));
+    lblSummary->show();
     emit runEnded();
 }

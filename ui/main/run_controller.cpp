@@ -126,24 +126,24 @@ RunController::~RunController() {
 }
 
 void RunController::start(const QStringList& entries, int16_t depth,
-                          std::function<void()> finished) {
+                          std::function<void(const RunCounts&)> finished) {
     running_ = true;
     PoolOptions pool = poolOptions(settings_);
     pool.libraryFolder = libraryFolder_;
     // A new thread, so a new stop state: a click on btnCancel after the last run ended cannot
     // reach this one.
-    thread_ = std::jthread(
-        [this, entries, depth, pool, finished = std::move(finished)](std::stop_token stop) {
-            CheckRun(settings_, *host_, pool).run(entries, depth, stop);
-            // Queued behind every line of the run, so the window sees the end last.
-            host_->post(
-                [this, finished] {
-                    thread_.join();
-                    running_ = false;
-                    finished();
-                },
-                true);
-        });
+    thread_ = std::jthread([this, entries, depth, pool,
+                            finished = std::move(finished)](std::stop_token stop) {
+        const RunCounts counts = CheckRun(settings_, *host_, pool).run(entries, depth, stop).counts;
+        // Queued behind every line of the run, so the window sees the end last.
+        host_->post(
+            [this, finished, counts] {
+                thread_.join();
+                running_ = false;
+                finished(counts);
+            },
+            true);
+    });
 }
 
 void RunController::cancel() {

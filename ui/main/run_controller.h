@@ -34,8 +34,9 @@ class RunController : public QObject {
     ~RunController() override;
 
     // Starts a run over the entries; `finished` runs on the user-interface thread after the
-    // driver's last line has been shown.
-    void start(const QStringList& entries, int16_t depth, std::function<void()> finished);
+    // driver's last line has been shown, with what the run came to.
+    void start(const QStringList& entries, int16_t depth,
+               std::function<void(const RunCounts&)> finished);
     bool running() const { return running_; }
     // btnCancel: no further archive is started, also when clicked before the run's thread has
     // begun; those being checked finish.

@@ -4,7 +4,9 @@
 #include "tests/support/drawn_text.h"
 #include "tests/support/file_names.h"
 #include "ui/main/log_list.h"
+#include "ui/main/run_summary.h"
 #include "ui/widgets/file_list.h"
+#include "ui/widgets/fitted_label.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/picture_button.h"
 #include "util/file_system.h"
@@ -360,6 +362,73 @@ TEST_F(ScriptedRun, DestroyingTheWindowDuringARunWaitsForIt) {
     window.reset();
     EXPECT_EQ(lzh.heldCommands(), 0);
     QCoreApplication::processEvents();
+}
+
+} // namespace
+
+namespace {
+
+// After a run the top bar shows its counts where the progress bar stood: 正常 passed whole,
+// 異常 failed (moved or not), 移動 went to the output folder, スキップ passed with files the
+// library skipped. A change of the list or the next run takes the summary away.
+TEST_F(ScriptedRun, TheTopBarSumsUpTheRunUntilTheListChanges) {
+    QDir(workDir()).mkpath("out");
+    store->write("Dir_Out", workDir() + "/out/");
+    store->write("Dir_Out_Yuko", "True");
+    store->write("Move 0", "False"); // 異常: stays
+    store->write("Move 1", "True");  // 無効EXE: moved
+    store->write("Move 2", "False");
+    ASSERT_TRUE(store->commit());
+    const QString sound = makeFile("sound.lzh"), broken = makeFile("broken.lzh"),
+                  notOne = makeFile("notone.exe"), skipping = makeFile("skipping.lzh");
+    lzh.setAnswer(sound, {0, 1, 0});
+    lzh.setAnswer(broken, {0, 1, int16_t(0x8016)});
+    lzh.setAnswer(skipping, {0, 1, 2});
+    startScripted({sound, broken, notOne, skipping});
+    EXPECT_FALSE(window->lblSummary->isVisible());
+    window->btnUnall[2]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    ASSERT_EQ(entries(), QStringList{broken});
+    ASSERT_TRUE(QFile::exists(workDir() + "/out/notone.exe"));
+
+    EXPECT_TRUE(window->lblSummary->isVisible());
+    EXPECT_FALSE(window->prgRun->isVisible());
+    EXPECT_EQ(window->lblSummary->geometry(), window->prgRun->geometry());
+    EXPECT_EQ(window->lblSummary->toolTip(), "正常 1 ／ 異常 2 ／ 移動 1 ／ スキップ 1");
+    EXPECT_EQ(logLines().back(), kAllDone); // the log is as it always was
+
+    // The next run: the progress bar, no summary, then the new one.
+    lzh.holdCommands(true);
+    window->btnUnall[1]->click();
+    EXPECT_FALSE(window->lblSummary->isVisible());
+    EXPECT_TRUE(window->prgRun->isVisible());
+    lzh.holdCommands(false);
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    EXPECT_EQ(window->lblSummary->toolTip(), "正常 0 ／ 異常 1 ／ 移動 0 ／ スキップ 0");
+
+    window->pnlLeft->btnAllDel->click();
+    EXPECT_FALSE(window->lblSummary->isVisible());
+}
+
+// The forms the summary is shown in, longest first, for a top bar of any width.
+TEST(RunSummary, FormsFromEveryCountToTheOneThatMattersMost) {
+    RunCounts counts;
+    counts.checked = 126;
+    counts.passed = 121;
+    counts.skipped = 1;
+    counts.failed = 5;
+    counts.moved = 2;
+    EXPECT_EQ(summaryForms(counts),
+              (QStringList{"正常 120 ／ 異常 5 ／ 移動 2 ／ スキップ 1", "異常 5"}));
+    counts = RunCounts{};
+    counts.checked = counts.passed = 3;
+    EXPECT_EQ(summaryForms(counts),
+              (QStringList{"正常 3 ／ 異常 0 ／ 移動 0 ／ スキップ 0", "正常 3"}));
+    counts.skipped = 1;
+    EXPECT_EQ(summaryForms(counts), (QStringList{"正常 2 ／ 異常 0 ／ 移動 0 ／ スキップ 1",
+                                                 "正常 2 ／ スキップ 1", "正常 2"}));
+    EXPECT_EQ(summaryForms(RunCounts{}),
+              (QStringList{"正常 0 ／ 異常 0 ／ 移動 0 ／ スキップ 0", "正常 0"}));
 }
 
 } // namespace
