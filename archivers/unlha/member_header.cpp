@@ -75,7 +75,8 @@ bool readAll(arc::ByteSource& src, uint64_t offset, uint64_t len, std::vector<ui
 Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t size;
     if (!src.readAt(offset, &size, 1))
-        return fail(Outcome::BrokenHeader, "header at %llu: cut short", llu(offset));
+        return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
+                    llu(offset));
     const size_t total = size + 2u;
     std::vector<uint8_t> h;
     if (total < 24)
@@ -196,7 +197,8 @@ Outcome readExtendedHeaders(uint64_t offset, std::vector<uint8_t>& h, size_t fir
 Outcome readLevel2(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t fixed[26];
     if (!src.readAt(offset, fixed, sizeof fixed))
-        return fail(Outcome::BrokenHeader, "level 2 header at %llu: cut short", llu(offset));
+        return fail(Outcome::BrokenHeader,
+                    "level 2 header at %llu: the file ends inside the header", llu(offset));
     size_t total = le16(fixed);
     if (fixed[kOsIdAt] == kOs9) total += kOs9HeaderShortBy;
     std::vector<uint8_t> h;
@@ -220,7 +222,8 @@ Outcome readLevel2(arc::ByteSource& src, uint64_t offset, MemberHeader& header) 
 Outcome readLevel3(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t fixed[32];
     if (!src.readAt(offset, fixed, sizeof fixed))
-        return fail(Outcome::BrokenHeader, "level 3 header at %llu: cut short", llu(offset));
+        return fail(Outcome::BrokenHeader,
+                    "level 3 header at %llu: the file ends inside the header", llu(offset));
     if (le16(fixed) != 4)
         return fail(Outcome::BrokenHeader, "level 3 header at %llu: size-field width %u, not 4",
                     llu(offset), le16(fixed));
@@ -289,7 +292,8 @@ bool readLead(arc::ByteSource& src, uint64_t offset, uint8_t (&lead)[kHeaderLead
 Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t lead[kHeaderLead];
     if (!readLead(src, offset, lead))
-        return fail(Outcome::BrokenHeader, "header at %llu: cut short", llu(offset));
+        return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
+                    llu(offset));
     header.offset = offset;
     const Outcome read = readFields(src, offset, lead, header);
     // The method is judged after the checksum or CRC, so damage to it reads as the checksum

@@ -1,5 +1,6 @@
 #include "tests/archivers/unarj/arj_bytes.h"
 
+#include "archivers/common/report.h"
 #include "archivers/unarj/arj_format.h"
 #include "tests/archivers/common/damage.h"
 #include "tests/support/paths.h"
@@ -97,6 +98,25 @@ Bytes dosStub(size_t size) {
         std::copy(std::begin(wrongCrc), std::end(wrongCrc), stub.begin() + at + 16);
     }
     return stub;
+}
+
+Bytes sizedDosStub(size_t size) {
+    Bytes stub = dosStub(size);
+    const size_t pages = (size + 511) / 512, last = size % 512;
+    const uint8_t fields[] = {uint8_t(last), uint8_t(last >> 8), uint8_t(pages),
+                              uint8_t(pages >> 8)};
+    std::copy(std::begin(fields), std::end(fields), stub.begin() + 2);
+    stub[0x18] = 0x1C; // relocations at 0x1C: no new header behind the stub
+    stub[0x19] = 0;
+    return stub;
+}
+
+Verdict testVerdict(const Bytes& bytes) {
+    arc::ReportScope report;
+    auto src = arc::memorySource(bytes.data(), bytes.size());
+    const arc::TestResult result =
+        arc::testArchive(arj::kArjFormat, *src, arc::Command{{"-+"}, "memory"});
+    return {static_cast<uint16_t>(arc::resultCode(result)), report.reason(result.outcome)};
 }
 
 } // namespace arjtest

@@ -40,6 +40,15 @@ bool recognised(const Bytes& bytes);     // mode 0
 // A DOS program of our own of `size` bytes: an MZ header, then filler with false header ids
 // (a size over 2600, and a plausible size with a wrong CRC-32) that the search must pass over.
 Bytes dosStub(size_t size);
+// The same with an MS-DOS header that tells the program's size, as a real stub's does.
+Bytes sizedDosStub(size_t size);
+
+// The test command's result code and the reason the library reports for it.
+struct Verdict {
+    uint16_t code;
+    std::string reason;
+};
+Verdict testVerdict(const Bytes& bytes);
 
 // Codes compare as their 16-bit pattern, written as in the result table.
 inline uint16_t code(int16_t value) {

@@ -37,8 +37,9 @@ struct Damage {
     const char* name;
     const char* fixture;
     Edit edit;
-    uint16_t expected;   // test command
-    bool structureSound; // mode 2
+    uint16_t expected;       // test command
+    bool structureSound;     // mode 2
+    const char* reason = ""; // a part of the reason reported
 };
 
 void runRows(const std::vector<Damage>& rows) {
@@ -46,7 +47,9 @@ void runRows(const std::vector<Damage>& rows) {
         SCOPED_TRACE(std::string(row.name) + " in " + row.fixture);
         Bytes bytes = fixture(row.fixture);
         row.edit(bytes);
-        EXPECT_EQ(code(testCode(bytes)), row.expected);
+        const Verdict verdict = testVerdict(bytes);
+        EXPECT_EQ(verdict.code, row.expected);
+        EXPECT_NE(verdict.reason.find(row.reason), std::string::npos) << verdict.reason;
         EXPECT_EQ(structureSound(bytes), row.structureSound);
     }
 }
@@ -149,47 +152,49 @@ TEST(ArjFormat, StreamsEndWhereTheirDataEnds) {
 TEST(ArjFormat, DamagedHeaders) {
     runRows({
         {"flipped byte in a member's name", "method1.arj",
-         [](Bytes& b) { b[member(b, kData).offset + 4 + 46] ^= 0x01; }, 0x8016, false},
+         [](Bytes& b) { b[member(b, kData).offset + 4 + 46] ^= 0x01; }, 0x8016, false, "CRC-32 is"},
         {"flipped byte in the main header", "method1.arj", [](Bytes& b) { b[4 + 8] ^= 0x01; },
-         0x8016, false},
+         0x8016, false, "header at 0: CRC-32 is"},
         {"flipped byte in a header CRC-32", "method4.arj",
          [](Bytes& b) {
              const Block t = member(b, kText);
              b[t.offset + 4 + t.basicSize] ^= 0x80;
          },
-         0x8016, false},
+         0x8016, false, "CRC-32 is"},
         {"basic header size over 2600", "method1.arj",
          [](Bytes& b) {
              const size_t at = member(b, kData).offset;
              b[at + 2] = 0x29; // 2601
              b[at + 3] = 0x0A;
          },
-         0x8017, false},
+         0x8017, false, "basic header size 2601 is over 2600"},
         {"no header id where a member starts", "method1.arj",
-         [](Bytes& b) { b[member(b, kData).offset] = 0x61; }, 0x8017, false},
+         [](Bytes& b) { b[member(b, kData).offset] = 0x61; }, 0x8017, false, "no header id 60 EA"},
         {"first header size under 30", "method1.arj",
-         [](Bytes& b) { patchHeader(b, member(b, kText), kFirstHeaderSize, {29}); }, 0x8017, false},
+         [](Bytes& b) { patchHeader(b, member(b, kText), kFirstHeaderSize, {29}); }, 0x8017, false,
+         "first header size 29 does not fit"},
         {"comment without its NUL", "method1.arj",
          [](Bytes& b) {
              const Block t = member(b, kText);
              patchHeader(b, t, t.basicSize - 1, {'x'});
          },
-         0x8017, false},
+         0x8017, false, "name and comment do not end inside the header"},
         {"extended header size past the file", "method1.arj",
          [](Bytes& b) {
              const size_t at = member(b, kText).extOffset;
              b[at] = 0xFF;
              b[at + 1] = 0xFF;
          },
-         0x8017, false},
+         0x8017, false, "size 65535 runs past the end of the file"},
         {"extended header with a wrong CRC-32", "method1.arj",
          [](Bytes& b) {
              const Bytes ext{4, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
              b.insert(b.begin() + member(b, kText).extOffset, ext.begin(), ext.end());
          },
-         0x8016, false},
+         0x8016, false, "extended header at"},
         {"main header missing", "method1.arj",
-         [](Bytes& b) { b.erase(b.begin(), b.begin() + member(b, kText).offset); }, 0x8017, false},
+         [](Bytes& b) { b.erase(b.begin(), b.begin() + member(b, kText).offset); }, 0x8017, false,
+         "is no main header"},
     });
 }
 
@@ -326,6 +331,43 @@ TEST(ArjFormat, SelfExtractors) {
         EXPECT_EQ(recognised(row.bytes), row.recognised);
         EXPECT_EQ(structureSound(row.bytes), row.structureSound);
         EXPECT_EQ(code(testCode(row.bytes)), row.expected);
+    }
+}
+
+// Behind a stub whose header tells where the program ends, the first header there is the
+// archive's: damaged or cut short, it is reported, never searched past; the stub's own false
+// header ids stay harmless.
+TEST(ArjFormat, SelfExtractorsWhoseStubTellsItsSize) {
+    Bytes damagedMain = fixture("method1.arj");
+    damagedMain[4 + 8] ^= 0x01;
+    const Bytes sound = fixture("method1.arj");
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        uint16_t expected;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"30 KB stub + archive", joined(sizedDosStub(30 * 1024), sound), 0, ""},
+        {"300 KB stub + archive", joined(sizedDosStub(300 * 1024), fixture("method4.arj")), 0, ""},
+        {"damaged main header", joined(sizedDosStub(30 * 1024), damagedMain), 0x8016,
+         "header at 30720: CRC-32 is"},
+        {"cut inside the main header",
+         joined(sizedDosStub(30 * 1024), Bytes(sound.begin(), sound.begin() + 20)), 0x801A,
+         "header at 30720: the file ends inside the basic header"},
+        {"cut inside the first member's data",
+         joined(sizedDosStub(30 * 1024),
+                Bytes(sound.begin(),
+                      sound.begin() + static_cast<long>(member(sound, kText).dataOffset) + 5)),
+         0x801A, "the file ends inside its data"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Verdict verdict = testVerdict(row.bytes);
+        EXPECT_EQ(verdict.code, row.expected);
+        EXPECT_NE(verdict.reason.find(row.reason), std::string::npos) << verdict.reason;
+        EXPECT_TRUE(recognised(row.bytes));
+        EXPECT_EQ(structureSound(row.bytes), row.expected == 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +24,7 @@ const char* const kSound[] = {
     "lh6_l1.lzh",         "lh6_l2.lzh",  "lh7_l0.lzh",  "lh7_l1.lzh",       "lh7_l2.lzh",
     "lh7_l3.lzh",         "lhx_l2.lzh",  "lzs_l0.lzh",  "lz5_l0.lzh",       "lz4_l0.lzh",
     "pm0_l0.lzh",         "tree_l1.lzh", "tree_l2.lzh", "sjis_name_l0.lzh", "sjis_name_l2.lzh",
-    "no_end_mark_l0.lzh",
+    "no_end_mark_l0.lzh", "os9_l2.lzh",
 };
 
 TEST(LzhArchive, everySoundArchivePassesAllThreeChecks) {
@@ -56,27 +57,40 @@ TEST(LzhArchive, membersOfAMethodNothingDecodesAreSkippedAndCounted) {
     EXPECT_EQ(testCode(bytes), code(0x800C));
 }
 
-TEST(LzhArchive, faultyHeadersGiveTheirCode) {
+TEST(LzhArchive, faultyHeadersGiveTheirCodeAndReason) {
     struct Row {
         const char* name;
         uint16_t code;
+        const char* reason; // a part of the reported reason
     };
     const Row rows[] = {
-        {"ext_past_file_l1.lzh", 0x8017},      // an extended header runs past the end of the file
-        {"ext_past_packed_l1.lzh", 0x8017},    // ... past the member's packed size
-        {"ext_past_header_l2.lzh", 0x8017},    // ... past the header's own size
-        {"ext_too_small_l2.lzh", 0x8017},      // an extended header smaller than its size field
-        {"ext_too_small_last_l2.lzh", 0x8017}, // ... the last one, whose data would lie past
-        {"bad_method_l0.lzh", 0x8017},         // no method, though the checksum matches
-        {"huge_header_l3.lzh", 0x8017},        // a level 3 header size far past the file
-        {"short_header_l0.lzh", 0x8017},       // a header size that does not hold name and CRC
-        {"bad_level.lzh", 0x8017},             // level 4
-        {"header_crc_l2.lzh", 0x8016},         // the header CRC does not match
+        // An extended header runs past the end of the file, the member's packed size, the
+        // header's own size; one is smaller than its size field, the last one too.
+        {"ext_past_file_l1.lzh", 0x8017, "header at 0: extended header at 37 runs past the end"},
+        {"ext_past_packed_l1.lzh", 0x8017, "runs past the packed size"},
+        {"ext_past_header_l2.lzh", 0x8017, "(size 512) runs past the header's size"},
+        {"ext_too_small_l2.lzh", 0x8017, "has size 2, too small"},
+        {"ext_too_small_last_l2.lzh", 0x8017, "has size 2, too small"},
+        // No method, though the checksum or CRC matches: "x" for a dash, five NULs, five 0xFF.
+        {"bad_method_l0.lzh", 0x8017, "\"xlh5-\" is no method id"},
+        {"method_nuls_l0.lzh", 0x8017,
+         "header at 0: \"\\x00\\x00\\x00\\x00\\x00\" is no method id"},
+        {"method_ff_l1.lzh", 0x8017, "\"\\xFF\\xFF\\xFF\\xFF\\xFF\" is no method id"},
+        {"method_nuls_l2.lzh", 0x8017, "is no method id"},
+        {"huge_header_l3.lzh", 0x8017, "header size 2147483647 is not believed"},
+        {"short_header_l0.lzh", 0x8017, "name length 10 does not fit the header size 32"},
+        {"bad_level.lzh", 0x8017, "level 4, not 0 to 3"},
+        {"header_crc_l2.lzh", 0x8016, "header CRC is 0x"},
+        // The first header wiped: its first byte reads as an end mark, but a member follows.
+        {"first_header_zeroed_l0.lzh", 0x8017, "an end mark before any member, but data follows"},
     };
     for (const Row& row : rows) {
         const Bytes bytes = fixture(row.name);
         ASSERT_FALSE(bytes.empty()) << row.name;
-        EXPECT_EQ(testCode(bytes), code(row.code)) << row.name;
+        const Verdict verdict = testVerdict(bytes);
+        EXPECT_EQ(verdict.code, code(row.code)) << row.name;
+        EXPECT_NE(verdict.reason.find(row.reason), std::string::npos)
+            << row.name << ": " << verdict.reason;
         EXPECT_FALSE(structureSound(bytes)) << row.name;
     }
 }
@@ -220,6 +234,16 @@ class LzhCommand : public ::testing::Test {
                    static_cast<std::streamsize>(bytes.size()));
         return path;
     }
+    std::string fifo(const std::string& name) {
+        const std::string path = (dir_ / name).string();
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+        return path;
+    }
+    std::string link(const std::string& name, const std::string& target) {
+        const std::filesystem::path path = dir_ / name;
+        std::filesystem::create_symlink(target, path);
+        return path.string();
+    }
     static int16_t run(const std::string& path) {
         return arc::exportCommand(unlha::kLzhFormat, ("t -+ -y1 -gm1 " + path).c_str(), nullptr, 0);
     }
@@ -241,6 +265,10 @@ TEST_F(LzhCommand, filesThatAreNoLzhArchiveAreToldApart) {
         {"text", write("text.lzh", Bytes(3000, 'a')), 0x801B},
         {"a folder", dir_.string(), 0x8018},
         {"a missing file", (dir_ / "missing.lzh").string(), 0x8018},
+        // A FIFO, and a link named like an archive that points at one: opened without waiting
+        // for a writer, and refused.
+        {"a FIFO", fifo("pipe.lzh"), 0x8018},
+        {"a link to a FIFO", link("link.lzh", fifo("pipe2")), 0x8018},
         {"a name with blanks", write("with blanks.lzh", fixture("lh5_l1.lzh")), 0},
     };
     for (const Row& row : rows)

@@ -1,6 +1,7 @@
 #pragma once
 // What the UNLHA.DLL tests share: the fixtures and the three checks run on bytes in memory.
 #include "archivers/common/outcome.h"
+#include "archivers/common/report.h"
 #include "archivers/unlha/lzh_archive.h"
 #include "tests/archivers/common/damage.h"
 #include "tests/support/paths.h"
@@ -25,6 +26,19 @@ inline Bytes fixture(const std::string& name) {
 inline int16_t testCode(const Bytes& bytes) {
     auto src = arc::memorySource(bytes.data(), bytes.size());
     return arc::resultCode(arc::testArchive(unlha::kLzhFormat, *src, arc::Command{{}, "memory"}));
+}
+
+// The test command's result code and the reason the library reports for it (empty for a pass).
+struct Verdict {
+    int16_t code;
+    std::string reason;
+};
+inline Verdict testVerdict(const Bytes& bytes) {
+    arc::ReportScope report;
+    auto src = arc::memorySource(bytes.data(), bytes.size());
+    const arc::TestResult result =
+        arc::testArchive(unlha::kLzhFormat, *src, arc::Command{{}, "memory"});
+    return {arc::resultCode(result), report.reason(result.outcome)};
 }
 
 // Mode 2: every header walked and checked.

@@ -19,11 +19,18 @@ void put(Bytes& bytes, size_t at, const Bytes& what) {
 // A program image of `size` bytes with a header of its kind, code-like filler, a message that
 // names "-lh5-" as a stub's text does, and a copy of a real member header whose checksum fails,
 // so only a full check of each candidate tells it from the archive.
-Bytes stub(size_t size, const char* magic) {
+// With `sized`, an MS-DOS header tells the program's size, so the archive's start is known.
+Bytes stub(size_t size, const char* magic, bool sized = false) {
     Bytes bytes(size);
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<uint8_t>(0x90 ^ (i * 7));
     put(bytes, 0, Bytes(magic, magic + 2));
+    if (sized) {
+        const size_t pages = (size + 511) / 512, last = size % 512;
+        put(bytes, 2,
+            Bytes{uint8_t(last), uint8_t(last >> 8), uint8_t(pages), uint8_t(pages >> 8)});
+        put(bytes, 0x18, Bytes{0x1C, 0}); // no new header
+    }
     const char text[] = "Self-extracting -lh5- archive\r\n$";
     put(bytes, size / 4, Bytes(text, text + sizeof text));
     // A method with a level byte of 0 after it passes the quick look but is no header.
@@ -46,16 +53,19 @@ TEST(SelfExtractor, archivesBehindStubsAreFoundAndTested) {
         size_t stubSize;
         const char* magic;
         const char* archive;
+        bool sized = false;
     };
     const Row rows[] = {
         {"MS-DOS, 30 KB", 30 * 1024, "MZ", "lh5_l1.lzh"},
         {"MS-DOS, 300 KB", 300 * 1024, "MZ", "lh7_l2.lzh"},
         {"MS-DOS, level 0 folders", 30 * 1024, "MZ", "tree_l1.lzh"},
         {"X68000 .X", 40 * 1024, "HU", "lh5_l0.lzh"},
+        {"MS-DOS, 30 KB, its size in its header", 30 * 1024, "MZ", "lh5_l1.lzh", true},
+        {"MS-DOS, 300 KB, its size in its header", 300 * 1024, "MZ", "lh7_l2.lzh", true},
     };
     for (const Row& row : rows) {
         const Bytes archive = fixture(row.archive);
-        const Bytes file = concat(stub(row.stubSize, row.magic), archive);
+        const Bytes file = concat(stub(row.stubSize, row.magic, row.sized), archive);
         EXPECT_TRUE(recognised(file)) << row.what;
         EXPECT_TRUE(structureSound(file)) << row.what;
         EXPECT_EQ(testCode(file), 0) << row.what;
@@ -114,6 +124,47 @@ TEST(SelfExtractor, aFileThatStartsLikeAHeaderIsNotSearched) {
         damaged[row.at] = row.value;
         EXPECT_EQ(testCode(damaged), code(row.code)) << row.what;
         EXPECT_FALSE(structureSound(damaged)) << row.what;
+    }
+}
+
+// A stub whose header tells where the program ends, then the archive (make-fixtures.py): the
+// first header there is judged where it is, so its damage is found, never searched past to the
+// next member; a copy of a damaged header inside the stub stays the stub's text.
+TEST(SelfExtractor, theFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
+    struct Row {
+        const char* name;
+        uint16_t code;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"sfx_sound_l0.exe", 0, ""},
+        {"sfx_first_checksum_l0.exe", 0x8016, "header at 2048: checksum is"},
+        {"sfx_first_crc_l2.exe", 0x8016, "header at 2048: header CRC is"},
+        {"sfx_first_method_nuls_l1.exe", 0x8017, "is no method id"},
+        // Cut short: the stub is followed by the start of a header, so it is an LZH archive.
+        {"sfx_cut_in_first_header.exe", 0x8017, "header at 2048: the file ends inside the header"},
+        {"sfx_cut_in_first_data.exe", 0x801A, "the file ends inside the member's data"},
+    };
+    for (const Row& row : rows) {
+        const Bytes file = fixture(row.name);
+        ASSERT_FALSE(file.empty()) << row.name;
+        const Verdict verdict = testVerdict(file);
+        EXPECT_EQ(verdict.code, code(row.code)) << row.name;
+        EXPECT_NE(verdict.reason.find(row.reason), std::string::npos)
+            << row.name << ": " << verdict.reason;
+        EXPECT_TRUE(recognised(file)) << row.name;
+        EXPECT_EQ(structureSound(file), row.code == 0) << row.name;
+    }
+
+    // The same with the 30 KB and 300 KB stubs of the tests above.
+    for (size_t size : {30 * 1024, 300 * 1024}) {
+        Bytes file = concat(stub(size, "MZ", true), fixture("unknown_method_l0.lzh"));
+        ASSERT_EQ(testCode(file), 1);
+        file[size + 1] ^= 0x01; // the first header's checksum
+        EXPECT_EQ(testCode(file), code(0x8016)) << size;
+        file.resize(size + 10);
+        EXPECT_EQ(testCode(file), code(0x8017)) << size;
+        EXPECT_TRUE(recognised(file)) << size;
     }
 }
 
