@@ -19,18 +19,20 @@ class ArchiveHost : public LogSink {
     virtual void showBusy(const QString& text) = 0;
 };
 
+// The run's calls about the lists; a host that shows no lists (the command line) keeps the
+// defaults, which do nothing.
 class CheckHost : public ArchiveHost {
   public:
     // Empties the log list (start of a run).
-    virtual void clearLog() = 0;
+    virtual void clearLog() {}
     // Selects every entry of the execution list (start of a run).
-    virtual void selectAllEntries() = 0;
+    virtual void selectAllEntries() {}
     // Scrolls the execution list so that entry i is its first visible line.
-    virtual void scrollToEntry(int i) = 0;
-    // Lets the user interface handle pending events once (where a click on btnCancel is seen).
-    virtual void yieldToEvents() = 0;
+    virtual void scrollToEntry(int) {}
+    // Lets the user interface handle pending events once, before an archive is handed out.
+    virtual void yieldToEvents() {}
     // Entry i got its verdict: 0 passed (deselect it), 1 failed (it stays selected).
-    virtual void entryChecked(int i, int16_t verdict) = 0;
+    virtual void entryChecked(int, int16_t) {}
     // Removes the entries that were deselected, keeping the order of the others (end of a run).
-    virtual void removePassedEntries() = 0;
+    virtual void removePassedEntries() {}
 };

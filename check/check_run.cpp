@@ -29,7 +29,7 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
         for (;;) {
             // Hands out no archive before what has come in is shown, so that with one worker the
             // run goes archive by archive as a serial run does.
-            while (!stopped && started < count && pool.hasIdleWorker()) {
+            while (!stopped && started < count && pool.hasRoom()) {
                 host_.yieldToEvents();
                 if (stop.stop_requested()) {
                     stopped = true;

@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long an idle worker may take to leave after its socket closed before it is killed.
 constexpr auto kExitGrace = std::chrono::seconds(2);
+// The archives a worker is given at once: the one it checks and the one it takes next.
+constexpr size_t kJobsPerWorker = 2;
 
 void reap(pid_t pid, bool kill) {
     if (pid <= 0) return;
@@ -79,7 +81,7 @@ WorkerPool::~WorkerPool() {
         w.fd = -1;
     }
     for (Worker& w : workers_)
-        reap(w.pid, w.entry >= 0);
+        reap(w.pid, !w.jobs.empty());
 }
 
 void WorkerPool::spawn(Worker& w) {
@@ -107,45 +109,64 @@ void WorkerPool::spawn(Worker& w) {
     w.pid = pid;
     w.fd = sv[0];
     w.input = worker::FrameBuffer();
-    if (!worker::sendAll(w.fd, setup_)) retire(w, true);
+    if (!worker::sendAll(w.fd, setup_)) {
+        ::close(w.fd);
+        reap(w.pid, true);
+        w.pid = w.fd = -1;
+    }
 }
 
-void WorkerPool::retire(Worker& w, bool kill) {
-    if (w.fd >= 0) ::close(w.fd);
-    reap(w.pid, kill);
-    w = Worker();
+void WorkerPool::startClock(Worker& w) {
+    w.paused = false;
+    w.deadline = Clock::now() + options_.timeLimit;
 }
 
-void WorkerPool::fail(Worker& w, int16_t code, bool kill) {
-    events_.push_back(Event{Event::Done, w.entry, {}, code});
-    retire(w, kill);
+bool WorkerPool::send(Worker& w, const Job& job) {
+    if (w.pid < 0) spawn(w);
+    return w.pid >= 0 && worker::sendAll(w.fd, job.frame);
 }
 
-bool WorkerPool::hasIdleWorker() const {
+void WorkerPool::fail(Worker& w, int16_t code) {
+    // A worker that cannot be started or reached fails its archives like a crash; each round
+    // takes one archive, so this ends.
+    for (;;) {
+        events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code});
+        std::deque<Job> held = std::move(w.jobs);
+        held.pop_front();
+        if (w.fd >= 0) ::close(w.fd);
+        reap(w.pid, true);
+        w = Worker();
+        w.jobs = std::move(held);
+        if (w.jobs.empty()) return;
+        startClock(w);
+        if (send(w, w.jobs.front())) return;
+        code = kWorkerDied;
+    }
+}
+
+bool WorkerPool::hasRoom() const {
     return std::any_of(workers_.begin(), workers_.end(),
-                       [](const Worker& w) { return w.entry < 0; });
+                       [](const Worker& w) { return w.jobs.size() < kJobsPerWorker; });
 }
 
 void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {
-    Worker& w = *std::find_if(workers_.begin(), workers_.end(),
-                              [](const Worker& x) { return x.entry < 0; });
-    if (w.pid < 0) spawn(w);
-    w.entry = entry;
-    w.paused = false;
-    w.deadline = Clock::now() + options_.timeLimit;
-    const QByteArray frame =
-        worker::FrameWriter(worker::Kind::Check).i16(depth).bytes(path).u32(0).frame();
-    // A worker that could not start, or is gone already, fails this archive like a crash.
-    if (w.pid < 0 || !worker::sendAll(w.fd, frame)) fail(w, kWorkerDied, true);
+    Worker& w =
+        *std::min_element(workers_.begin(), workers_.end(), [](const Worker& a, const Worker& b) {
+            return a.jobs.size() < b.jobs.size();
+        });
+    w.jobs.push_back(
+        Job{entry, worker::FrameWriter(worker::Kind::Check).i16(depth).bytes(path).u32(0).frame()});
+    if (w.jobs.size() == 1) startClock(w);
+    if (!send(w, w.jobs.back())) fail(w, kWorkerDied);
 }
 
 void WorkerPool::busyClosed(int entry) {
     for (Worker& w : workers_) {
-        if (w.entry != entry || !w.paused) continue;
+        if (w.jobs.empty() || w.jobs.front().entry != entry || !w.paused) continue;
         w.paused = false;
         w.deadline += Clock::now() - w.pausedAt; // the time the box was up does not count
         if (!worker::sendAll(w.fd, worker::FrameWriter(worker::Kind::BusyClosed).frame()))
-            fail(w, kWorkerDied, true);
+            fail(w, kWorkerDied);
     }
 }
 
@@ -166,13 +187,15 @@ bool WorkerPool::receive(Worker& w) {
                 w.paused = true;
                 w.pausedAt = Clock::now();
             }
-            events_.push_back(Event{busy ? Event::Busy : Event::Line, w.entry, text});
+            if (w.jobs.empty()) return false;
+            events_.push_back(Event{busy ? Event::Busy : Event::Line, w.jobs.front().entry, text});
         } else if (kind == worker::Kind::Done) {
             const int16_t code = frame.i16();
             frame.bytes(); // the report: none yet
-            if (!frame.ok()) return false;
-            events_.push_back(Event{Event::Done, w.entry, {}, code});
-            w.entry = -1;
+            if (!frame.ok() || w.jobs.empty()) return false;
+            events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code});
+            w.jobs.pop_front();
+            startClock(w); // the archive it held is being checked now
         } else {
             return false;
         }
@@ -187,7 +210,7 @@ WorkerPool::Event WorkerPool::next() {
         auto wake = Clock::time_point::max();
         const bool limited = options_.timeLimit.count() > 0;
         for (Worker& w : workers_) {
-            if (w.entry < 0) continue;
+            if (w.jobs.empty()) continue;
             fds.push_back(pollfd{w.fd, POLLIN, 0});
             polled.push_back(&w);
             if (limited && !w.paused) wake = std::min(wake, w.deadline);
@@ -201,15 +224,18 @@ WorkerPool::Event WorkerPool::next() {
         for (size_t i = 0; i < fds.size(); ++i) {
             Worker& w = *polled[i];
             if (fds[i].revents == 0 || receive(w)) continue;
-            if (w.entry >= 0)
-                fail(w, kWorkerDied, true);
-            else
-                retire(w, true);
+            if (!w.jobs.empty()) {
+                fail(w, kWorkerDied);
+            } else {
+                ::close(w.fd);
+                reap(w.pid, true);
+                w = Worker();
+            }
         }
         if (!limited) continue;
         const auto now = Clock::now();
         for (Worker* w : polled)
-            if (w->entry >= 0 && !w->paused && now >= w->deadline) fail(*w, kOverTimeLimit, true);
+            if (!w->jobs.empty() && !w->paused && now >= w->deadline) fail(*w, kOverTimeLimit);
     }
     Event event = std::move(events_.front());
     events_.pop_front();

@@ -1,8 +1,9 @@
 #pragma once
 // The worker processes of one check run (tessarine-worker, worker_protocol.h). Each checks one
-// archive at a time. A worker that dies gives its archive the result code -5 and one past the
-// time limit is killed with -6; either way a fresh worker takes its place when there is more to
-// check. Used from one thread; nothing is left running once the pool is destroyed.
+// archive at a time and holds the next one it is given, so that it never waits for the run
+// between two archives. A worker that dies gives its archive the result code -5 and one past the
+// time limit is killed with -6; a fresh worker takes its place and the archive it held. Used from
+// one thread; nothing is left running once the pool is destroyed.
 
 #include "app/settings.h"
 #include "check/worker_protocol.h"
@@ -47,8 +48,9 @@ class WorkerPool {
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    bool hasIdleWorker() const;
-    // Hands the archive to an idle worker (there must be one).
+    // Whether a worker can take an archive now: one is idle, or checks one and holds none.
+    bool hasRoom() const;
+    // Hands the archive to the least busy worker (there must be room).
     void check(int entry, const QByteArray& path, int16_t depth);
     // Waits for the next event of any worker busy with an archive (there must be one).
     Event next();
@@ -58,10 +60,14 @@ class WorkerPool {
     void busyClosed(int entry);
 
   private:
+    struct Job {
+        int entry;
+        QByteArray frame; // its Check frame
+    };
     struct Worker {
         pid_t pid = -1;
         int fd = -1;
-        int entry = -1; // the archive being checked, -1 idle
+        std::deque<Job> jobs; // the archive being checked first, then the one held
         worker::FrameBuffer input;
         std::chrono::steady_clock::time_point deadline;
         std::chrono::steady_clock::time_point pausedAt; // waiting for the busy box since
@@ -69,11 +75,14 @@ class WorkerPool {
     };
 
     void spawn(Worker& w);
-    // Ends the worker's process (killed first when `kill`) and frees its slot.
-    void retire(Worker& w, bool kill);
+    // Sends the job's frame; false (the worker failed) when the worker is not there to take it.
+    bool send(Worker& w, const Job& job);
     // Reads what the worker sent; false once it has gone.
     bool receive(Worker& w);
-    void fail(Worker& w, int16_t code, bool kill);
+    // The archive being checked fails with `code`; the worker is killed and a fresh one takes
+    // the archive it held, if any.
+    void fail(Worker& w, int16_t code);
+    void startClock(Worker& w);
 
     PoolOptions options_;
     QByteArray setup_;

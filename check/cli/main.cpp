@@ -64,12 +64,6 @@ void printLine(std::FILE* out, const QString& line) {
 class ConsoleHost : public CheckHost {
   public:
     void AddExec(const QString& line) override { printLine(stdout, line); }
-    void clearLog() override {}
-    void selectAllEntries() override {}
-    void scrollToEntry(int) override {}
-    void yieldToEvents() override {}
-    void entryChecked(int, int16_t) override {}
-    void removePassedEntries() override {}
     // Nobody is there to close a message box: the text goes to standard error.
     void showBusy(const QString& text) override { printLine(stderr, text); }
 };

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,21 +39,35 @@ void send(const QByteArray& frame) {
 
 // The log lines go to the run as they come, so the lines before a crash are not lost; the busy
 // box is the run's, and the worker waits until it is closed.
+// The run may send the next archive's Check while the box is up: it waits its turn.
 class WorkerHost : public ArchiveHost {
   public:
     explicit WorkerHost(FrameBuffer& input) : input_(input) {}
+
+    // The next frame of the run, the ones put aside first.
+    std::optional<QByteArray> nextFrame() {
+        if (aside_.empty()) return readFrame(input_);
+        QByteArray frame = std::move(aside_.front());
+        aside_.pop_front();
+        return frame;
+    }
     // A line may hold a name that is not UTF-8: it goes as the name's bytes.
     void AddExec(const QString& line) override {
         send(FrameWriter(Kind::Line).bytes(encodeFileName(line)).frame());
     }
     void showBusy(const QString& text) override {
         send(FrameWriter(Kind::Busy).bytes(text.toUtf8()).frame());
-        const std::optional<QByteArray> reply = readFrame(input_);
-        if (!reply || FrameReader(*reply).kind() != Kind::BusyClosed) _exit(0);
+        for (;;) {
+            std::optional<QByteArray> reply = readFrame(input_);
+            if (!reply) _exit(0);
+            if (FrameReader(*reply).kind() == Kind::BusyClosed) return;
+            aside_.push_back(std::move(*reply));
+        }
     }
 
   private:
     FrameBuffer& input_;
+    std::deque<QByteArray> aside_;
 };
 
 // A data limit turns a runaway allocation into the library's own out-of-memory code. Sanitizer
@@ -79,6 +95,11 @@ int main() {
     if (getppid() == 1) return 0;
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // The heap of a worker holds little but one archive's buffers: handing them back to the
+    // system after every archive, and faulting them in again for the next, cost more than
+    // the check of a small archive.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
     FrameBuffer input;
     std::optional<QByteArray> first = readFrame(input);
@@ -94,7 +115,7 @@ int main() {
     Archivers archivers;
     Dll_Check(settings, archivers, decodeFileName(setup.libraryFolder));
     WorkerHost host(input);
-    while (std::optional<QByteArray> frame = readFrame(input)) {
+    while (std::optional<QByteArray> frame = host.nextFrame()) {
         FrameReader check(*frame);
         if (check.kind() != Kind::Check) return 2;
         const int16_t depth = check.i16();

@@ -56,9 +56,11 @@ TEST_F(CheckRunTest, AllPassEmptiesTheList) {
     EXPECT_TRUE(noWorkerLeft());
     EXPECT_TRUE(result.remaining.isEmpty());
     EXPECT_FALSE(result.aborted);
-    EXPECT_EQ(host.events, (QStringList{"clear", "select all", "scroll 0", "yield", "checked 0 0",
-                                        "scroll 1", "yield", "checked 1 0", "scroll 2", "yield",
-                                        "checked 2 0", "remove passed"}));
+    // A yield before each hand-out; when, depends on how the worker's answers come in batches.
+    QStringList events = host.events;
+    EXPECT_EQ(events.removeAll(QStringLiteral("yield")), 3);
+    EXPECT_EQ(events, (QStringList{"clear", "select all", "scroll 0", "checked 0 0", "scroll 1",
+                                   "checked 1 0", "scroll 2", "checked 2 0", "remove passed"}));
     EXPECT_EQ(host.lines.size(), 3 * 3 + 1);
     EXPECT_EQ(host.lines.first(), QStringLiteral("[ /d/0.lzh ]"));
     EXPECT_EQ(host.lines.last(), kAllDone);
@@ -78,16 +80,18 @@ TEST_F(CheckRunTest, AbortBeforeTheLastEntryKeepsUncheckedAndFailed) {
     const QStringList list = entries({0, arc::returned(arc::kMemberCrc), 0, 0});
     CheckRun run(settings, host, serial());
     std::stop_source stop;
-    host.onYield = [&](int entry) {
-        if (entry == 2) stop.request_stop();
+    // The third hand-out: the worker has the first two.
+    int yields = 0;
+    host.onYield = [&](int) {
+        if (++yields == 3) stop.request_stop();
     };
     const CheckRun::Result result = run.run(list, 1, stop.get_token());
 
     EXPECT_TRUE(result.aborted);
     EXPECT_EQ(result.remaining, (QStringList{list[1], list[2], list[3]}));
     EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 0", "checked 1 1"}));
-    EXPECT_EQ(host.events.mid(host.events.size() - 3),
-              (QStringList{"scroll 2", "yield", "remove passed"}));
+    EXPECT_EQ(host.events.last(), "remove passed");
+    EXPECT_EQ(yields, 3) << "nothing more was handed out";
     EXPECT_EQ(host.lines.last(), kAborted);
     EXPECT_FALSE(host.lines.join(u'\n').contains(QStringLiteral("/d/2.lzh")));
 
@@ -101,8 +105,9 @@ TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAThreadOfItsOwn) {
     const QStringList list = entries({0, arc::returned(arc::kMemberCrc)});
     CheckRun run(settings, host, serial());
     std::stop_source stop;
-    // The first command is released at once; hold the second one until the abort is pressed.
-    host.onYield = [&](int entry) { libs[LZH].holdCommands(entry == 1); };
+    // The worker has both archives; the first command is held until the abort is pressed, so
+    // the second is the last one, and it still finishes.
+    libs[LZH].holdCommands(true);
     CheckRun::Result result;
     std::thread driver([&] { result = run.run(list, 1, stop.get_token()); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -45,8 +45,6 @@ class RunController::Host : public CheckHost {
             progress_ = i + 1;
         });
     }
-    // The window's event loop keeps running on its own thread.
-    void yieldToEvents() override {}
     void entryChecked(int i, int16_t verdict) override {
         if (verdict != 0) return;
         post([this, i] {

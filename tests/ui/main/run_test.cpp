@@ -277,10 +277,11 @@ TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThoseEntriesFinish) {
     EXPECT_TRUE(window->runInProgress());
     lzh.holdCommands(false);
     ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
-    EXPECT_EQ(entries(), list.mid(0, 20) + list.mid(22));
-    EXPECT_EQ(selection(), QList<bool>(list.size() - 2, true));
+    // Each worker was also given the archive after its own: those finish too.
+    EXPECT_EQ(entries(), list.mid(0, 20) + list.mid(24));
+    EXPECT_EQ(selection(), QList<bool>(list.size() - 4, true));
     EXPECT_EQ(logLines().back(), kAborted);
-    EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), 2);
+    EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), 4);
     EXPECT_TRUE(unlocked());
     QCoreApplication::processEvents(); // the list's delayed layout
     EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 0);
@@ -310,7 +311,7 @@ TEST_F(ScriptedRun, TheBusyBoxIsShownOnTheWindowAndTheRunWaitsForIt) {
 
 // Closing during a run cancels it, waits for the archives being checked, then saves as usual.
 TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchivesFirst) {
-    const QStringList list = scriptedEntries(0, 3);
+    const QStringList list = scriptedEntries(0, 6);
     startScripted(list);
     lzh.holdCommands(true);
     window->btnUnall[1]->click();
@@ -328,7 +329,7 @@ TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchivesFirst) {
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_FALSE(window->runInProgress());
     EXPECT_EQ(logLines().back(), kAborted);
-    EXPECT_EQ(entries(), list.mid(2));
+    EXPECT_EQ(entries(), list.mid(4)) << "two being checked, two given to the workers next";
     EXPECT_EQ(SettingsStore(iniPath()).read("Main_Height", "<absent>"), "5000");
 }
 
@@ -347,8 +348,8 @@ TEST_F(ScriptedRun, CancelAtOnceAfterTheStartAborts) {
         lzh.holdCommands(false);
         ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
         ASSERT_EQ(logLines().back(), kAborted) << "round " << round;
-        ASSERT_TRUE(entries() == list || entries() == list.mid(1) || entries() == list.mid(2))
-            << "round " << round;
+        ASSERT_EQ(entries(), list.mid(list.size() - entries().size()))
+            << "the entries not handed out stay, round " << round;
     }
 }
 
