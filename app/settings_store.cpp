@@ -3,7 +3,7 @@
 #include "util/file_name.h"
 #include "util/file_system.h"
 #include "util/path.h"
-#include <QStandardPaths>
+#include <QDir>
 // Values go in and out as UTF-8 bytes through QString; SimpleIni needs no converter of its own.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -66,8 +66,15 @@ SettingsStore::SettingsStore(QString filePath)
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::defaultPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           u"/TESSAR.INI"_qs;
+    // The folder QStandardPaths names for GenericConfigLocation, taken by its bytes (Qt would
+    // lose a home folder whose name is not UTF-8): XDG_CONFIG_HOME when it is absolute, else
+    // ~/.config.
+    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
+    if (!folder.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        folder = (home.isEmpty() ? QByteArray("/") : home) + "/.config";
+    }
+    return QDir::cleanPath(decodeFileName(folder)) + u"/TESSAR.INI"_qs;
 }
 
 QString SettingsStore::read(const QString& key, const QString& defaultValue) const {

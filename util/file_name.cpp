@@ -101,7 +101,8 @@ QString decodeFileName(QByteArrayView bytes) {
         if (length == 0) break;
         valid += length;
     }
-    if (valid == bytes.size()) return QString::fromUtf8(bytes);
+    // Qt's decoder drops a leading byte-order mark, which is a character of a name like any other.
+    if (valid == bytes.size() && !bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
 
     QString name;
     name.reserve(bytes.size());

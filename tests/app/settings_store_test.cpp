@@ -2,9 +2,11 @@
 // the file survives, deletion, and a write that cannot happen leaves the old file whole.
 #include "app/settings_store.h"
 #include "read_only_folder.h"
+#include "util/file_name.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -183,16 +185,38 @@ TEST_F(SettingsStoreTest, WritesLeftPendingByAFailedCommitGoInTheNext) {
     EXPECT_EQ(contents(path_), "[Tessarine Win16]\nLzh = True\n");
 }
 
+// Sets an environment variable (nullptr: unsets it) for as long as the object lives.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name), saved_(qgetenv(name)) {
+        value ? qputenv(name, value) : qunsetenv(name);
+    }
+    ~ScopedEnv() { saved_.isNull() ? qunsetenv(name_) : qputenv(name_, saved_); }
+
+  private:
+    const char* name_;
+    QByteArray saved_;
+};
+
+// As QStandardPaths names the configuration folder, and by its bytes: a home folder whose name
+// is Shift-JIS keeps it.
 TEST(SettingsStorePath, IsTessarIniInTheConfigurationFolder) {
     QTemporaryDir config;
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    const QString path = SettingsStore::defaultPath();
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
-    EXPECT_EQ(path, config.path() + u"/TESSAR.INI"_qs);
+    {
+        const ScopedEnv xdg("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData());
+        EXPECT_EQ(SettingsStore::defaultPath(), config.path() + u"/TESSAR.INI"_qs);
+        EXPECT_EQ(SettingsStore::defaultPath(),
+                  QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      u"/TESSAR.INI"_qs);
+    }
+    const QByteArray home = "/home/\x83\x86\x81\x5B\x83\x55"; // ユーザ
+    const ScopedEnv homeEnv("HOME", home.constData());
+    for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+        const ScopedEnv xdgEnv("XDG_CONFIG_HOME", xdg);
+        EXPECT_EQ(encodeFileName(SettingsStore::defaultPath()), home + "/.config/TESSAR.INI");
+    }
+    const ScopedEnv xdgEnv("XDG_CONFIG_HOME", (home + "/conf/").constData());
+    EXPECT_EQ(encodeFileName(SettingsStore::defaultPath()), home + "/conf/TESSAR.INI");
 }
 
 TEST_F(SettingsStoreTest, TypedValues) {

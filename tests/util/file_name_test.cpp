@@ -53,6 +53,11 @@ std::vector<NameRow> nameRows() {
         {"past U+10FFFF", "\xF4\x90\x80\x80",
          carried(0xF4) + carried(0x90) + carried(0x80) + carried(0x80), u"\\xF4\\x90\\x80\\x80"_qs},
         {"outside the BMP", "\xF0\x9F\x93\xA6.zip", u"\U0001F4E6.zip"_qs, u"\U0001F4E6.zip"_qs},
+        {"leading byte-order mark",
+         "\xEF\xBB\xBF"
+         "a",
+         u"\uFEFFa"_qs, u"\uFEFFa"_qs},
+        {"noncharacters", "\xEF\xBF\xBE\xEF\xBF\xBF", u"\uFFFE\uFFFF"_qs, u"\uFFFE\uFFFF"_qs},
         {"empty", "", QString(), QString()},
     };
 }
@@ -66,7 +71,7 @@ TEST(FileName, TableOfNamesDecodesEncodesAndShows) {
         const QString shown = displayName(name);
         EXPECT_EQ(shown, row.shown);
         // Shown text is valid Unicode: it survives UTF-8 unchanged.
-        EXPECT_EQ(QString::fromUtf8(shown.toUtf8()), shown);
+        EXPECT_EQ(decodeFileName(shown.toUtf8()), shown); // valid: nothing to carry
     }
 }
 
@@ -94,7 +99,7 @@ TEST(FileName, EveryByteStringRoundTrips) {
                                       : char(random.bounded(256));
         const QString name = decodeFileName(text);
         ASSERT_EQ(encodeFileName(name), text) << text.toHex().constData();
-        ASSERT_EQ(QString::fromUtf8(displayName(name).toUtf8()), displayName(name));
+        ASSERT_EQ(decodeFileName(displayName(name).toUtf8()), displayName(name));
     }
 }
 
