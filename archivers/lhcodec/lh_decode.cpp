@@ -97,9 +97,16 @@ Outcome LhDecoder::decodeWithLiblhasa(const char* method, InputStream& in, uint6
         produced += got;
     }
     if (in.failed()) return Outcome::ReadError;
-    // liblhasa does not tell where its stream ended, and sound -pm1- archives leave bytes it never
-    // reads: only a stream that runs out is damage here.
-    return produced == outSize ? Outcome::Ok : Outcome::MemberCrc;
+    if (produced != outSize) return Outcome::MemberCrc;
+    // liblhasa reads its input as it needs it, a few bytes ahead, so bytes it never asked for are
+    // bytes to spare. PMarc's methods are let be: sound -pm1- archives are known whose data runs on
+    // past the stream (PMarc's own extractor reads no further), and -pm2- comes from the same
+    // program.
+    if (in.remaining() != 0 && std::strncmp(method, "-pm", 3) != 0)
+        return fail(Outcome::MemberCrc,
+                    "the compressed data ends with %llu of its packed bytes unread",
+                    llu(in.remaining()));
+    return Outcome::Ok;
 }
 
 } // namespace arc

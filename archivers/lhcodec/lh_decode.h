@@ -23,7 +23,8 @@ class LhDecoder {
 
     // Decodes one member whose compressed bytes are all of `in`'s range; exactly outSize decoded
     // bytes go to `out`, which sums the CRC. Ok only when the stream also ends where the range
-    // ends (for liblhasa's methods: does not run out before); otherwise:
+    // ends (for liblhasa's methods: within the few bytes it reads ahead; for PMarc's: does not run
+    // out before); otherwise:
     //   ReadError    the archive ended or failed to read inside `in`'s range;
     //   MemberCrc    the stream is damaged: it means nothing, stops short, or has bytes to spare;
     //   OutOfMemory  liblhasa's decoder could not be made;

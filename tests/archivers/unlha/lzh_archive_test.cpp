@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -106,6 +107,41 @@ TEST(LzhArchive, aStreamMustEndWhereItsPackedDataEnds) {
     EXPECT_EQ(testCode(bytes), code(0x800C));
     EXPECT_NE(report.reason(arc::Outcome::MemberCrc).find("ends with 1 of its"), std::string::npos)
         << report.reason(arc::Outcome::MemberCrc);
+}
+
+// The first member of a level 0 or 1 archive with `spare` bytes more data than its stream takes:
+// the bytes after the stream, the packed size that much more and the checksum put right.
+Bytes withBytesToSpare(Bytes bytes, uint32_t spare) {
+    const size_t headerEnd = bytes[0] + 2u;
+    uint32_t packed = 0;
+    std::memcpy(&packed, bytes.data() + 7, 4);
+    bytes.insert(bytes.begin() + static_cast<long>(headerEnd + packed), spare, 0x00);
+    packed += spare;
+    std::memcpy(bytes.data() + 7, &packed, 4);
+    uint8_t sum = 0;
+    for (size_t i = 2; i < headerEnd; ++i)
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    bytes[1] = sum;
+    return bytes;
+}
+
+// The same rule for every method we decode. Our decoders see a single byte to spare; liblhasa's
+// (-lh1-, -lzs-, -lz5-) read a few bytes ahead, so only more than those is seen there.
+TEST(LzhArchive, everyMethodsStreamMustTakeAllItsPackedBytes) {
+    struct Row {
+        const char* name;
+        uint32_t spare;
+    };
+    const Row rows[] = {
+        {"lh0_l0.lzh", 1}, {"lh4_l1.lzh", 1}, {"lh5_l0.lzh", 1}, {"lh6_l1.lzh", 1},
+        {"lh7_l0.lzh", 1}, {"lz4_l0.lzh", 1}, {"pm0_l0.lzh", 1}, {"lh1_l1.lzh", 8},
+        {"lzs_l0.lzh", 8}, {"lz5_l0.lzh", 8},
+    };
+    for (const Row& row : rows) {
+        const Bytes bytes = fixture(row.name);
+        ASSERT_FALSE(bytes.empty()) << row.name;
+        EXPECT_EQ(testCode(withBytesToSpare(bytes, row.spare)), code(0x800C)) << row.name;
+    }
 }
 
 // Offset of the last member's header: the last method name in the file, less two bytes.
