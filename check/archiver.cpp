@@ -1,23 +1,24 @@
 #include "check/archiver.h"
 
 #include "util/file_name.h"
-#include <QCoreApplication>
+#include "util/file_system.h"
 #include <QDir>
-#include <QFileInfo>
+#include <dlfcn.h>
 
 bool Archiver::load(const QString& filePath, const ArchiverNames& names) {
     *this = Archiver();
-    auto lib = std::make_unique<QLibrary>(filePath);
-    if (!lib->load()) return false;
-    const auto getRunning = reinterpret_cast<ArcGetRunning>(lib->resolve(names.getRunning));
-    const auto checkArchive = reinterpret_cast<ArcCheckArchive>(lib->resolve(names.checkArchive));
+    // Loaded by the file's own bytes (QLibrary would lose a folder whose name is not UTF-8), and
+    // never unloaded: that would pull the library from under any other binding of the same file.
+    void* lib = ::dlopen(encodeFileName(filePath).constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) return false;
+    const auto resolve = [lib](const char* symbol) { return ::dlsym(lib, symbol); };
+    const auto getRunning = reinterpret_cast<ArcGetRunning>(resolve(names.getRunning));
+    const auto checkArchive = reinterpret_cast<ArcCheckArchive>(resolve(names.checkArchive));
     const auto setBackGroundMode =
-        reinterpret_cast<ArcSetBackGroundMode>(lib->resolve(names.setBackGroundMode));
-    const auto getVersion = reinterpret_cast<ArcGetVersion>(lib->resolve(names.getVersion));
-    const auto command = reinterpret_cast<ArcCommand>(lib->resolve(names.command));
-    // Never unload(): it would pull the library from under any other QLibrary of the same file.
+        reinterpret_cast<ArcSetBackGroundMode>(resolve(names.setBackGroundMode));
+    const auto getVersion = reinterpret_cast<ArcGetVersion>(resolve(names.getVersion));
+    const auto command = reinterpret_cast<ArcCommand>(resolve(names.command));
     if (!getRunning || !checkArchive || !setBackGroundMode || !getVersion || !command) return false;
-    lib_ = std::move(lib);
     getRunning_ = getRunning;
     checkArchive_ = checkArchive;
     setBackGroundMode_ = setBackGroundMode;
@@ -37,8 +38,7 @@ int16_t Archiver::command(const QString& commandLine) const {
 }
 
 QString SysDir_Get() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../lib/tessarine"));
+    return QDir::cleanPath(programFolder() + QStringLiteral("/../lib/tessarine"));
 }
 
 void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder) {
@@ -49,7 +49,7 @@ void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder) 
         archiver = Archiver();
         if (f == CAB) continue; // its library is never looked for
         const QString file = folder + u'/' + QString::fromLatin1(kArchiverNames[f].file);
-        if (!QFileInfo(file).isFile() || !archiver.load(file, kArchiverNames[f])) continue;
+        if (!isFile(file) || !archiver.load(file, kArchiverNames[f])) continue;
         record.available = true;
         record.version = archiver.getVersion();
         archiver.setBackGroundMode(-1);

@@ -1,13 +1,11 @@
 #pragma once
 // The archiver libraries: the five calls each one exports, the table of the four formats, and the
-// binding through QLibrary. A format whose library is missing is simply unavailable.
+// binding through dlopen. A format whose library is missing is simply unavailable.
 
 #include "app/settings.h"
-#include <QLibrary>
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <memory>
 
 using ArcGetRunning = int16_t (*)();
 using ArcCheckArchive = int16_t (*)(const char* path, int16_t mode);
@@ -49,7 +47,6 @@ class Archiver {
     int16_t command(const QString& commandLine) const; // empty output buffer, size 0
 
   private:
-    std::unique_ptr<QLibrary> lib_;
     ArcGetRunning getRunning_ = nullptr;
     ArcCheckArchive checkArchive_ = nullptr;
     ArcSetBackGroundMode setBackGroundMode_ = nullptr;

@@ -1,6 +1,8 @@
 #include "util/file_system.h"
 
 #include "util/file_name.h"
+#include "util/path.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -94,6 +96,13 @@ bool pathExists(const QString& path) {
 QString currentFolder() {
     char buffer[PATH_MAX];
     return ::getcwd(buffer, sizeof buffer) ? decodeFileName(buffer) : QString();
+}
+
+QString programFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || n == ssize_t(sizeof buffer)) return QCoreApplication::applicationDirPath();
+    return Dir_Get(decodeFileName(QByteArrayView(buffer, n)));
 }
 
 QString absolutePath(const QString& path) {

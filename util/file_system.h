@@ -34,6 +34,9 @@ bool pathExists(const QString& path);
 
 // The current folder, or "" when it cannot be told.
 QString currentFolder();
+// The folder of the running program's executable, by its bytes (QCoreApplication's
+// applicationDirPath decodes it and loses a folder whose name is not UTF-8).
+QString programFolder();
 // The path made absolute from the current folder and cleaned of "." and "..".
 QString absolutePath(const QString& path);
 

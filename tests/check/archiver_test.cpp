@@ -1,6 +1,9 @@
 // The binding: Dll_Check over folders that hold the scripted libraries, some missing, some broken.
 #include "check/archiver.h"
 #include "scripted/scripted_archiver.h"
+#include "tests/support/file_names.h"
+#include "tests/support/paths.h"
+#include "util/file_system.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,6 +150,34 @@ TEST(DllCheck, BindsTheBuiltLibraries) {
     }
     EXPECT_EQ(settings[ZIP].version, 100);
     EXPECT_FALSE(settings[CAB].available);
+}
+
+// The libraries load from a folder whose name is not UTF-8 (a program unpacked into a Shift-JIS
+// folder), and check an archive in such a folder by its bytes.
+TEST(DllCheck, LoadsAndChecksInFoldersOfAnyName) {
+    const ByteNamedDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.makeFolder(kShiftJisFolder);
+    for (Format f : {LZH, ZIP, ARJ}) {
+        const QByteArray file(kArchiverNames[f].file);
+        const std::optional<QByteArray> library =
+            readWholeFile(archiverDir() + u'/' + QString::fromLatin1(file));
+        ASSERT_TRUE(library.has_value()) << file.constData();
+        ASSERT_FALSE(dir.makeFile(kShiftJisFolder + '/' + file, *library).isEmpty());
+    }
+    Settings settings;
+    Archivers archivers;
+    Dll_Check(settings, archivers, folder);
+    for (Format f : {LZH, ZIP, ARJ})
+        EXPECT_TRUE(settings[f].available) << kArchiverNames[f].file;
+    const std::optional<QByteArray> zip =
+        readWholeFile(sourceDir() + u"/tests/check/fixtures/good.zip"_qs);
+    ASSERT_TRUE(zip.has_value());
+    const QString archive = dir.makeFile(kShiftJisFolder + "/\x83\x5C.zip", *zip);
+    EXPECT_EQ(archivers[ZIP].checkArchive(archive, 2), 1);
+    EXPECT_EQ(archivers[ZIP].command(u"-t "_qs + archive), 0);
+    EXPECT_EQ(archivers[ZIP].checkArchive(QString::fromUtf8(encodeFileName(archive)), 2), 0)
+        << "the lossy spelling names no file";
 }
 
 TEST(SysDirGet, ArchiverFolderBesideTheExecutable) {

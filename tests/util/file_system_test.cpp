@@ -5,6 +5,7 @@
 #include "util/path.h"
 
 #include "tests/support/file_names.h"
+#include <QCoreApplication>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -133,6 +134,7 @@ TEST(FileSystem, AbsolutePathsKeepCarriedBytes) {
     EXPECT_EQ(absolutePath(u"/a/./b/../"_qs + name), u"/a/"_qs + name);
     EXPECT_EQ(absolutePath(name + u"/x"_qs), currentFolder() + u'/' + name + u"/x"_qs);
     EXPECT_EQ(currentFolder(), QDir::currentPath());
+    EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath());
 }
 
 } // namespace

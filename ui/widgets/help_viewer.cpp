@@ -1,6 +1,7 @@
 #include "ui/widgets/help_viewer.h"
 
-#include <QCoreApplication>
+#include "util/file_system.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -17,8 +18,7 @@ QPointer<HelpWindow> theHelpWindow;
 } // namespace
 
 QString helpFilePath() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../share/tessarine/TESSAR.HLP"));
+    return QDir::cleanPath(programFolder() + QStringLiteral("/../share/tessarine/TESSAR.HLP"));
 }
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
