@@ -16,12 +16,15 @@ struct Bzip2Stream {
 
 } // namespace
 
-// libbz2 has no reset: its state is made per member, and it takes its tables by the block size
-// the stream names.
+// libbz2 takes its state and tables (by the block size the stream names) from the workspace's
+// memory, so a member after the first allocates nothing.
 arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                          arc::Sink& out) {
     Output output(out, member.size);
     Bzip2Stream bz;
+    bz.s.bzalloc = Workspace::bzip2Alloc;
+    bz.s.bzfree = Workspace::bzip2Free;
+    bz.s.opaque = &work;
     // The fast decoder's tables are at most about 3.6 MiB, fixed by the block size limit of 900k.
     const int init = BZ2_bzDecompressInit(&bz.s, 0, 0);
     if (init != BZ_OK)

@@ -17,8 +17,7 @@ constexpr size_t kZip64EndSize = 56;
 constexpr size_t kMaxComment = 0xFFFF;
 constexpr uint64_t kCentralHeaderSize = 46;
 
-// A directory holds its entries' headers; a count that cannot fit in it is not believed (libzip
-// would allocate by it).
+// A directory holds its entries' headers; a count that cannot fit in it is not believed.
 bool entriesFit(const EndRecord& end) {
     return end.entries <= end.directorySize / kCentralHeaderSize;
 }

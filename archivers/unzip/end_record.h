@@ -1,6 +1,6 @@
 #pragma once
-// The end of central directory record (and its zip64 form), found before libzip opens the file,
-// and how far the archive is shifted by data in front of it: a self-extractor whose stub was put
+// The end of central directory record (and its zip64 form), found from the end of the file, and
+// how far the archive is shifted by data in front of it: a self-extractor whose stub was put
 // in front of a finished archive keeps offsets that count from the archive's own start.
 
 #include "archivers/common/byte_source.h"

@@ -1,5 +1,7 @@
 #include "archivers/unzip/workspace.h"
 
+#include <new>
+
 namespace unzip {
 
 namespace {
@@ -33,6 +35,28 @@ ZSTD_DCtx* Workspace::zstd() {
 lzma_stream& Workspace::lzma() {
     if (!lzma_) lzma_.reset(new lzma_stream(LZMA_STREAM_INIT));
     return *lzma_;
+}
+
+void* Workspace::bzip2Alloc(void* workspace, int items, int size) {
+    if (items < 0 || size < 0) return nullptr;
+    auto& blocks = static_cast<Workspace*>(workspace)->bzip2Blocks_;
+    const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
+    for (Block& block : blocks) {
+        if (!block.inUse && block.size == bytes) {
+            block.inUse = true;
+            return block.memory.get();
+        }
+    }
+    auto memory = std::unique_ptr<char[]>(new (std::nothrow) char[bytes]);
+    if (!memory) return nullptr;
+    blocks.push_back({std::move(memory), bytes, true});
+    return blocks.back().memory.get();
+}
+
+void Workspace::bzip2Free(void* workspace, void* memory) {
+    for (Block& block : static_cast<Workspace*>(workspace)->bzip2Blocks_) {
+        if (block.memory.get() == memory) block.inUse = false;
+    }
 }
 
 void Workspace::ZstdFree::operator()(ZSTD_DCtx* dctx) const {

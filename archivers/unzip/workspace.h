@@ -8,6 +8,7 @@
 #include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <memory>
+#include <vector>
 #include <zstd.h>
 
 namespace unzip {
@@ -34,6 +35,10 @@ class Workspace {
     // One liblzma stream for LZMA and xz members: liblzma keeps its allocations when a decoder
     // of the same kind is set up on it again.
     lzma_stream& lzma();
+    // Memory for libbz2, which has no reset: a block it frees is kept and handed out again for
+    // the next request of the same size, so its state and tables are made once per archive.
+    static void* bzip2Alloc(void* workspace, int items, int size);
+    static void bzip2Free(void* workspace, void* block);
 
   private:
     struct ZstdFree {
@@ -48,6 +53,12 @@ class Workspace {
     std::unique_ptr<inflate_state> inflater_;
     std::unique_ptr<ZSTD_DCtx, ZstdFree> zstd_;
     std::unique_ptr<lzma_stream, LzmaEnd> lzma_;
+    struct Block {
+        std::unique_ptr<char[]> memory;
+        size_t size;
+        bool inUse;
+    };
+    std::vector<Block> bzip2Blocks_;
 };
 
 } // namespace unzip
