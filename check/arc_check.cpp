@@ -29,8 +29,10 @@ constexpr std::array<FormatTexts, kFormatCount> kTexts{{
 class ArchiveCheck {
   public:
     ArchiveCheck(const QString& path, int16_t depth, const Settings& settings,
-                 const Archivers& archivers, ArchiveHost& host)
-        : path_(path), depth_(depth), settings_(settings), archivers_(archivers), host_(host) {}
+                 const Archivers& archivers, ArchiveHost& host, QByteArray* report,
+                 int16_t reportSize)
+        : path_(path), depth_(depth), settings_(settings), archivers_(archivers), host_(host),
+          report_(report), reportSize_(reportSize) {}
 
     int16_t run() {
         const QString ext = Ext_Get(path_.toUpper());
@@ -74,7 +76,7 @@ class ArchiveCheck {
             return;
         }
         if (lib.getRunning() == 0) {
-            code_ = lib.command(settings(f).option + u' ' + path_);
+            code_ = lib.command(settings(f).option + u' ' + path_, report_, reportSize_);
         } else {
             host_.showBusy(QString::fromUtf16(kTexts[f].busy));
             code_ = arc::returned(arc::kBusy);
@@ -98,6 +100,8 @@ class ArchiveCheck {
     const Settings& settings_;
     const Archivers& archivers_;
     ArchiveHost& host_;
+    QByteArray* report_;
+    int16_t reportSize_;
     int16_t code_ = -1;
     bool found_ = false;
 };
@@ -105,14 +109,20 @@ class ArchiveCheck {
 } // namespace
 
 int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
-                 const Archivers& archivers, ArchiveHost& host) {
-    return ArchiveCheck(path, depth, settings, archivers, host).run();
+                 const Archivers& archivers, ArchiveHost& host, QByteArray* report,
+                 int16_t reportSize) {
+    return ArchiveCheck(path, depth, settings, archivers, host, report, reportSize).run();
 }
 
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
-                    LogSink& log, VerdictDetail* detail) {
+                    LogSink& log, VerdictDetail* detail, const QByteArray& report) {
     const bool relocate = Relocate_Decide(code, depth, settings);
     const int16_t verdict = Result_Msg(code, log);
+    // The report holds member names that may not be UTF-8 only where a library wrote them so;
+    // each of its lines is shown as its bytes are.
+    for (const QByteArray& line : report.split('\n')) {
+        if (!line.isEmpty()) log.AddExec(QStringLiteral("　　") + decodeFileName(line));
+    }
     VerdictDetail d{verdict != 0, false};
     const int16_t final = relocate ? Relocate(path, verdict, settings, log, &d.moved) : verdict;
     if (detail) *detail = d;

@@ -22,9 +22,11 @@ struct CheckContext {
 int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& context);
 
 // The libraries' part of the check: the header, probe, check and final lines (and the busy box);
-// returns the result code.
+// returns the result code. Given `report`, the test command's report goes there (a library
+// report of up to reportSize bytes; tessarine-check --verbose asks for it).
 int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
-                 const Archivers& archivers, ArchiveHost& host);
+                 const Archivers& archivers, ArchiveHost& host, QByteArray* report = nullptr,
+                 int16_t reportSize = 0);
 
 // What the verdict of Arc_Verdict does not tell: a relocated archive counts as passed.
 struct VerdictDetail {
@@ -32,7 +34,8 @@ struct VerdictDetail {
     bool moved = false;  // the archive went to the output folder
 };
 
-// The end of the check: the relocation decision, the result line and the move. Returns the
+// The end of the check: the relocation decision, the result line, the library's report when
+// there is one (each of its lines under the result line, indented), and the move. Returns the
 // verdict and, when asked, its detail.
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
-                    LogSink& log, VerdictDetail* detail = nullptr);
+                    LogSink& log, VerdictDetail* detail = nullptr, const QByteArray& report = {});

@@ -32,9 +32,17 @@ int16_t Archiver::checkArchive(const QString& path, int16_t mode) const {
     return checkArchive_(encodeFileName(path).constData(), mode);
 }
 
-int16_t Archiver::command(const QString& commandLine) const {
-    char output[1] = {};
-    return command_(encodeFileName(commandLine).constData(), output, 0);
+int16_t Archiver::command(const QString& commandLine, QByteArray* report,
+                          int16_t reportSize) const {
+    if (report == nullptr || reportSize <= 0) {
+        char output[1] = {};
+        return command_(encodeFileName(commandLine).constData(), output, 0);
+    }
+    QByteArray output(reportSize, '\0');
+    const int16_t code =
+        command_(encodeFileName(commandLine).constData(), output.data(), reportSize);
+    *report = output.left(qsizetype(qstrnlen(output.constData(), size_t(reportSize))));
+    return code;
 }
 
 QString SysDir_Get() {

@@ -44,7 +44,10 @@ class Archiver {
     int16_t checkArchive(const QString& path, int16_t mode) const;
     int16_t setBackGroundMode(int16_t flag) const { return setBackGroundMode_(flag); }
     int16_t getVersion() const { return getVersion_(); }
-    int16_t command(const QString& commandLine) const; // empty output buffer, size 0
+    // With no report asked for, the output buffer is empty and its size 0, as the window calls it;
+    // otherwise the library's report (UTF-8, up to reportSize - 1 bytes) goes to `report`.
+    int16_t command(const QString& commandLine, QByteArray* report = nullptr,
+                    int16_t reportSize = 0) const;
 
   private:
     ArcGetRunning getRunning_ = nullptr;

@@ -10,6 +10,7 @@ struct Pending {
     QStringList lines;
     std::optional<QString> busy; // a busy box to show, its worker waiting
     std::optional<int16_t> code; // the archive is checked
+    QByteArray report;           // the library's, when the run asks for reports
 };
 
 } // namespace
@@ -45,7 +46,10 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
                 Pending& p = pending[size_t(event.entry)];
                 if (event.kind == WorkerPool::Event::Line) p.lines << event.text;
                 if (event.kind == WorkerPool::Event::Busy) p.busy = event.text;
-                if (event.kind == WorkerPool::Event::Done) p.code = event.code;
+                if (event.kind == WorkerPool::Event::Done) {
+                    p.code = event.code;
+                    p.report = event.report;
+                }
             } while (pool.hasEvent());
 
             // Show what the head of the run has come to, and every archive after it that is
@@ -62,8 +66,8 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
                 }
                 if (!head.code) break;
                 VerdictDetail detail;
-                const int16_t verdict =
-                    Arc_Verdict(entries[shown], depth, *head.code, settings_, host_, &detail);
+                const int16_t verdict = Arc_Verdict(entries[shown], depth, *head.code, settings_,
+                                                    host_, &detail, head.report);
                 result.counts.add(*head.code, detail);
                 host_.entryChecked(shown, verdict);
                 if (verdict != 0) result.remaining << entries[shown];

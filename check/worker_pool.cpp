@@ -130,7 +130,7 @@ void WorkerPool::fail(Worker& w, int16_t code) {
     // A worker that cannot be started or reached fails its archives like a crash; each round
     // takes one archive, so this ends.
     for (;;) {
-        events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code});
+        events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code, {}});
         std::deque<Job> held = std::move(w.jobs);
         held.pop_front();
         if (w.fd >= 0) ::close(w.fd);
@@ -154,8 +154,11 @@ void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {
         *std::min_element(workers_.begin(), workers_.end(), [](const Worker& a, const Worker& b) {
             return a.jobs.size() < b.jobs.size();
         });
-    w.jobs.push_back(
-        Job{entry, worker::FrameWriter(worker::Kind::Check).i16(depth).bytes(path).u32(0).frame()});
+    w.jobs.push_back(Job{entry, worker::FrameWriter(worker::Kind::Check)
+                                    .i16(depth)
+                                    .bytes(path)
+                                    .u32(uint32_t(std::max<int16_t>(options_.reportSize, 0)))
+                                    .frame()});
     if (w.jobs.size() == 1) startClock(w);
     if (!send(w, w.jobs.back())) fail(w, kWorkerDied);
 }
@@ -188,12 +191,14 @@ bool WorkerPool::receive(Worker& w) {
                 w.pausedAt = Clock::now();
             }
             if (w.jobs.empty()) return false;
-            events_.push_back(Event{busy ? Event::Busy : Event::Line, w.jobs.front().entry, text});
+            events_.push_back(
+                Event{busy ? Event::Busy : Event::Line, w.jobs.front().entry, text, 0, {}});
         } else if (kind == worker::Kind::Done) {
             const int16_t code = frame.i16();
-            frame.bytes(); // the report: none yet
+            QByteArray report = frame.bytes();
             if (!frame.ok() || w.jobs.empty()) return false;
-            events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code});
+            events_.push_back(
+                Event{Event::Done, w.jobs.front().entry, {}, code, std::move(report)});
             w.jobs.pop_front();
             startClock(w); // the archive it held is being checked now
         } else {

@@ -22,6 +22,7 @@ struct PoolOptions {
     int jobs = 0;          // workers at most; 0: the cores this process may run on
     std::chrono::milliseconds timeLimit = std::chrono::seconds(600); // per archive; 0: none
     uint64_t memoryLimit = uint64_t(1) << 30;                        // bytes per worker; 0: none
+    int16_t reportSize = 0; // bytes of each library report asked for; 0: none (the window)
 };
 
 // The options the settings give: Jobs, and Check_Limit (a time below 0 is the default).
@@ -37,9 +38,10 @@ class WorkerPool {
   public:
     struct Event {
         enum Kind { Line, Busy, Done } kind;
-        int entry;        // the archive's place in the run
-        QString text;     // Line, Busy
-        int16_t code = 0; // Done
+        int entry;         // the archive's place in the run
+        QString text;      // Line, Busy
+        int16_t code = 0;  // Done
+        QByteArray report; // Done: the library's report, when one was asked for
     };
 
     // Starts `workers` worker processes with the settings' formats.

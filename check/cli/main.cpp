@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -22,7 +23,8 @@ constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
 const char kHelp[] =
-    R"(Usage: tessarine-check [--depth 0|1|2] [--jobs N] [--limit S] [--settings FILE] PATH...
+    R"(Usage: tessarine-check [--depth 0|1|2] [--jobs N] [--limit S] [--verbose] [--settings FILE]
+                      PATH...
 
 Checks archives with the archiver libraries of Tessarine and prints the lines the window's log
 list would show, one a line (UTF-8).
@@ -34,6 +36,8 @@ list would show, one a line (UTF-8).
                    0 means one a core this process may use)
   --limit S        stops the check of one archive after S seconds, 0 for no limit (default:
                    the settings' Check_Limit, 600)
+  --verbose        prints under each result line the library's report: the members it tested
+                   and, for a failure, which member, header or field failed and why
   --settings FILE  the settings store to read (default: the window's, TESSAR.INI in the user's
                    configuration folder); formats, variants, option texts, move switches and the
                    output folder are taken from it
@@ -75,6 +79,7 @@ struct Options {
     QString settingsFile = SettingsStore::defaultPath();
     QStringList paths;
     bool help = false;
+    bool verbose = false;
 };
 
 // Returns the options, or nothing after writing the reason to standard error.
@@ -85,6 +90,8 @@ std::optional<Options> parse(const QStringList& args) {
         const bool hasValue = i + 1 < args.size();
         if (arg == u"--help") {
             options.help = true;
+        } else if (arg == u"--verbose") {
+            options.verbose = true;
         } else if (arg == u"--depth" && hasValue) {
             const QString value = args[++i];
             if (value != u"0" && value != u"1" && value != u"2") {
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
     PoolOptions pool = poolOptions(settings);
     if (options->jobs) pool.jobs = *options->jobs;
     if (options->limit) pool.timeLimit = std::chrono::seconds(*options->limit);
+    if (options->verbose) pool.reportSize = INT16_MAX;
     ConsoleHost host;
     QElapsedTimer clock;
     clock.start();

@@ -7,8 +7,10 @@
 #include "check/worker_protocol.h"
 #include "util/file_name.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <malloc.h>
@@ -120,10 +122,12 @@ int main() {
         if (check.kind() != Kind::Check) return 2;
         const int16_t depth = check.i16();
         const QString path = decodeFileName(check.bytes());
-        check.u32(); // the report size: the libraries write no report yet
+        const uint32_t reportSize = std::min<uint32_t>(check.u32(), INT16_MAX);
         if (!check.ok()) return 2;
-        const int16_t code = Arc_Test(path, depth, settings, archivers, host);
-        send(FrameWriter(Kind::Done).i16(code).bytes({}).frame());
+        QByteArray report;
+        const int16_t code =
+            Arc_Test(path, depth, settings, archivers, host, &report, int16_t(reportSize));
+        send(FrameWriter(Kind::Done).i16(code).bytes(report).frame());
     }
     // Quickly, without the exit handlers: nothing is left to write.
     _exit(0);

@@ -314,12 +314,32 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAReason) {
     }
 }
 
+// --verbose: under each result line the library's report, indented: the members it tested, with
+// their Shift-JIS names in UTF-8, and for a failure which member failed and why.
+TEST_F(CliTest, VerbosePrintsTheLibrariesReportsUnderTheResultLines) {
+    ASSERT_TRUE(QFile::copy(sourceDir() + u"/tests/archivers/unlha/fixtures/sjis_name_l2.lzh"_qs,
+                            path(u"sjis.lzh"_qs)));
+    const Output out = run({"--verbose", "--jobs", "2", path("sjis.lzh"), path("bad.zip")});
+    ASSERT_EQ(out.lines.size(), 9) << out.lines.join(u'\n').toStdString();
+    EXPECT_EQ(out.lines.mid(0, 4), (QStringList{header(u"sjis.lzh"_qs), kLzhCheck, kPassed,
+                                                u"　　ok ソフト/表.TXT"_qs}));
+    EXPECT_EQ(out.lines.mid(4, 3), (QStringList{header(u"bad.zip"_qs), kZipCheck, kBadData}));
+    EXPECT_TRUE(out.lines[7].startsWith(u"　　0x8014: member \"text.txt\": "_qs))
+        << out.lines[7].toStdString();
+    EXPECT_EQ(out.lines[8], kAllDone);
+    EXPECT_EQ(out.exitCode, 1);
+
+    // Without it the log is the window's.
+    EXPECT_EQ(run({path("sjis.lzh")}).lines,
+              (QStringList{header(u"sjis.lzh"_qs), kLzhCheck, kPassed, kAllDone}));
+}
+
 TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
     const Output out = run({"--help"}, false);
     EXPECT_EQ(out.exitCode, 0);
     const QString text = out.lines.join(u'\n');
-    for (const char* word :
-         {"--depth", "--jobs", "--limit", "--settings", "PATH", "Exit status", "詳細検査"})
+    for (const char* word : {"--depth", "--jobs", "--limit", "--verbose", "--settings", "PATH",
+                             "Exit status", "詳細検査"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
 }
 
