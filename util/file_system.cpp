@@ -22,7 +22,8 @@ bool statOf(const QString& path, struct stat& st) {
 // The kind of a name relative to an open folder (AT_FDCWD: the current folder), by its bytes.
 bool entryIsOfKind(int folderFd, const char* name, EntryKind kind) {
     struct stat st;
-    if (::fstatat(folderFd, name, &st, 0) != 0) {
+    const int follow = kind == EntryKind::OwnFolders ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(folderFd, name, &st, follow) != 0) {
         // A dangling link or an entry gone since the listing is no file; anything else that
         // cannot be examined may be one.
         return kind == EntryKind::Files && errno != ENOENT && errno != ENOTDIR;
@@ -57,11 +58,23 @@ QStringList folderEntries(const QString& folder, EntryKind kind) {
     if (!dir) return names;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') continue; // hidden, and "." and ".."
-        // The folder tells most entries' kind itself; only links and file systems that do not
-        // tell need a look at the entry.
-        const bool known = entry->d_type == DT_REG || entry->d_type == DT_DIR;
-        const bool ofKind = known ? (entry->d_type == DT_REG) == (kind == EntryKind::Files)
-                                  : entryIsOfKind(::dirfd(dir), entry->d_name, kind);
+        // The folder tells most entries' kind itself; links (unless they are left out) and
+        // entries of file systems that do not tell need a look at the entry.
+        bool ofKind = false;
+        switch (entry->d_type) {
+        case DT_REG:
+            ofKind = kind == EntryKind::Files;
+            break;
+        case DT_DIR:
+            ofKind = kind != EntryKind::Files;
+            break;
+        case DT_LNK:
+            ofKind =
+                kind != EntryKind::OwnFolders && entryIsOfKind(::dirfd(dir), entry->d_name, kind);
+            break;
+        default:
+            ofKind = entryIsOfKind(::dirfd(dir), entry->d_name, kind);
+        }
         if (ofKind) names << decodeFileName(entry->d_name);
     }
     ::closedir(dir);

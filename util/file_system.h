@@ -14,6 +14,8 @@ enum class EntryKind {
     Files,
     // Folders and links to them.
     Folders,
+    // Folders only: a link to a folder is left out, so a walk down a tree never loops.
+    OwnFolders,
 };
 
 // The names of the folder's entries of this kind, hidden ones (".name") left out, sorted by name.

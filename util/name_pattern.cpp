@@ -26,6 +26,16 @@ bool matchesAny(const std::vector<QRegularExpression>& list, const QString& file
                        [&](const QRegularExpression& re) { return re.match(name).hasMatch(); });
 }
 
+bool walk(const QString& folder, const std::vector<QRegularExpression>& list,
+          const std::function<bool(const QString&)>& visit) {
+    const QString base = withSeparator(folder);
+    for (const QString& name : folderEntries(folder, EntryKind::Files))
+        if (matchesAny(list, name) && !visit(base + name)) return false;
+    for (const QString& name : folderEntries(folder, EntryKind::OwnFolders))
+        if (!walk(base + name, list, visit)) return false;
+    return true;
+}
+
 } // namespace
 
 bool patternMatches(const QString& pattern, const QString& fileName) {
@@ -40,4 +50,9 @@ QStringList patternFiles(const QString& folder, const QString& pattern) {
         if (matchesAny(list, name)) files << base + name;
     }
     return files;
+}
+
+bool walkPatternTree(const QString& folder, const QString& pattern,
+                     const std::function<bool(const QString&)>& visit) {
+    return walk(folder, expressions(pattern), visit);
 }

@@ -9,13 +9,18 @@
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/twips.h"
+#include "util/file_name.h"
 #include "util/file_system.h"
+#include "util/name_pattern.h"
 #include "util/path.h"
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QShortcut>
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -30,6 +35,18 @@ struct WaitCursor {
 
 int heightOf(const QWidget* w) {
     return geometryTwips(w).height;
+}
+
+// The local files and folders a drag carries, by their names' bytes (a name that is not UTF-8
+// arrives percent-encoded and stays whole); other URLs are left out.
+QStringList droppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths << decodeFileName(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return paths;
 }
 
 } // namespace
@@ -91,11 +108,53 @@ void SourceBrowser::connectControls() {
     connect(remove, &QAction::triggered, this, &SourceBrowser::removeSelected);
     connect(clear, &QAction::triggered, this, &SourceBrowser::removeAll);
 
+    // The folder list's menu adds the highlighted folder with everything below it.
+    auto* tree = new QAction(QStringLiteral("サブフォルダも含めて追加"), dlbDirIn);
+    dlbDirIn->addAction(tree);
+    dlbDirIn->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(tree, &QAction::triggered, this, [this] {
+        const QString folder = dlbDirIn->entryPath(dlbDirIn->currentRow());
+        if (!folder.isEmpty()) addPaths({folder});
+    });
+
+    // Files and folders dropped from a file manager onto the execution list or the file list.
+    for (QListWidget* list : {ltbKaitouIn, static_cast<QListWidget*>(flbFileIn)}) {
+        list->viewport()->setAcceptDrops(true);
+        list->viewport()->installEventFilter(this);
+    }
+
     // F5 anywhere in the window reads the folder again (not while a run has the panel locked).
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reread, &QShortcut::activated, this, [this] {
         if (isEnabled()) Path_Check();
     });
+}
+
+// A drop is taken in after the drag has ended, so the file manager is not kept waiting while the
+// folders are read (or the limit message is up).
+bool SourceBrowser::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedPaths(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = droppedPaths(drop->mimeData());
+        if (paths.isEmpty()) return true;
+        drop->acceptProposedAction();
+        QMetaObject::invokeMethod(
+            this, [this, paths] { addPaths(paths); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return Panel3D::eventFilter(watched, event);
+    }
 }
 
 void SourceBrowser::layoutRule() {
@@ -149,6 +208,15 @@ void SourceBrowser::Command_Add(const QStringList& files) {
     ltbKaitouIn->addItems(files);
 }
 
+bool SourceBrowser::addWithinLimit(const QString& path) {
+    if (ltbKaitouIn->count() > kMaxEntries - 1) {
+        prompter_.information(window(), kLimitMessage);
+        return false;
+    }
+    List_Add(path);
+    return true;
+}
+
 // btnOneAdd tests the limit before looking at the disk, btnAllAdd only for a file that still
 // exists.
 void SourceBrowser::addFiles(bool selectedOnly) {
@@ -157,21 +225,32 @@ void SourceBrowser::addFiles(bool selectedOnly) {
     for (int i = 0; i < flbFileIn->count(); ++i) {
         const QListWidgetItem* entry = flbFileIn->item(i);
         if (selectedOnly && !entry->isSelected()) continue;
-        const bool full = ltbKaitouIn->count() > kMaxEntries - 1;
-        if (selectedOnly && full) {
+        if (selectedOnly && ltbKaitouIn->count() > kMaxEntries - 1) {
             prompter_.information(window(), kLimitMessage);
             break;
         }
         const QString path = folder + entry->text();
         // A file that cannot be examined stays: its check says it cannot be opened.
         if (!mayBeFile(path)) continue;
-        if (!selectedOnly && full) {
-            prompter_.information(window(), kLimitMessage);
-            break;
-        }
-        List_Add(path);
+        if (!addWithinLimit(path)) break;
     }
     flbFileIn->clearSelection();
+    emit entriesChanged();
+}
+
+// As btnAllAdd adds the files of a folder: a file the pattern does not list is passed over, only
+// one that would be added meets the limit.
+void SourceBrowser::addPaths(const QStringList& paths) {
+    const WaitCursor hourglass;
+    const QString pattern = flbFileIn->pattern();
+    const auto add = [this](const QString& file) { return addWithinLimit(file); };
+    for (const QString& path : paths) {
+        if (isFolder(path)) {
+            if (!walkPatternTree(path, pattern, add)) break;
+        } else if (mayBeFile(path) && patternMatches(pattern, Name_Get(path))) {
+            if (!add(path)) break;
+        }
+    }
     emit entriesChanged();
 }
 

@@ -32,6 +32,11 @@ class SourceBrowser : public Panel3D {
     void List_Add(const QString& path);
     // Adds the files as given, unchecked against the list or its limit.
     void Command_Add(const QStringList& files);
+    // Adds the archives among `paths`: a file when the file pattern lists it, a folder with all
+    // its subfolders as walkPatternTree lists them, in the order given. As btnAllAdd adds: no
+    // duplicates, at most kMaxEntries entries, the limit message once. The hourglass shows
+    // meanwhile. (Files dropped from a file manager, the folder list's "サブフォルダも含めて追加".)
+    void addPaths(const QStringList& paths);
     // Sets the drive, then the folder; each failure is silent.
     void openFolder(const QString& folder);
     // The execution list's paths, in order.
@@ -56,12 +61,19 @@ class SourceBrowser : public Panel3D {
     // The folder or the execution list changed: the window enables its check buttons anew.
     void entriesChanged();
 
+  protected:
+    // Drops on the execution list and the file list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void createControls();
     void connectControls();
     void folderChanged();
     // btnOneAdd (selected files) and btnAllAdd (all files).
     void addFiles(bool selectedOnly);
+    // Appends the path as List_Add does, unless the list is full: then shows the limit message
+    // and returns false.
+    bool addWithinLimit(const QString& path);
     void removeSelected();
     void removeAll();
     void showEntryFolder();
