@@ -6,11 +6,16 @@
 #include "tests/support/paths.h"
 #include "ui/main/log_list.h"
 #include "ui/widgets/file_list.h"
+#include "ui/widgets/fitted_label.h"
 #include <QCoreApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -68,6 +73,48 @@ TEST_F(MainWindowScreenshot, WideWithTheProgressBar) {
     window->prgRun->setValue(2);
     window->prgRun->show();
     save("main_window_wide_running.png");
+}
+
+// A real run over sound and damaged archives: the summary stands in the top bar, wide and at the
+// design size (where it takes the shorter form).
+TEST_F(MainWindowScreenshot, AfterARunWithItsSummary) {
+    QStringList files;
+    for (const char* fixture :
+         {"unlha/fixtures/lh5_l1.lzh", "unlha/fixtures/header_crc_l2.lzh",
+          "unarj/fixtures/method1.arj", "unlha/fixtures/short_header_l0.lzh"}) {
+        const QString source = sourceDir() + "/tests/archivers/" + QString::fromLatin1(fixture);
+        files << workDir() + u'/' + QFileInfo(source).fileName();
+        ASSERT_TRUE(QFile::copy(source, files.back()));
+    }
+    start(files, archiverDir());
+    browseWork();
+    window->resizeClientTwips(9000, 6000);
+    window->btnUnall[1]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runInProgress(); }, 20000));
+    EXPECT_TRUE(window->lblSummary->isVisible());
+    EXPECT_EQ(window->lblSummary->toolTip(), "正常 2 ／ 異常 2 ／ 移動 0 ／ スキップ 0");
+    save("main_window_after_run.png");
+    window->resizeClientTwips(6000, 5100);
+    save("main_window_after_run_design_size.png");
+}
+
+// The folder list's menu, open over its highlighted entry.
+TEST_F(MainWindowScreenshot, TheFolderListMenu) {
+    start();
+    fill();
+    window->resizeClientTwips(6000, 5100);
+    QCoreApplication::processEvents();
+    QListWidget* folders = window->pnlLeft->dlbDirIn;
+    QMenu menu;
+    menu.addActions(folders->actions());
+    const QRect entry = folders->visualItemRect(folders->currentItem());
+    menu.popup(folders->viewport()->mapToGlobal(entry.center()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QImage shot = window->grab().toImage();
+    QPainter(&shot).drawPixmap(window->mapFromGlobal(menu.pos()), menu.grab());
+    const QString path = folder() + "/main_window_folder_menu.png";
+    ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+    menu.hide();
 }
 
 } // namespace
