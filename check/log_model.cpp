@@ -1,17 +1,26 @@
 #include "check/log_model.h"
 
+#include <algorithm>
+
 void LogModel::AddExec(const QString& line) {
-    // The selected line is always the last one: the list cannot be clicked during a run.
-    if (selected_ > kCapacity - 2) {
-        beginRemoveRows({}, 0, 0);
-        lines_.pop_front();
+    append(QStringList{line});
+}
+
+// The selected line is always the last one: the list cannot be clicked during a run.
+void LogModel::append(const QStringList& lines) {
+    if (lines.isEmpty()) return;
+    const qsizetype kept = std::min<qsizetype>(lines.size(), kCapacity);
+    const qsizetype drop = std::min<qsizetype>(count(), count() + kept - kCapacity);
+    if (drop > 0) {
+        beginRemoveRows({}, 0, int(drop - 1));
+        lines_.erase(lines_.begin(), lines_.begin() + drop);
         endRemoveRows();
     }
-    const int row = count();
-    beginInsertRows({}, row, row);
-    lines_.push_back(line);
+    const int first = count();
+    beginInsertRows({}, first, first + int(kept) - 1);
+    lines_.insert(lines_.end(), lines.end() - kept, lines.end());
     endInsertRows();
-    selected_ = row;
+    selected_ = count() - 1;
     emit selectedRowChanged(selected_);
 }
 

@@ -16,6 +16,8 @@ class LogModel : public QAbstractListModel, public LogSink {
 
     // Appends a line and selects it; past the capacity the first line goes first.
     void AddExec(const QString& line) override;
+    // The same for many lines at once, as one insertion (a run's lines come in batches).
+    void append(const QStringList& lines);
     void clear();
     int count() const { return static_cast<int>(lines_.size()); }
     const QString& line(int i) const { return lines_[static_cast<size_t>(i)]; }

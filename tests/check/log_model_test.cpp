@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -43,6 +44,36 @@ TEST(LogModel, KeepsTheNewestLinesUpToCapacity) {
         EXPECT_EQ(model.line(0), numbered(row.first));
         EXPECT_EQ(model.line(model.count() - 1), numbered(row.added - 1));
         EXPECT_EQ(model.selectedRow(), row.count - 1) << "the newest line stays selected";
+    }
+}
+
+// Lines appended in batches end as the same lines appended one by one, with one insertion (and
+// at most one removal) a batch.
+TEST(LogModel, BatchesKeepTheSameLines) {
+    for (const int batch : {7, 5000, LogModel::kCapacity + 3}) {
+        SCOPED_TRACE(batch);
+        LogModel single;
+        LogModel batched;
+        // The tester checks the whole model on every change: only for the few big batches.
+        std::optional<QAbstractItemModelTester> tester;
+        if (batch >= 5000)
+            tester.emplace(&batched, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy inserted(&batched, &QAbstractItemModel::rowsInserted);
+        QStringList pending;
+        const int total = LogModel::kCapacity + 10;
+        for (int i = 0; i < total; ++i) {
+            single.AddExec(numbered(i));
+            pending << numbered(i);
+            if (pending.size() == batch || i == total - 1) {
+                batched.append(pending);
+                pending.clear();
+            }
+        }
+        ASSERT_EQ(batched.count(), single.count());
+        for (int i = 0; i < single.count(); ++i)
+            ASSERT_EQ(batched.line(i), single.line(i)) << i;
+        EXPECT_EQ(batched.selectedRow(), single.selectedRow());
+        EXPECT_EQ(inserted.count(), (total + batch - 1) / batch);
     }
 }
 

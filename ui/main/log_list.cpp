@@ -1,6 +1,7 @@
 #include "ui/main/log_list.h"
 
 #include "check/log_model.h"
+#include <QEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -35,15 +36,46 @@ LogList::LogList(LogModel& model, QWidget* parent)
     });
     connect(&model_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { measure(first, last); });
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { delegate_->width = 0; });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        delegate_->width = 0;
+        widestRough_ = 0;
+    });
 }
 
-// The text and the margins the style draws around an item's text.
+void LogList::changeEvent(QEvent* event) {
+    // Widths in another font: every line counts again.
+    if (event->type() == QEvent::FontChange) {
+        advances_.clear();
+        widestRough_ = 0;
+    }
+    QListView::changeEvent(event);
+}
+
+int LogList::roughWidth(const QString& text) {
+    int width = 0;
+    for (const QChar c : text) {
+        auto it = advances_.constFind(c.unicode());
+        if (it == advances_.constEnd())
+            it = advances_.insert(c.unicode(), fontMetrics().horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
+// The text and the margins the style draws around an item's text. Shaping a line costs more than
+// the check of a small archive, so only a line whose characters' advances add up to more than
+// those of every line before it is measured; the others (the same texts again, and names that
+// differ only in digits) cannot be much wider.
 void LogList::measure(int first, int last) {
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     int widest = delegate_->width;
-    for (int row = first; row <= last; ++row)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(model_.line(row)) + margins);
+    for (int row = first; row <= last; ++row) {
+        const QString& line = model_.line(row);
+        const int rough = roughWidth(line);
+        if (rough <= widestRough_) continue;
+        widestRough_ = rough;
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line) + margins);
+    }
     if (widest == delegate_->width) return;
     delegate_->width = widest;
     scheduleDelayedItemsLayout(); // the cached uniform size goes with the old width

@@ -6,8 +6,9 @@
 // Uniform sizes alone give every line the size of one sample line (whichever was last when the
 // view laid itself out), so a line wider than the list was cut off at its edge with no way to
 // scroll to the rest, or not, by chance. The one width is that of the widest line shown since
-// the list was last emptied instead: each line is measured once, as it comes.
+// the list was last emptied instead: the lines that may be the widest are measured as they come.
 
+#include <QHash>
 #include <QListView>
 #include <QTimer>
 
@@ -21,11 +22,18 @@ class LogList : public QListView {
     // Selects and shows the newest line now (end of a run, and before reading the view in tests).
     void flush();
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void follow();
     void measure(int first, int last);
+    // The sum of the text's characters' advances, each measured once.
+    int roughWidth(const QString& text);
 
     LogModel& model_;
     WidestLineDelegate* delegate_;
     QTimer followTimer_;
+    QHash<char16_t, int> advances_;
+    int widestRough_ = 0; // the largest rough width of the lines measured
 };

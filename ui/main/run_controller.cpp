@@ -3,6 +3,7 @@
 #include "check/log_model.h"
 #include "ui/widgets/prompter.h"
 #include <QCoreApplication>
+#include <QItemSelection>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTimer>
@@ -10,10 +11,12 @@
 #include <mutex>
 #include <vector>
 
-// Each call of the worker is queued for the user-interface thread, which runs them in order, in
-// batches at most about every 16 ms: a repaint per archive would cost more than checking it, and
-// a thread switch per log line would slow the worker. showBusy waits until the box is closed, as
-// the driver expects.
+// Each call of the run's thread is queued for the user-interface thread, which runs them in
+// order, in batches at most about every 16 ms: a repaint per archive would cost more than
+// checking it, and a thread switch per log line would slow the run. Within a batch the log lines,
+// the deselections of passed entries and the scrolling (which touch different things) are each
+// gathered into one call: one insertion into the log, one change of the selection, one scroll.
+// showBusy waits until the box is closed, as the driver expects.
 namespace {
 constexpr int kBatchIntervalMs = 16;
 }
@@ -27,7 +30,7 @@ class RunController::Host : public CheckHost {
     }
 
     void AddExec(const QString& line) override {
-        post([this, line] { view_.log.AddExec(line); });
+        gather([&](Gathered& g) { g.lines << line; });
     }
     void clearLog() override {
         post([this] {
@@ -39,17 +42,10 @@ class RunController::Host : public CheckHost {
         post([this] { view_.entries.selectAll(); });
     }
     void scrollToEntry(int i) override {
-        post([this, i] {
-            if (QListWidgetItem* item = view_.entries.item(i))
-                view_.entries.scrollToItem(item, QAbstractItemView::PositionAtTop);
-            progress_ = i + 1;
-        });
+        gather([&](Gathered& g) { g.scrollTo = i; });
     }
     void entryChecked(int i, int16_t verdict) override {
-        if (verdict != 0) return;
-        post([this, i] {
-            if (QListWidgetItem* item = view_.entries.item(i)) item->setSelected(false);
-        });
+        if (verdict == 0) gather([&](Gathered& g) { g.passed.push_back(i); });
     }
     // One rebuild instead of a removal per entry: the list may hold thousands.
     void removePassedEntries() override {
@@ -80,8 +76,35 @@ class RunController::Host : public CheckHost {
         {
             const std::lock_guard lock(mutex_);
             wake = pending_.empty();
-            pending_.push_back(std::move(call));
+            pending_.push_back(Call{std::move(call), {}});
         }
+        wakeUp(now || wake, now);
+    }
+
+  private:
+    // What a batch gathers between two other calls.
+    struct Gathered {
+        QStringList lines;
+        std::vector<int> passed; // entries to deselect
+        int scrollTo = -1;       // the entry to scroll to the top, the latest asked
+    };
+    struct Call {
+        std::function<void()> call; // empty: the gathered calls
+        Gathered gathered;
+    };
+
+    template <typename F> void gather(F add) {
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            wake = pending_.empty();
+            if (wake || pending_.back().call) pending_.push_back(Call{});
+            add(pending_.back().gathered);
+        }
+        wakeUp(wake, false);
+    }
+
+    void wakeUp(bool wake, bool now) {
         if (now)
             QMetaObject::invokeMethod(
                 &context_, [this] { drain(); }, Qt::QueuedConnection);
@@ -94,15 +117,35 @@ class RunController::Host : public CheckHost {
                 Qt::QueuedConnection);
     }
 
-  private:
+    void show(const Gathered& g) {
+        view_.log.append(g.lines);
+        if (!g.passed.empty()) {
+            QItemSelection passed;
+            for (const int i : g.passed) {
+                const QModelIndex index = view_.entries.model()->index(i, 0);
+                passed.select(index, index);
+            }
+            view_.entries.selectionModel()->select(passed, QItemSelectionModel::Deselect);
+        }
+        if (g.scrollTo >= 0) {
+            if (QListWidgetItem* item = view_.entries.item(g.scrollTo))
+                view_.entries.scrollToItem(item, QAbstractItemView::PositionAtTop);
+            progress_ = g.scrollTo + 1;
+        }
+    }
+
     void drain() {
-        std::vector<std::function<void()>> calls;
+        std::vector<Call> calls;
         {
             const std::lock_guard lock(mutex_);
             calls.swap(pending_);
         }
-        for (const auto& call : calls)
-            call();
+        for (const Call& c : calls) {
+            if (c.call)
+                c.call();
+            else
+                show(c.gathered);
+        }
         // Once a batch: a progress bar repaints itself at once on every new value.
         if (progress_ != view_.progress.value()) view_.progress.setValue(progress_);
     }
@@ -110,7 +153,7 @@ class RunController::Host : public CheckHost {
     QObject& context_;
     RunView view_;
     std::mutex mutex_;
-    std::vector<std::function<void()>> pending_;
+    std::vector<Call> pending_;
     QTimer batchTimer_; // user-interface thread only
     int progress_ = 0;  // user-interface thread only
 };
