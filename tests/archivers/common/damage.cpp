@@ -1,5 +1,7 @@
 #include "tests/archivers/common/damage.h"
 
+#include "archivers/common/report.h"
+
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -47,7 +49,13 @@ void runDamageLoop(const FormatDescriptor& format, const std::vector<std::string
             try {
                 recogniseArchive(format, *src);
                 (void)resultCode(checkArchiveStructure(format, *src));
-                EXPECT_TRUE(isResultCode(resultCode(testArchive(format, *src, command))));
+                ReportScope report;
+                const TestResult result = testArchive(format, *src, command);
+                EXPECT_TRUE(isResultCode(resultCode(result)));
+                // Every failure says why.
+                if (result.outcome != Outcome::Ok) {
+                    EXPECT_NE(report.reason(result.outcome), "") << resultCode(result.outcome);
+                }
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "exception: " << e.what();
             }

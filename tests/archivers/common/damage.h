@@ -23,7 +23,7 @@ bool isResultCode(int16_t code);
 
 // For each fixture, `rounds` damaged copies go through recognise, checkStructure and test. A
 // failing round is reported with the fixture, the seed and the round number. Every fixture must
-// be readable and non-empty.
+// be readable and non-empty. A test that fails must record its reason.
 void runDamageLoop(const FormatDescriptor& format, const std::vector<std::string>& fixtures,
                    unsigned rounds, uint32_t seed = 1);
 
