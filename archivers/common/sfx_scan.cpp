@@ -61,6 +61,10 @@ ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule) {
         return false;
     });
     if (damaged) return *damaged;
+    if (sound && programSize && *programSize < *sound && rule.mayStart(src, *programSize)) {
+        const Outcome outcome = rule.check(src, *programSize);
+        if (outcome != Outcome::Ok) return {outcome, *programSize, true};
+    }
     if (sound) return {Outcome::Ok, *sound, false};
     return {fail(Outcome::NotArchive,
                  "no header of the format at the start of the file, behind a program, or as a "

@@ -28,6 +28,9 @@ struct HeaderRule {
     bool (*claims)(ByteSource& src, uint64_t offset);
     // Checks the archive's first header at `offset` in full: Ok, or the damage (with its reason).
     Outcome (*check)(ByteSource& src, uint64_t offset);
+    // Weaker signs of a header, believed right behind a program only when a sound header of the
+    // format follows further on: then they are the archive's first header, damaged.
+    bool (*mayStart)(ByteSource& src, uint64_t offset);
 };
 
 struct ArchiveStart {
@@ -44,9 +47,10 @@ struct ArchiveStart {
 // - a file that is no program and claims a header at 0 is judged there, never searched past;
 // - a program whose end its header tells and that is followed by a claimed header is judged
 //   there;
-// - otherwise the first sound header in the first MiB is the start, except that a candidate
-//   after the end of the program that fails its check comes before it: that is the damaged
-//   first header of the archive, not text of the program.
+// - otherwise the first sound header in the first MiB is the start, except where a header of the
+//   format may start right behind the program, or a candidate after the end of the program fails
+//   its check, before it: that is the damaged first header of the archive, not text of the
+//   program.
 ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule);
 
 } // namespace arc

@@ -37,7 +37,7 @@ Outcome readMainHeader(arc::ByteSource& src, uint64_t offset, Header& main) {
 } // namespace
 
 // ARJ's own search: a header id, a basic header size of at most 2600, a matching CRC-32.
-const arc::HeaderRule kArjLead{4, looksLikeHeader, claimsHeader, checkBasicHeaderAt};
+const arc::HeaderRule kArjLead{4, looksLikeHeader, claimsHeader, checkBasicHeaderAt, claimsHeader};
 
 bool holdsArchive(arc::ByteSource& src) {
     return arc::findArchiveStart(src, kArjLead).outcome == Outcome::Ok;

@@ -53,12 +53,18 @@ bool startsWithZero(arc::ByteSource& src, uint64_t offset) {
     return src.readAt(offset, &first, 1) && first == 0;
 }
 
-// A file claims LZH where its bytes mean to be a header, and at its start also with a wiped
-// first header: zeros as long as a header's lead, followed by more than padding. A lone end
-// mark, or a program whose first byte is 0 (Amiga's), claims nothing.
+// A file that is no program claims LZH where its first bytes mean to be a header, or with a
+// wiped first header: zeros as long as a header's lead, followed by more than padding (a lone
+// end mark, or a program whose first byte is 0, Amiga's, claims nothing). Behind a program,
+// whose data may be anything, only a method's two dashes claim it.
 bool claims(arc::ByteSource& src, uint64_t offset) {
     uint8_t lead[kHeaderLead];
-    if (offset == 0 && src.readAt(0, lead, sizeof lead) &&
+    if (offset > 0) {
+        const size_t len =
+            static_cast<size_t>(std::min<uint64_t>(sizeof lead, src.size() - offset));
+        return len >= 7 && src.readAt(offset, lead, len) && lead[2] == '-' && lead[6] == '-';
+    }
+    if (src.readAt(0, lead, sizeof lead) &&
         std::all_of(std::begin(lead), std::end(lead), [](uint8_t b) { return b == 0; }))
         return dataAfter(src, sizeof lead).has_value();
     return claimsHeaderAt(src, offset);
@@ -76,7 +82,7 @@ Outcome checkFirst(arc::ByteSource& src, uint64_t offset) {
     return Outcome::Ok;
 }
 
-constexpr arc::HeaderRule kLead{kHeaderLead, looksLikeHeader, claims, checkFirst};
+constexpr arc::HeaderRule kLead{kHeaderLead, looksLikeHeader, claims, checkFirst, claimsHeaderAt};
 
 // Visits the members from `start` to the end of the archive: a 0 byte where a header would
 // start, or the end of the file. Every header is checked, and its data's end must lie in the file.

@@ -42,7 +42,8 @@ arc::Outcome checkLocalHeader(arc::ByteSource& src, uint64_t offset) {
     return arc::Outcome::Ok;
 }
 
-constexpr arc::HeaderRule kZipLead{4, looksLikeLocalHeader, claimsLocalHeader, checkLocalHeader};
+constexpr arc::HeaderRule kZipLead{4, looksLikeLocalHeader, claimsLocalHeader, checkLocalHeader,
+                                   claimsLocalHeader};
 
 // An archive's directory, from the archive's own start within the file.
 class Archive {

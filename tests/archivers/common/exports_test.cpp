@@ -63,8 +63,9 @@ arc::Outcome neverSound(arc::ByteSource&, uint64_t) {
     return arc::Outcome::NotArchive;
 }
 
-const arc::FormatDescriptor kScripted{123, recognise, checkStructure, test,
-                                      arc::HeaderRule{1, neverLooks, neverClaims, neverSound}};
+const arc::FormatDescriptor kScripted{
+    123, recognise, checkStructure, test,
+    arc::HeaderRule{1, neverLooks, neverClaims, neverSound, neverClaims}};
 
 } // namespace
 

@@ -168,4 +168,27 @@ TEST(SelfExtractor, theFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
     }
 }
 
+// Behind a program, data of another kind is no damaged LZH archive, though a byte of it reads as
+// a method's dash and another as a level (a zip64 local header's "version 4.5" is 0x2D), or its
+// checksum happens to match: LZH is the first library a self-extractor is offered to.
+TEST(SelfExtractor, otherDataBehindAProgramClaimsNothing) {
+    Bytes zip64Local{'P', 'K', 3, 4, 45, 0, 0, 0, 8, 0};
+    zip64Local.resize(200, 0);
+    Bytes oneDash(200, 0x20);
+    oneDash[2] = '-';
+    oneDash[20] = 1;
+    // A level 0 "header" whose checksum matches but whose method has no dash.
+    Bytes summed(200, 0);
+    summed[0] = 40;
+    summed[20] = 0;
+    summed[21] = 4;
+    for (size_t i = 2; i < 42; ++i)
+        summed[1] = static_cast<uint8_t>(summed[1] + summed[i]);
+    for (const Bytes& data : {zip64Local, oneDash, summed}) {
+        const Bytes file = concat(stub(30 * 1024, "MZ", true), data);
+        EXPECT_FALSE(recognised(file));
+        EXPECT_EQ(testCode(file), code(0x801B));
+    }
+}
+
 } // namespace
