@@ -333,15 +333,21 @@ TEST_F(DefaultTest, ResizeRule) {
 // The first start's width (and any narrower one) gives the dialog the width at which every label
 // shows its whole caption inside its half.
 TEST_F(DefaultTest, ANarrowDialogShowsEveryLabelWhole) {
-    frmDefault& d = show(); // no stored size: the first start's 5000 x 5000 twips
-    EXPECT_GT(d.width(), twipsToPixels(5000, &d));
-    for (int width : {5000, 2000}) {
-        d.resizeTwips(width, 5000);
-        EXPECT_EQ(d.width(), d.minimumWidth());
-        for (QLabel* label : {d.lblDriveIn, d.lblDirIn, d.lblDriveOut, d.lblDirOut}) {
-            const std::string name = label->objectName().toStdString();
-            EXPECT_GE(label->width(), label->sizeHint().width()) << name;
-            EXPECT_LE(label->geometry().right(), label->parentWidget()->width()) << name;
+    for (const bool bold : {false, true}) { // the stored font, and the same bold
+        SCOPED_TRACE(bold);
+        settings.Font_Bold = bold;
+        dialog.reset();
+        frmDefault& d = show(); // no stored size: the first start's 5000 x 5000 twips
+        EXPECT_GT(d.width(), twipsToPixels(5000, &d));
+        for (int width : {5000, 2000}) {
+            d.resizeTwips(width, 5000);
+            EXPECT_EQ(d.width(), d.minimumWidth());
+            for (QLabel* label : {d.lblDriveIn, d.lblDirIn, d.lblDriveOut, d.lblDirOut}) {
+                const std::string name = label->objectName().toStdString();
+                EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+                EXPECT_LE(label->x() + label->sizeHint().width(), label->parentWidget()->width())
+                    << name;
+            }
         }
     }
 }
