@@ -53,7 +53,7 @@ done
 echo "$count archives, $mb MB, $cores cores; the slowest archive alone takes ${slowest} s"
 printf "%-8s %8s %9s %9s\n" workers seconds speed-up target
 serial=""
-for jobs in 1 2 4 8 "$cores"; do
+for jobs in $(printf '%s\n' 1 2 4 8 "$cores" | sort -nu); do
   [ "$jobs" -le "$cores" ] || continue
   took=$(best 3 "${check[@]}" --settings "$work/TESSAR.INI" --jobs "$jobs" "$work/big")
   [ -n "$serial" ] || serial=$took
