@@ -11,11 +11,6 @@
 
 namespace arc::test {
 
-// The names the program binds (check/archiver.h).
-inline constexpr const ArchiverNames& kUnlhaNames = kArchiverNames[LZH];
-inline constexpr const ArchiverNames& kUnzipNames = kArchiverNames[ZIP];
-inline constexpr const ArchiverNames& kUnarjNames = kArchiverNames[ARJ];
-
 class LoadedArchiver {
   public:
     explicit LoadedArchiver(const ArchiverNames& names) {

@@ -1,5 +1,5 @@
 // UNARJ.DLL as the program loads it: the built shared object, its five calls, real files.
-#include "tests/archivers/common/loaded_archiver.h"
+#include "tests/archivers/common/dll_test.h"
 #include "tests/archivers/unarj/arj_bytes.h"
 
 #include <QTemporaryDir>
@@ -12,14 +12,8 @@ namespace {
 
 using namespace arjtest;
 
-class UnarjDll : public ::testing::Test {
+class UnarjDll : public arc::test::DllTest<ARJ> {
   protected:
-    static void SetUpTestSuite() {
-        dll = std::make_unique<arc::test::LoadedArchiver>(arc::test::kUnarjNames);
-        ASSERT_EQ(dll->error(), "");
-    }
-    static void TearDownTestSuite() { dll.reset(); }
-
     std::string write(const std::string& name, const Bytes& bytes) {
         const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
         std::ofstream(path, std::ios::binary)
@@ -34,7 +28,6 @@ class UnarjDll : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    static inline std::unique_ptr<arc::test::LoadedArchiver> dll;
 };
 
 TEST_F(UnarjDll, VersionAndIdle) {

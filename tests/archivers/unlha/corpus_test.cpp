@@ -1,6 +1,6 @@
 // UNLHA.DLL itself, loaded as the program loads it, over the real archives of
 // ../shared/corpus/lzh-real: each must get the answer its MANIFEST.tsv gives.
-#include "tests/archivers/common/loaded_archiver.h"
+#include "tests/archivers/common/dll_test.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +13,12 @@
 
 namespace {
 
-class UnlhaDll : public ::testing::Test {
+class UnlhaDll : public arc::test::DllTest<LZH> {
   protected:
-    void SetUp() override { ASSERT_EQ(dll_.error(), "") << "UNLHA.DLL"; }
-    int16_t test(const std::string& path) const {
-        return dll_.command(("t -+ -y1 -gm1 " + path).c_str(), nullptr, 0);
+    // The test command with the LZH options the program stores by default.
+    static int16_t test(const std::string& path) {
+        return dll->command(("t -+ -y1 -gm1 " + path).c_str(), nullptr, 0);
     }
-    int16_t check(const std::string& path, int16_t mode) const {
-        return dll_.checkArchive(path.c_str(), mode);
-    }
-    arc::test::LoadedArchiver dll_{arc::test::kUnlhaNames};
 };
 
 bool isLibraryError(int16_t code) {
@@ -31,12 +27,12 @@ bool isLibraryError(int16_t code) {
 }
 
 TEST_F(UnlhaDll, isVersionOneHundredAndTestsAFixture) {
-    EXPECT_EQ(dll_.getVersion(), 100);
+    EXPECT_EQ(dll->getVersion(), 100);
     const std::string fixture =
         (sourceDir() + "/tests/archivers/unlha/fixtures/lh5_l2.lzh").toStdString();
     EXPECT_EQ(test(fixture), 0);
-    EXPECT_EQ(check(fixture, 2), 1);
-    EXPECT_EQ(check(fixture, 0), 1);
+    EXPECT_EQ(checkArchive(fixture, 2), 1);
+    EXPECT_EQ(checkArchive(fixture, 0), 1);
 }
 
 TEST_F(UnlhaDll, answersEveryRealArchiveAsItsManifestSays) {
@@ -57,7 +53,7 @@ TEST_F(UnlhaDll, answersEveryRealArchiveAsItsManifestSays) {
         const int16_t code = test(path);
         if (expect == "pass") {
             EXPECT_EQ(code, 0) << file;
-            EXPECT_NE(check(path, 2), 0) << file;
+            EXPECT_NE(checkArchive(path, 2), 0) << file;
         } else if (expect == "fail") {
             EXPECT_TRUE(isLibraryError(code)) << file << " gave " << code;
         } else {

@@ -1,5 +1,5 @@
 // UNZIP.DLL through its real exported calls, loaded from the build tree as the program loads it.
-#include "tests/archivers/common/loaded_archiver.h"
+#include "tests/archivers/common/dll_test.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -10,27 +10,13 @@
 
 namespace {
 
-class UnzipDll : public ::testing::Test {
+class UnzipDll : public arc::test::DllTest<ZIP> {
   protected:
-    static void SetUpTestSuite() {
-        dll = std::make_unique<arc::test::LoadedArchiver>(arc::test::kUnzipNames);
-        ASSERT_EQ(dll->error(), "");
-    }
-    static void TearDownTestSuite() { dll.reset(); }
-
     static std::string fixture(const std::string& name) {
         return (sourceDir() + "/tests/archivers/unzip/fixtures/").toStdString() + name;
     }
     // The test command exactly as the program builds it: option text, one blank, the path.
-    static uint16_t test(const std::string& name) {
-        const std::string line = "-t " + fixture(name);
-        return static_cast<uint16_t>(dll->command(line.c_str(), nullptr, 0));
-    }
-    static int16_t checkArchive(const std::string& path, int16_t mode) {
-        return dll->checkArchive(path.c_str(), mode);
-    }
-
-    static inline std::unique_ptr<arc::test::LoadedArchiver> dll;
+    static uint16_t test(const std::string& name) { return run("-t " + fixture(name)); }
 };
 
 TEST_F(UnzipDll, VersionIdleAndBackgroundMode) {

@@ -1,6 +1,6 @@
 // The legacy methods through UNZIP.DLL's real test command: the corpus archives test sound, and a
 // damaged member gives its exact code.
-#include "tests/archivers/common/loaded_archiver.h"
+#include "tests/archivers/common/dll_test.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,19 +11,9 @@
 
 namespace {
 
-class LegacyThroughDll : public ::testing::Test {
+class LegacyThroughDll : public arc::test::DllTest<ZIP> {
   protected:
-    static void SetUpTestSuite() {
-        dll = std::make_unique<arc::test::LoadedArchiver>(arc::test::kUnzipNames);
-        ASSERT_EQ(dll->error(), "");
-    }
-    static void TearDownTestSuite() { dll.reset(); }
-    static uint16_t test(const QString& path) {
-        const std::string line = "-t " + path.toStdString();
-        return static_cast<uint16_t>(dll->command(line.c_str(), nullptr, 0));
-    }
-
-    static inline std::unique_ptr<arc::test::LoadedArchiver> dll;
+    static uint16_t test(const QString& path) { return run("-t " + path.toStdString()); }
 };
 
 QString legacyCorpus() {
