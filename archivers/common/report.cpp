@@ -1,5 +1,6 @@
 #include "archivers/common/report.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <iconv.h>
@@ -78,7 +79,27 @@ void endMember() {
     state.member.clear();
 }
 
+// Whether the bytes are UTF-8 throughout.
+bool isUtf8(std::string_view bytes) {
+    iconv_t cd = iconv_open("UTF-8", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    bool valid = true;
+    while (inLeft > 0 && valid) {
+        char out[256];
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        valid =
+            iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) || errno == E2BIG;
+    }
+    iconv_close(cd);
+    return valid;
+}
+
 std::string displayName(std::string_view rawName, CodePage codePage) {
+    if (codePage == CodePage::UnixOrDos)
+        codePage = isUtf8(rawName) ? CodePage::Utf8 : CodePage::ShiftJis;
     std::string out;
     iconv_t cd = iconv_open("UTF-8", codePage == CodePage::ShiftJis ? "CP932" : "UTF-8");
     const bool canConvert = cd != reinterpret_cast<iconv_t>(-1);

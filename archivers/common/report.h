@@ -13,8 +13,9 @@ namespace arc {
 
 // The code page member names are written in; the report shows them in UTF-8.
 enum class CodePage : uint8_t {
-    ShiftJis, // MS-DOS and Windows in Japan (code page 932)
-    Utf8,
+    ShiftJis,  // MS-DOS and Windows in Japan (code page 932)
+    Utf8,      // names the archive marks as UTF-8
+    UnixOrDos, // written on Unix: UTF-8 where the name is UTF-8, Shift-JIS otherwise
 };
 
 // A 64-bit offset or size as the argument of a "%llu".

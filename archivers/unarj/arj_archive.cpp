@@ -55,9 +55,10 @@ Outcome walkArchive(arc::ByteSource& src, const std::function<Outcome(const Memb
         if (member.header.end) return Outcome::Ok;
         member.dataOffset = member.header.next;
         if (member.dataOffset + member.header.compressedSize > src.size())
-            return fail(
-                Outcome::ReadError, "member \"%s\" (header at %llu): the file ends inside its data",
-                arc::displayName(member.header.name, arc::CodePage::ShiftJis).c_str(), llu(offset));
+            return fail(Outcome::ReadError,
+                        "member \"%s\" (header at %llu): the file ends inside its data",
+                        arc::displayName(member.header.name, member.header.codePage()).c_str(),
+                        llu(offset));
         if (Outcome checked = onMember(member); checked != Outcome::Ok) return checked;
         offset = member.dataOffset + member.header.compressedSize;
     }

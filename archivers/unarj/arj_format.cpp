@@ -27,7 +27,7 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/) {
     result.outcome = walkArchive(src, [&](const Member& member) {
         switch (classify(member.header)) {
         case MemberKind::Data: {
-            arc::beginMember(member.header.name, arc::CodePage::ShiftJis);
+            arc::beginMember(member.header.name, member.header.codePage());
             const Outcome tested = tester.test(src, member);
             if (tested == Outcome::Ok) arc::memberPassed();
             return tested;

@@ -119,6 +119,7 @@ Outcome readHeader(arc::ByteSource& src, uint64_t offset, Header& header) {
                     "header at %llu: name and comment do not end inside the header", llu(offset));
     header.name = reinterpret_cast<const char*>(b + first);
     header.version = b[1];
+    header.hostOs = b[3];
     header.minVersion = b[2];
     header.flags = b[4];
     header.method = b[5];

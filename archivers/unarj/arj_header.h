@@ -5,6 +5,7 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/common/report.h"
 #include <cstdint>
 #include <string>
 
@@ -39,8 +40,13 @@ struct Header {
     uint8_t fileType = 0;
     uint32_t compressedSize = 0;
     uint32_t originalSize = 0;
-    uint32_t crc = 0;  // CRC-32 of the original bytes
-    std::string name;  // as stored (Shift-JIS on MS-DOS), for the report only
+    uint32_t crc = 0;   // CRC-32 of the original bytes
+    std::string name;   // as stored (Shift-JIS on MS-DOS), for the report only
+    uint8_t hostOs = 0; // the system that wrote it: 0 MS-DOS, 2 Unix, 8 NeXT...
+    // The code page of its name: Unix's where a Unix system wrote it, else Japanese MS-DOS's.
+    arc::CodePage codePage() const {
+        return hostOs == 2 || hostOs == 8 ? arc::CodePage::UnixOrDos : arc::CodePage::ShiftJis;
+    }
     uint64_t next = 0; // the offset just past the header block
 };
 

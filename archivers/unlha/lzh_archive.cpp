@@ -106,7 +106,7 @@ Outcome walk(arc::ByteSource& src, uint64_t start,
         if (header.packedSize > src.size() - header.dataOffset)
             return fail(Outcome::ReadError,
                         "member \"%s\" (header at %llu): the file ends inside its data",
-                        arc::displayName(header.name, arc::CodePage::ShiftJis).c_str(), llu(pos));
+                        arc::displayName(header.name, header.codePage()).c_str(), llu(pos));
         Outcome visited = visit(header);
         if (visited != Outcome::Ok) return visited;
         pos = header.dataOffset + header.packedSize;
@@ -158,7 +158,7 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
             ++result.skipped;
             return Outcome::Ok;
         }
-        arc::beginMember(header.name, arc::CodePage::ShiftJis);
+        arc::beginMember(header.name, header.codePage());
         const Outcome tested = testMember(src, header, decoder);
         if (tested == Outcome::Ok) arc::memberPassed();
         return tested;

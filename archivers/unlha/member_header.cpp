@@ -105,6 +105,7 @@ Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header)
 
     takeCommonFields(h.data(), header);
     header.name = pathName(h.data() + 22, nameLen);
+    if (level1) header.osId = static_cast<char>(h[crcAt + 2]);
     header.crc = le16(h.data() + crcAt);
     uint64_t pos = offset + total;
     if (level1) {
@@ -211,6 +212,7 @@ Outcome readLevel2(arc::ByteSource& src, uint64_t offset, MemberHeader& header) 
                     llu(offset), total);
     takeCommonFields(h.data(), header);
     header.crc = le16(h.data() + 21);
+    header.osId = static_cast<char>(h[kOsIdAt]);
     Outcome extended = readExtendedHeaders(offset, h, 26, le16(h.data() + 24), 2, header);
     if (extended != Outcome::Ok) return extended;
     header.dataOffset = offset + total;
@@ -239,6 +241,7 @@ Outcome readLevel3(arc::ByteSource& src, uint64_t offset, MemberHeader& header) 
                     llu(offset), llu(total));
     takeCommonFields(h.data(), header);
     header.crc = le16(h.data() + 21);
+    header.osId = static_cast<char>(h[kOsIdAt]);
     Outcome extended = readExtendedHeaders(offset, h, sizeof fixed, le32(h.data() + 28), 4, header);
     if (extended != Outcome::Ok) return extended;
     header.dataOffset = offset + total;
@@ -246,6 +249,10 @@ Outcome readLevel3(arc::ByteSource& src, uint64_t offset, MemberHeader& header) 
 }
 
 } // namespace
+
+arc::CodePage MemberHeader::codePage() const {
+    return osId == 'U' ? arc::CodePage::UnixOrDos : arc::CodePage::ShiftJis;
+}
 
 bool MemberHeader::isDirectory() const {
     return std::memcmp(method, "-lhd-", 5) == 0;

@@ -5,6 +5,7 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/common/report.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,9 +13,12 @@
 namespace unlha {
 
 struct MemberHeader {
-    char method[6] = {};     // the five characters of "-lh5-" and a NUL
-    std::string name;        // folder and name as stored, folders separated by "/"
-    uint64_t offset = 0;     // of the header in the source
+    char method[6] = {}; // the five characters of "-lh5-" and a NUL
+    std::string name;    // folder and name as stored, folders separated by "/"
+    uint64_t offset = 0; // of the header in the source
+    char osId = 0;       // the system that wrote it (levels 1 to 3): 'M' MS-DOS, 'U' Unix...
+    // The code page of its name: Unix's where a Unix system wrote it, else Japanese MS-DOS's.
+    arc::CodePage codePage() const;
     uint64_t dataOffset = 0; // where the compressed data starts in the source
     uint64_t packedSize = 0;
     uint64_t originalSize = 0;

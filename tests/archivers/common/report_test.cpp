@@ -1,0 +1,68 @@
+// The library's report: member names in UTF-8, and which reason is reported.
+#include "archivers/common/report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using arc::CodePage;
+using arc::Outcome;
+
+TEST(Report, MemberNamesInUtf8WithBytesThatDoNotConvertAsHex) {
+    struct Row {
+        const char* raw;
+        CodePage codePage;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"\x95\x5c.TXT", CodePage::ShiftJis, "表.TXT"}, // a second byte of "\"
+        {"\xb1\xb2", CodePage::ShiftJis, "ｱｲ"},         // half-width katakana
+        {"a\xff"
+         "b",
+         CodePage::ShiftJis, "a\\xFFb"},
+        {"end\x82", CodePage::ShiftJis, "end\\x82"}, // a first byte without its second
+        {"\x82\x20", CodePage::ShiftJis, "\\x82 "},
+        {"tab\tnew\nline", CodePage::ShiftJis, "tab\\x09new\\x0Aline"},
+        {"\xe8\xa1\xa8", CodePage::Utf8, "表"},
+        {"\xe8\xa1", CodePage::Utf8, "\\xE8\\xA1"},
+        // Written on Unix: UTF-8 where it is UTF-8, else the Japanese MS-DOS code page.
+        {"\xe8\xa1\xa8.txt", CodePage::UnixOrDos, "表.txt"},
+        {"\x95\x5c.TXT", CodePage::UnixOrDos, "表.TXT"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(arc::displayName(row.raw, row.codePage), row.shown) << row.raw;
+}
+
+TEST(Report, TheLatestReasonForTheOutcomeIsReported) {
+    arc::ReportScope report;
+    arc::fail(Outcome::BrokenHeader, "first %d", 1);
+    {
+        // A check that only probed keeps its failure out of the report.
+        arc::ReasonKeeper keeper;
+        arc::fail(Outcome::HeaderChecksum, "probed");
+    }
+    EXPECT_EQ(report.reason(Outcome::BrokenHeader), "first 1");
+    EXPECT_EQ(report.reason(Outcome::HeaderChecksum), "");
+
+    arc::beginMember("a.txt", CodePage::ShiftJis);
+    arc::fail(Outcome::BrokenData, "stream broken at %u", 7u);
+    // A caller's general reason does not replace the callee's better one...
+    arc::failUnlessRecorded(Outcome::BrokenData, "does not decode");
+    EXPECT_EQ(report.reason(Outcome::BrokenData), "member \"a.txt\": stream broken at 7");
+    // ... but stands where there is none.
+    arc::beginMember("b.txt", CodePage::ShiftJis);
+    arc::failUnlessRecorded(Outcome::MemberCrc, "does not decode");
+    EXPECT_EQ(report.text(Outcome::MemberCrc), "0x800C: member \"b.txt\": does not decode\n");
+
+    // An inner scope is no new report.
+    arc::ReportScope inner;
+    EXPECT_EQ(report.reason(Outcome::MemberCrc), "member \"b.txt\": does not decode");
+}
+
+TEST(Report, NothingIsKeptOutsideAScope) {
+    EXPECT_EQ(arc::fail(Outcome::ReadError, "unseen"), Outcome::ReadError);
+    arc::ReportScope report;
+    EXPECT_EQ(report.text(Outcome::ReadError), "0x801A: no reason recorded\n");
+}
+
+} // namespace
