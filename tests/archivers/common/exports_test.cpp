@@ -1,5 +1,6 @@
 #include "archivers/common/exports.h"
 #include "archivers/common/report.h"
+#include "archivers/common/result_codes.h"
 #include "tests/support/paths.h"
 
 #include <atomic>
@@ -136,17 +137,21 @@ TEST_F(Exports, CommandResults) {
     const Row rows[] = {
         {"-t " + file, {arc::Outcome::Ok, 0}, 0x0000, 1, ""},
         {"t -+ -y1 -gm1 " + file, {arc::Outcome::Ok, 3}, 0x0003, 1, ""},
-        {"-t " + file, {arc::Outcome::MemberCrc, 2}, 0x800C, 1, "0x800C: no reason recorded\n"},
+        {"-t " + file,
+         {arc::Outcome::MemberCrc, 2},
+         arc::kMemberCrc,
+         1,
+         "0x800C: no reason recorded\n"},
         // A line that is no test command leaves the buffer as it was.
-        {"x " + file, {}, 0x801C, 0, "keep"},
-        {"t", {}, 0x801C, 0, "keep"},
-        {"", {}, 0x801C, 0, "keep"},
+        {"x " + file, {}, arc::kBadCommand, 0, "keep"},
+        {"t", {}, arc::kBadCommand, 0, "keep"},
+        {"", {}, arc::kBadCommand, 0, "keep"},
         {"-t " + missing,
          {},
-         0x8018,
+         arc::kCannotOpen,
          0,
          "0x8018: cannot open the file: No such file or directory\n"},
-        {"-t " + folder, {}, 0x8018, 0, "0x8018: not a regular file\n"},
+        {"-t " + folder, {}, arc::kCannotOpen, 0, "0x8018: not a regular file\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -158,7 +163,7 @@ TEST_F(Exports, CommandResults) {
         EXPECT_EQ(script.calls, row.calls);
         EXPECT_STREQ(output, row.report);
     }
-    EXPECT_EQ(static_cast<uint16_t>(Script(nullptr, nullptr, 0)), 0x801C);
+    EXPECT_EQ(static_cast<uint16_t>(Script(nullptr, nullptr, 0)), arc::kBadCommand);
 }
 
 TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
@@ -167,7 +172,7 @@ TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
     script.members = {"\x82\x60\x82\x61.txt", "bad\xFF\x01.bin"};
     const std::string line = "-t " + file;
     char output[200] = {};
-    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), output, sizeof output)), 0x8014);
+    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), output, sizeof output)), arc::kBrokenData);
     EXPECT_STREQ(output, "ok \uFF21\uFF22.txt\n"
                          "0x8014: member \"bad\\xFF\\x01.bin\": scripted failure 7\n");
 
@@ -179,7 +184,7 @@ TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
     char none[4] = "abc";
     Script(line.c_str(), none, 0);
     EXPECT_STREQ(none, "abc");
-    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), nullptr, 100)), 0x8014);
+    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), nullptr, 100)), arc::kBrokenData);
 }
 
 TEST_F(Exports, CommandPassesTheParsedLine) {
@@ -192,7 +197,7 @@ TEST_F(Exports, CommandPassesTheParsedLine) {
 TEST_F(Exports, OutOfMemoryIsACode) {
     script.throwBadAlloc = true;
     const std::string line = "-t " + file;
-    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), nullptr, 0)), 0x801D);
+    EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), nullptr, 0)), arc::kOutOfMemory);
     EXPECT_EQ(ScriptGetRunning(), 0);
 }
 

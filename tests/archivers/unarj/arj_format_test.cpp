@@ -1,5 +1,6 @@
 // UNARJ.DLL's three checks over the fixtures and over copies damaged in one known place.
 #include "archivers/common/report.h"
+#include "archivers/common/result_codes.h"
 #include "tests/archivers/unarj/arj_bytes.h"
 
 #include <gtest/gtest.h>
@@ -68,11 +69,11 @@ void flipMiddleOfText(Bytes& b) {
 
 TEST(ArjFormat, FlippedDataByte) {
     runRows({
-        {"flipped data byte", "method0.arj", flipMiddleOfText, 0x800C, true},
-        {"flipped data byte", "method1.arj", flipMiddleOfText, 0x800C, true},
-        {"flipped data byte", "method2.arj", flipMiddleOfText, 0x800C, true},
-        {"flipped data byte", "method3.arj", flipMiddleOfText, 0x800C, true},
-        {"flipped data byte", "method4.arj", flipMiddleOfText, 0x800C, true},
+        {"flipped data byte", "method0.arj", flipMiddleOfText, arc::kMemberCrc, true},
+        {"flipped data byte", "method1.arj", flipMiddleOfText, arc::kMemberCrc, true},
+        {"flipped data byte", "method2.arj", flipMiddleOfText, arc::kMemberCrc, true},
+        {"flipped data byte", "method3.arj", flipMiddleOfText, arc::kMemberCrc, true},
+        {"flipped data byte", "method4.arj", flipMiddleOfText, arc::kMemberCrc, true},
     });
 }
 
@@ -86,27 +87,27 @@ void halveTextData(Bytes& b) {
 
 TEST(ArjFormat, MemberLengthAndCrc) {
     runRows({
-        {"compressed size halved", "method4.arj", halveTextData, 0x8014, false},
-        {"compressed size halved", "method1.arj", halveTextData, 0x800C, false},
+        {"compressed size halved", "method4.arj", halveTextData, arc::kBrokenData, false},
+        {"compressed size halved", "method1.arj", halveTextData, arc::kMemberCrc, false},
         // Nothing is allocated by the declared size, and the decoders stop where the data ends.
         {"original size 4 GiB", "method4.arj",
-         [](Bytes& b) { patchHeader32(b, member(b, kText), kOriginalSize, 0xFFFFFFFF); }, 0x8014,
-         true},
+         [](Bytes& b) { patchHeader32(b, member(b, kText), kOriginalSize, 0xFFFFFFFF); },
+         arc::kBrokenData, true},
         {"original size 4 GiB", "method1.arj",
-         [](Bytes& b) { patchHeader32(b, member(b, kText), kOriginalSize, 0xFFFFFFFF); }, 0x800C,
-         true},
+         [](Bytes& b) { patchHeader32(b, member(b, kText), kOriginalSize, 0xFFFFFFFF); },
+         arc::kMemberCrc, true},
         {"stored, original size one more", "method1.arj",
          [](Bytes& b) {
              const Block d = member(b, kData);
              patchHeader32(b, d, kOriginalSize, 4097);
          },
-         0x800C, true},
+         arc::kMemberCrc, true},
         {"CRC-32 of the original changed", "method4.arj",
          [](Bytes& b) {
              const Block t = member(b, kText);
              patchHeader32(b, t, kCrc, 0x12345678);
          },
-         0x800C, true},
+         arc::kMemberCrc, true},
     });
 }
 
@@ -136,65 +137,67 @@ TEST(ArjFormat, StreamsEndWhereTheirDataEnds) {
             << report.reason(outcome);
     }
     runRows({
-        {"compressed size one more", "method0.arj", oneMore, 0x800C, false},
-        {"compressed size one more", "method1.arj", oneMore, 0x800C, false},
-        {"compressed size one more", "method2.arj", oneMore, 0x800C, false},
-        {"compressed size one more", "method3.arj", oneMore, 0x800C, false},
-        {"compressed size one more", "method4.arj", oneMore, 0x8014, false},
-        {"compressed size one less", "method0.arj", oneLess, 0x800C, false},
-        {"compressed size one less", "method1.arj", oneLess, 0x800C, false},
-        {"compressed size one less", "method2.arj", oneLess, 0x800C, false},
-        {"compressed size one less", "method3.arj", oneLess, 0x800C, false},
-        {"compressed size one less", "method4.arj", oneLess, 0x8014, false},
+        {"compressed size one more", "method0.arj", oneMore, arc::kMemberCrc, false},
+        {"compressed size one more", "method1.arj", oneMore, arc::kMemberCrc, false},
+        {"compressed size one more", "method2.arj", oneMore, arc::kMemberCrc, false},
+        {"compressed size one more", "method3.arj", oneMore, arc::kMemberCrc, false},
+        {"compressed size one more", "method4.arj", oneMore, arc::kBrokenData, false},
+        {"compressed size one less", "method0.arj", oneLess, arc::kMemberCrc, false},
+        {"compressed size one less", "method1.arj", oneLess, arc::kMemberCrc, false},
+        {"compressed size one less", "method2.arj", oneLess, arc::kMemberCrc, false},
+        {"compressed size one less", "method3.arj", oneLess, arc::kMemberCrc, false},
+        {"compressed size one less", "method4.arj", oneLess, arc::kBrokenData, false},
     });
 }
 
 TEST(ArjFormat, DamagedHeaders) {
     runRows({
         {"flipped byte in a member's name", "method1.arj",
-         [](Bytes& b) { b[member(b, kData).offset + 4 + 46] ^= 0x01; }, 0x8016, false, "CRC-32 is"},
+         [](Bytes& b) { b[member(b, kData).offset + 4 + 46] ^= 0x01; }, arc::kHeaderChecksum, false,
+         "CRC-32 is"},
         {"flipped byte in the main header", "method1.arj", [](Bytes& b) { b[4 + 8] ^= 0x01; },
-         0x8016, false, "header at 0: CRC-32 is"},
+         arc::kHeaderChecksum, false, "header at 0: CRC-32 is"},
         {"flipped byte in a header CRC-32", "method4.arj",
          [](Bytes& b) {
              const Block t = member(b, kText);
              b[t.offset + 4 + t.basicSize] ^= 0x80;
          },
-         0x8016, false, "CRC-32 is"},
+         arc::kHeaderChecksum, false, "CRC-32 is"},
         {"basic header size over 2600", "method1.arj",
          [](Bytes& b) {
              const size_t at = member(b, kData).offset;
              b[at + 2] = 0x29; // 2601
              b[at + 3] = 0x0A;
          },
-         0x8017, false, "basic header size 2601 is over 2600"},
+         arc::kBrokenHeader, false, "basic header size 2601 is over 2600"},
         {"no header id where a member starts", "method1.arj",
-         [](Bytes& b) { b[member(b, kData).offset] = 0x61; }, 0x8017, false, "no header id 60 EA"},
+         [](Bytes& b) { b[member(b, kData).offset] = 0x61; }, arc::kBrokenHeader, false,
+         "no header id 60 EA"},
         {"first header size under 30", "method1.arj",
-         [](Bytes& b) { patchHeader(b, member(b, kText), kFirstHeaderSize, {29}); }, 0x8017, false,
-         "first header size 29 does not fit"},
+         [](Bytes& b) { patchHeader(b, member(b, kText), kFirstHeaderSize, {29}); },
+         arc::kBrokenHeader, false, "first header size 29 does not fit"},
         {"comment without its NUL", "method1.arj",
          [](Bytes& b) {
              const Block t = member(b, kText);
              patchHeader(b, t, t.basicSize - 1, {'x'});
          },
-         0x8017, false, "name and comment do not end inside the header"},
+         arc::kBrokenHeader, false, "name and comment do not end inside the header"},
         {"extended header size past the file", "method1.arj",
          [](Bytes& b) {
              const size_t at = member(b, kText).extOffset;
              b[at] = 0xFF;
              b[at + 1] = 0xFF;
          },
-         0x8017, false, "size 65535 runs past the end of the file"},
+         arc::kBrokenHeader, false, "size 65535 runs past the end of the file"},
         {"extended header with a wrong CRC-32", "method1.arj",
          [](Bytes& b) {
              const Bytes ext{4, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
              b.insert(b.begin() + member(b, kText).extOffset, ext.begin(), ext.end());
          },
-         0x8016, false, "extended header at"},
+         arc::kHeaderChecksum, false, "extended header at"},
         {"main header missing", "method1.arj",
-         [](Bytes& b) { b.erase(b.begin(), b.begin() + member(b, kText).offset); }, 0x8017, false,
-         "is no main header"},
+         [](Bytes& b) { b.erase(b.begin(), b.begin() + member(b, kText).offset); },
+         arc::kBrokenHeader, false, "is no main header"},
     });
 }
 
@@ -213,27 +216,28 @@ TEST(ArjFormat, SoundExtendedHeaderIsPassedOver) {
 // Where `arj t` itself crashes on a cut archive, the library must give the read error.
 TEST(ArjFormat, Truncated) {
     runRows({
-        {"only the header id left", "method1.arj", [](Bytes& b) { b.resize(2); }, 0x801A, false},
-        {"cut inside the main header", "method1.arj", [](Bytes& b) { b.resize(20); }, 0x801A,
+        {"only the header id left", "method1.arj", [](Bytes& b) { b.resize(2); }, arc::kReadError,
          false},
+        {"cut inside the main header", "method1.arj", [](Bytes& b) { b.resize(20); },
+         arc::kReadError, false},
         {"cut inside a member header", "method1.arj",
-         [](Bytes& b) { b.resize(member(b, kData).offset + 30); }, 0x801A, false},
+         [](Bytes& b) { b.resize(member(b, kData).offset + 30); }, arc::kReadError, false},
         {"cut inside the extended header size", "method1.arj",
-         [](Bytes& b) { b.resize(member(b, kText).extOffset + 1); }, 0x801A, false},
+         [](Bytes& b) { b.resize(member(b, kText).extOffset + 1); }, arc::kReadError, false},
         {"cut inside member data", "method4.arj",
-         [](Bytes& b) { b.resize(member(b, kText).dataOffset + 100); }, 0x801A, false},
+         [](Bytes& b) { b.resize(member(b, kText).dataOffset + 100); }, arc::kReadError, false},
         // arj t 3.10 aborts on these three.
         {"cut after 0 bytes of data", "method1.arj",
-         [](Bytes& b) { b.resize(member(b, kText).dataOffset); }, 0x801A, false},
+         [](Bytes& b) { b.resize(member(b, kText).dataOffset); }, arc::kReadError, false},
         {"cut after 1 byte of data", "method1.arj",
-         [](Bytes& b) { b.resize(member(b, kText).dataOffset + 1); }, 0x801A, false},
+         [](Bytes& b) { b.resize(member(b, kText).dataOffset + 1); }, arc::kReadError, false},
         {"cut after 2 bytes of data", "method1.arj",
-         [](Bytes& b) { b.resize(member(b, kText).dataOffset + 2); }, 0x801A, false},
+         [](Bytes& b) { b.resize(member(b, kText).dataOffset + 2); }, arc::kReadError, false},
         {"cut before the end marker", "method1.arj", [](Bytes& b) { b.resize(b.size() - 4); },
-         0x801A, false},
+         arc::kReadError, false},
         {"compressed size past the file", "method1.arj",
-         [](Bytes& b) { patchHeader32(b, member(b, kText), kCompressedSize, 0xFFFFFF00); }, 0x801A,
-         false},
+         [](Bytes& b) { patchHeader32(b, member(b, kText), kCompressedSize, 0xFFFFFF00); },
+         arc::kReadError, false},
     });
 }
 
@@ -257,7 +261,7 @@ TEST(ArjFormat, SkippedMembers) {
              patchHeader(b, member(b, kText), kMethod, {7});
              b[member(b, kData).dataOffset] ^= 0x01;
          },
-         0x800C, true},
+         arc::kMemberCrc, true},
     });
 }
 
@@ -273,7 +277,7 @@ TEST(ArjFormat, NotAnArchive) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(code(testCode(row.bytes)), 0x801B);
+        EXPECT_EQ(code(testCode(row.bytes)), arc::kNotArchive);
         EXPECT_FALSE(structureSound(row.bytes));
         EXPECT_FALSE(recognised(row.bytes));
     }
@@ -315,14 +319,14 @@ TEST(ArjFormat, SelfExtractors) {
          0},
         {"300 KB DOS stub + archive", joined(dosStub(300 * 1024), fixture("method1.arj")), true,
          true, 0},
-        {"30 KB DOS stub alone", dosStub(30 * 1024), false, false, 0x801B},
+        {"30 KB DOS stub alone", dosStub(30 * 1024), false, false, arc::kNotArchive},
         {"archive past the first MiB", joined(dosStub(1100 * 1024), fixture("method1.arj")), false,
-         false, 0x801B},
+         false, arc::kNotArchive},
         // The search lands on the first member header: that is no main header.
         {"stub + archive with a damaged main header", joined(dosStub(30 * 1024), damagedMain), true,
-         false, 0x8017},
+         false, arc::kBrokenHeader},
         {"the same, first member without data", joined(dosStub(30 * 1024), damagedMainEmptyFirst),
-         true, false, 0x8017},
+         true, false, arc::kBrokenHeader},
         {"false header id over the archive's start", joined(straddling, fixture("method3.arj")),
          true, true, 0},
     };
@@ -350,16 +354,16 @@ TEST(ArjFormat, SelfExtractorsWhoseStubTellsItsSize) {
     const Row rows[] = {
         {"30 KB stub + archive", joined(sizedDosStub(30 * 1024), sound), 0, ""},
         {"300 KB stub + archive", joined(sizedDosStub(300 * 1024), fixture("method4.arj")), 0, ""},
-        {"damaged main header", joined(sizedDosStub(30 * 1024), damagedMain), 0x8016,
+        {"damaged main header", joined(sizedDosStub(30 * 1024), damagedMain), arc::kHeaderChecksum,
          "header at 30720: CRC-32 is"},
         {"cut inside the main header",
-         joined(sizedDosStub(30 * 1024), Bytes(sound.begin(), sound.begin() + 20)), 0x801A,
+         joined(sizedDosStub(30 * 1024), Bytes(sound.begin(), sound.begin() + 20)), arc::kReadError,
          "header at 30720: the file ends inside the basic header"},
         {"cut inside the first member's data",
          joined(sizedDosStub(30 * 1024),
                 Bytes(sound.begin(),
                       sound.begin() + static_cast<long>(member(sound, kText).dataOffset) + 5)),
-         0x801A, "the file ends inside its data"},
+         arc::kReadError, "the file ends inside its data"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,5 @@
 // UNARJ.DLL as the program loads it: the built shared object, its five calls, real files.
+#include "archivers/common/result_codes.h"
 #include "tests/archivers/common/dll_test.h"
 #include "tests/archivers/unarj/arj_bytes.h"
 
@@ -61,11 +62,11 @@ TEST_F(UnarjDll, ChecksFiles) {
                }()),
          1, true, 0},
         {"path with blanks", write("a b  c.arj", fixture("method3.arj")), 1, true, 0},
-        {"flipped data byte", write("flipped.arj", flipped), 1, true, 0x800C},
-        {"a ZIP named .arj", fixturePath("zip-named.arj"), 0, false, 0x801B},
-        {"empty file", write("empty.arj", {}), 0, false, 0x801B},
-        {"folder", dir.filePath("a folder.arj").toStdString(), 0, false, 0x8018},
-        {"missing file", dir.filePath("missing.arj").toStdString(), 0, false, 0x8018},
+        {"flipped data byte", write("flipped.arj", flipped), 1, true, arc::kMemberCrc},
+        {"a ZIP named .arj", fixturePath("zip-named.arj"), 0, false, arc::kNotArchive},
+        {"empty file", write("empty.arj", {}), 0, false, arc::kNotArchive},
+        {"folder", dir.filePath("a folder.arj").toStdString(), 0, false, arc::kCannotOpen},
+        {"missing file", dir.filePath("missing.arj").toStdString(), 0, false, arc::kCannotOpen},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -80,7 +81,7 @@ TEST_F(UnarjDll, RefusesOtherCommands) {
     for (const std::string& line :
          {"x " + archive, "e -y " + archive, std::string("t"), std::string("")}) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(code(dll->command(line.c_str(), nullptr, 0)), 0x801C);
+        EXPECT_EQ(code(dll->command(line.c_str(), nullptr, 0)), arc::kBadCommand);
     }
 }
 

@@ -1,5 +1,6 @@
 // UNLHA.DLL itself, loaded as the program loads it, over the real archives of
 // ../shared/corpus/lzh-real: each must get the answer its MANIFEST.tsv gives.
+#include "archivers/common/result_codes.h"
 #include "tests/archivers/common/dll_test.h"
 #include "tests/support/paths.h"
 
@@ -23,7 +24,7 @@ class UnlhaDll : public arc::test::DllTest<LZH> {
 
 bool isLibraryError(int16_t code) {
     const auto bits = static_cast<uint16_t>(code);
-    return bits >= 0x8005 && bits <= 0x802B;
+    return bits >= arc::kFirstLibraryError && bits <= arc::kLastLibraryError;
 }
 
 TEST_F(UnlhaDll, isVersionOneHundredAndTestsAFixture) {

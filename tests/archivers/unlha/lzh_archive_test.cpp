@@ -1,4 +1,5 @@
 // UNLHA.DLL's answers for sound archives of every method and level, and for each kind of damage.
+#include "archivers/common/result_codes.h"
 #include "tests/archivers/unlha/lzh_support.h"
 
 #include "archivers/common/exports.h"
@@ -55,7 +56,7 @@ TEST(LzhArchive, membersOfAMethodNothingDecodesAreSkippedAndCounted) {
     // The member after the skipped one is decoded: damage in it is found.
     Bytes bytes = fixture("unknown_method_l0.lzh");
     bytes[bytes.size() - 16] ^= 0x55;
-    EXPECT_EQ(testCode(bytes), code(0x800C));
+    EXPECT_EQ(testCode(bytes), code(arc::kMemberCrc));
 }
 
 TEST(LzhArchive, faultyHeadersGiveTheirCodeAndReason) {
@@ -67,23 +68,26 @@ TEST(LzhArchive, faultyHeadersGiveTheirCodeAndReason) {
     const Row rows[] = {
         // An extended header runs past the end of the file, the member's packed size, the
         // header's own size; one is smaller than its size field, the last one too.
-        {"ext_past_file_l1.lzh", 0x8017, "header at 0: extended header at 37 runs past the end"},
-        {"ext_past_packed_l1.lzh", 0x8017, "runs past the packed size"},
-        {"ext_past_header_l2.lzh", 0x8017, "(size 512) runs past the header's size"},
-        {"ext_too_small_l2.lzh", 0x8017, "has size 2, too small"},
-        {"ext_too_small_last_l2.lzh", 0x8017, "has size 2, too small"},
+        {"ext_past_file_l1.lzh", arc::kBrokenHeader,
+         "header at 0: extended header at 37 runs past the end"},
+        {"ext_past_packed_l1.lzh", arc::kBrokenHeader, "runs past the packed size"},
+        {"ext_past_header_l2.lzh", arc::kBrokenHeader, "(size 512) runs past the header's size"},
+        {"ext_too_small_l2.lzh", arc::kBrokenHeader, "has size 2, too small"},
+        {"ext_too_small_last_l2.lzh", arc::kBrokenHeader, "has size 2, too small"},
         // No method, though the checksum or CRC matches: "x" for a dash, five NULs, five 0xFF.
-        {"bad_method_l0.lzh", 0x8017, "\"xlh5-\" is no method id"},
-        {"method_nuls_l0.lzh", 0x8017,
+        {"bad_method_l0.lzh", arc::kBrokenHeader, "\"xlh5-\" is no method id"},
+        {"method_nuls_l0.lzh", arc::kBrokenHeader,
          "header at 0: \"\\x00\\x00\\x00\\x00\\x00\" is no method id"},
-        {"method_ff_l1.lzh", 0x8017, "\"\\xFF\\xFF\\xFF\\xFF\\xFF\" is no method id"},
-        {"method_nuls_l2.lzh", 0x8017, "is no method id"},
-        {"huge_header_l3.lzh", 0x8017, "header size 2147483647 is not believed"},
-        {"short_header_l0.lzh", 0x8017, "name length 10 does not fit the header size 32"},
-        {"bad_level.lzh", 0x8017, "level 4, not 0 to 3"},
-        {"header_crc_l2.lzh", 0x8016, "header CRC is 0x"},
+        {"method_ff_l1.lzh", arc::kBrokenHeader, "\"\\xFF\\xFF\\xFF\\xFF\\xFF\" is no method id"},
+        {"method_nuls_l2.lzh", arc::kBrokenHeader, "is no method id"},
+        {"huge_header_l3.lzh", arc::kBrokenHeader, "header size 2147483647 is not believed"},
+        {"short_header_l0.lzh", arc::kBrokenHeader,
+         "name length 10 does not fit the header size 32"},
+        {"bad_level.lzh", arc::kBrokenHeader, "level 4, not 0 to 3"},
+        {"header_crc_l2.lzh", arc::kHeaderChecksum, "header CRC is 0x"},
         // The first header wiped: its first byte reads as an end mark, but a member follows.
-        {"first_header_zeroed_l0.lzh", 0x8017, "an end mark before any member, but data follows"},
+        {"first_header_zeroed_l0.lzh", arc::kBrokenHeader,
+         "an end mark before any member, but data follows"},
     };
     for (const Row& row : rows) {
         const Bytes bytes = fixture(row.name);
@@ -104,7 +108,7 @@ TEST(LzhArchive, aStreamMustEndWhereItsPackedDataEnds) {
     const Bytes bytes = fixture("packed_one_more_l2.lzh");
     ASSERT_FALSE(bytes.empty());
     arc::ReportScope report;
-    EXPECT_EQ(testCode(bytes), code(0x800C));
+    EXPECT_EQ(testCode(bytes), code(arc::kMemberCrc));
     EXPECT_NE(report.reason(arc::Outcome::MemberCrc).find("ends with 1 of its"), std::string::npos)
         << report.reason(arc::Outcome::MemberCrc);
 }
@@ -140,7 +144,7 @@ TEST(LzhArchive, everyMethodsStreamMustTakeAllItsPackedBytes) {
     for (const Row& row : rows) {
         const Bytes bytes = fixture(row.name);
         ASSERT_FALSE(bytes.empty()) << row.name;
-        EXPECT_EQ(testCode(withBytesToSpare(bytes, row.spare)), code(0x800C)) << row.name;
+        EXPECT_EQ(testCode(withBytesToSpare(bytes, row.spare)), code(arc::kMemberCrc)) << row.name;
     }
 }
 
@@ -165,30 +169,30 @@ TEST(LzhArchive, damageGivesTheCodeOfWhereItIs) {
     constexpr size_t kMidData = SIZE_MAX;
     constexpr size_t kTime = 15, kLevel2FirstExt = 24, kLevel3FirstExt = 28;
     const Row rows[] = {
-        {"data of -lh0-", "lh0_l0.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lh1-", "lh1_l1.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lh4-", "lh4_l1.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lh5-", "lh5_l1.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lh6-", "lh6_l2.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lh7-", "lh7_l3.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lzs-", "lzs_l0.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lz5-", "lz5_l0.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lhx-", "lhx_l2.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -lz4-", "lz4_l0.lzh", kMidData, 0x55, 0x800C, true},
-        {"data of -pm0-", "pm0_l0.lzh", kMidData, 0x55, 0x800C, true},
-        {"data early in -lh5-", "lh5_l0.lzh", 40, 0x55, 0x800C, true},
-        {"level 0 time", "lh5_l0.lzh", kTime, 0x01, 0x8016, false},
-        {"level 1 time", "lh7_l1.lzh", kTime, 0x01, 0x8016, false},
-        {"level 0 method", "lh5_l0.lzh", 4, 0x01, 0x8016, false},
-        {"level 0 header size", "lh5_l0.lzh", 0, 0x01, 0x8016, false},
-        {"level 0 name length", "lh5_l0.lzh", 21, 0x40, 0x8016, false},
-        {"level 1 name length", "lh5_l1.lzh", 21, 0x40, 0x8016, false},
-        {"level 2 time", "lh5_l2.lzh", kTime, 0x01, 0x8016, false},
-        {"level 2 extended size", "lh5_l2.lzh", kLevel2FirstExt, 0xFF, 0x8017, false},
-        {"level 3 time", "lh5_l3.lzh", kTime, 0x01, 0x8016, false},
-        {"level 3 extended size", "lh5_l3.lzh", kLevel3FirstExt, 0x80, 0x8017, false},
-        {"level 3 size-field width", "lh5_l3.lzh", 0, 0x02, 0x8017, false},
-        {"level 2 packed size, past the file", "lh5_l2.lzh", 10, 0x01, 0x8016, false},
+        {"data of -lh0-", "lh0_l0.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lh1-", "lh1_l1.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lh4-", "lh4_l1.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lh5-", "lh5_l1.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lh6-", "lh6_l2.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lh7-", "lh7_l3.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lzs-", "lzs_l0.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lz5-", "lz5_l0.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lhx-", "lhx_l2.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -lz4-", "lz4_l0.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data of -pm0-", "pm0_l0.lzh", kMidData, 0x55, arc::kMemberCrc, true},
+        {"data early in -lh5-", "lh5_l0.lzh", 40, 0x55, arc::kMemberCrc, true},
+        {"level 0 time", "lh5_l0.lzh", kTime, 0x01, arc::kHeaderChecksum, false},
+        {"level 1 time", "lh7_l1.lzh", kTime, 0x01, arc::kHeaderChecksum, false},
+        {"level 0 method", "lh5_l0.lzh", 4, 0x01, arc::kHeaderChecksum, false},
+        {"level 0 header size", "lh5_l0.lzh", 0, 0x01, arc::kHeaderChecksum, false},
+        {"level 0 name length", "lh5_l0.lzh", 21, 0x40, arc::kHeaderChecksum, false},
+        {"level 1 name length", "lh5_l1.lzh", 21, 0x40, arc::kHeaderChecksum, false},
+        {"level 2 time", "lh5_l2.lzh", kTime, 0x01, arc::kHeaderChecksum, false},
+        {"level 2 extended size", "lh5_l2.lzh", kLevel2FirstExt, 0xFF, arc::kBrokenHeader, false},
+        {"level 3 time", "lh5_l3.lzh", kTime, 0x01, arc::kHeaderChecksum, false},
+        {"level 3 extended size", "lh5_l3.lzh", kLevel3FirstExt, 0x80, arc::kBrokenHeader, false},
+        {"level 3 size-field width", "lh5_l3.lzh", 0, 0x02, arc::kBrokenHeader, false},
+        {"level 2 packed size, past the file", "lh5_l2.lzh", 10, 0x01, arc::kHeaderChecksum, false},
     };
     for (const Row& row : rows) {
         Bytes bytes = fixture(row.name);
@@ -209,13 +213,13 @@ TEST(LzhArchive, cutArchivesFailWhereTheyAreCut) {
     const Bytes tree = fixture("tree_l2.lzh");
     const long lastHeader = static_cast<long>(lastHeaderAt(tree));
     const Row rows[] = {
-        {"inside the first header's fixed part", "lh5_l0.lzh", 12, 0x8017},
-        {"inside the first header's name", "lh5_l0.lzh", 26, 0x8017},
-        {"inside a level 2 extended header", "lh5_l2.lzh", 30, 0x8017},
-        {"inside a later header", "tree_l2.lzh", lastHeader + 10, 0x8017},
-        {"just after a later header's method", "tree_l2.lzh", lastHeader + 22, 0x8017},
-        {"inside the data", "lh5_l0.lzh", -100, 0x801A},
-        {"inside the data of the last member", "tree_l2.lzh", -3, 0x801A},
+        {"inside the first header's fixed part", "lh5_l0.lzh", 12, arc::kBrokenHeader},
+        {"inside the first header's name", "lh5_l0.lzh", 26, arc::kBrokenHeader},
+        {"inside a level 2 extended header", "lh5_l2.lzh", 30, arc::kBrokenHeader},
+        {"inside a later header", "tree_l2.lzh", lastHeader + 10, arc::kBrokenHeader},
+        {"just after a later header's method", "tree_l2.lzh", lastHeader + 22, arc::kBrokenHeader},
+        {"inside the data", "lh5_l0.lzh", -100, arc::kReadError},
+        {"inside the data of the last member", "tree_l2.lzh", -3, arc::kReadError},
         {"before the end mark only", "lh5_l0.lzh", -1, 0},
     };
     for (const Row& row : rows) {
@@ -243,8 +247,10 @@ TEST(LzhArchive, aZeroByteEndsTheArchiveUnlessAHeaderFollowsIt) {
     };
     const Bytes tree = fixture("tree_l2.lzh");
     const Row rows[] = {
-        {"the first header's size byte lost", withByte(fixture("lh5_l2.lzh"), 0, 0), 0x8017},
-        {"a later header's size byte lost", withByte(tree, lastHeaderAt(tree), 0), 0x8017},
+        {"the first header's size byte lost", withByte(fixture("lh5_l2.lzh"), 0, 0),
+         arc::kBrokenHeader},
+        {"a later header's size byte lost", withByte(tree, lastHeaderAt(tree), 0),
+         arc::kBrokenHeader},
         {"padding after the end", followedBy(fixture("lh5_l0.lzh"), Bytes(128, 0x1A)), 0},
         {"zeros after the end", followedBy(fixture("lh5_l0.lzh"), Bytes(1000, 0)), 0},
     };
@@ -295,16 +301,16 @@ TEST_F(LzhCommand, filesThatAreNoLzhArchiveAreToldApart) {
         uint16_t code;
     };
     const Row rows[] = {
-        {"empty file", write("empty.lzh", {}), 0x801B},
-        {"a lone end mark", write("zero.lzh", {0}), 0x801B},
-        {"a ZIP named .lzh", write("zip.lzh", zip), 0x801B},
-        {"text", write("text.lzh", Bytes(3000, 'a')), 0x801B},
-        {"a folder", dir_.string(), 0x8018},
-        {"a missing file", (dir_ / "missing.lzh").string(), 0x8018},
+        {"empty file", write("empty.lzh", {}), arc::kNotArchive},
+        {"a lone end mark", write("zero.lzh", {0}), arc::kNotArchive},
+        {"a ZIP named .lzh", write("zip.lzh", zip), arc::kNotArchive},
+        {"text", write("text.lzh", Bytes(3000, 'a')), arc::kNotArchive},
+        {"a folder", dir_.string(), arc::kCannotOpen},
+        {"a missing file", (dir_ / "missing.lzh").string(), arc::kCannotOpen},
         // A FIFO, and a link named like an archive that points at one: opened without waiting
         // for a writer, and refused.
-        {"a FIFO", fifo("pipe.lzh"), 0x8018},
-        {"a link to a FIFO", link("link.lzh", fifo("pipe2")), 0x8018},
+        {"a FIFO", fifo("pipe.lzh"), arc::kCannotOpen},
+        {"a link to a FIFO", link("link.lzh", fifo("pipe2")), arc::kCannotOpen},
         {"a name with blanks", write("with blanks.lzh", fixture("lh5_l1.lzh")), 0},
     };
     for (const Row& row : rows)

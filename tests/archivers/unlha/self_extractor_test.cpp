@@ -1,5 +1,6 @@
 // Archives behind self-extractor stubs of our own: MS-DOS programs of 30 KB and 300 KB and an
 // X68000 ".X" program, each holding the traps a real stub may hold.
+#include "archivers/common/result_codes.h"
 #include "tests/archivers/unlha/lzh_support.h"
 
 #include "archivers/common/sfx_scan.h"
@@ -73,7 +74,7 @@ TEST(SelfExtractor, archivesBehindStubsAreFoundAndTested) {
         // Damage behind the stub is found, not searched past.
         Bytes broken = file;
         broken[broken.size() - 16] ^= 0x55;
-        EXPECT_EQ(testCode(broken), code(0x800C)) << row.what;
+        EXPECT_EQ(testCode(broken), code(arc::kMemberCrc)) << row.what;
     }
 }
 
@@ -92,12 +93,12 @@ TEST(SelfExtractor, aStubAloneOrAnArchiveTooFarInIsNoArchive) {
     const Bytes alone = stub(30 * 1024, "MZ");
     EXPECT_FALSE(recognised(alone));
     EXPECT_FALSE(structureSound(alone));
-    EXPECT_EQ(testCode(alone), code(0x801B));
+    EXPECT_EQ(testCode(alone), code(arc::kNotArchive));
 
     // The search is bounded; an archive that starts past the bound is not looked for.
     const Bytes far = concat(stub(arc::kSfxScanLimit + 16, "MZ"), fixture("lh5_l1.lzh"));
     EXPECT_FALSE(recognised(far));
-    EXPECT_EQ(testCode(far), code(0x801B));
+    EXPECT_EQ(testCode(far), code(arc::kNotArchive));
 }
 
 TEST(SelfExtractor, aFileThatStartsLikeAHeaderIsNotSearched) {
@@ -113,11 +114,11 @@ TEST(SelfExtractor, aFileThatStartsLikeAHeaderIsNotSearched) {
         uint16_t code;
     };
     const Row rows[] = {
-        {"header size of 0", 0, 0x00, 0x8017},
-        {"checksum", 1, 0x00, 0x8016},
-        {"first dash", 2, 'x', 0x8016},
-        {"second dash", 6, 'x', 0x8016},
-        {"level", 20, 7, 0x8017},
+        {"header size of 0", 0, 0x00, arc::kBrokenHeader},
+        {"checksum", 1, 0x00, arc::kHeaderChecksum},
+        {"first dash", 2, 'x', arc::kHeaderChecksum},
+        {"second dash", 6, 'x', arc::kHeaderChecksum},
+        {"level", 20, 7, arc::kBrokenHeader},
     };
     for (const Row& row : rows) {
         Bytes damaged = file;
@@ -138,12 +139,13 @@ TEST(SelfExtractor, theFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
     };
     const Row rows[] = {
         {"sfx_sound_l0.exe", 0, ""},
-        {"sfx_first_checksum_l0.exe", 0x8016, "header at 2048: checksum is"},
-        {"sfx_first_crc_l2.exe", 0x8016, "header at 2048: header CRC is"},
-        {"sfx_first_method_nuls_l1.exe", 0x8017, "is no method id"},
+        {"sfx_first_checksum_l0.exe", arc::kHeaderChecksum, "header at 2048: checksum is"},
+        {"sfx_first_crc_l2.exe", arc::kHeaderChecksum, "header at 2048: header CRC is"},
+        {"sfx_first_method_nuls_l1.exe", arc::kBrokenHeader, "is no method id"},
         // Cut short: the stub is followed by the start of a header, so it is an LZH archive.
-        {"sfx_cut_in_first_header.exe", 0x8017, "header at 2048: the file ends inside the header"},
-        {"sfx_cut_in_first_data.exe", 0x801A, "the file ends inside the member's data"},
+        {"sfx_cut_in_first_header.exe", arc::kBrokenHeader,
+         "header at 2048: the file ends inside the header"},
+        {"sfx_cut_in_first_data.exe", arc::kReadError, "the file ends inside the member's data"},
     };
     for (const Row& row : rows) {
         const Bytes file = fixture(row.name);
@@ -161,9 +163,9 @@ TEST(SelfExtractor, theFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
         Bytes file = concat(stub(size, "MZ", true), fixture("unknown_method_l0.lzh"));
         ASSERT_EQ(testCode(file), 1);
         file[size + 1] ^= 0x01; // the first header's checksum
-        EXPECT_EQ(testCode(file), code(0x8016)) << size;
+        EXPECT_EQ(testCode(file), code(arc::kHeaderChecksum)) << size;
         file.resize(size + 10);
-        EXPECT_EQ(testCode(file), code(0x8017)) << size;
+        EXPECT_EQ(testCode(file), code(arc::kBrokenHeader)) << size;
         EXPECT_TRUE(recognised(file)) << size;
     }
 }
@@ -187,7 +189,7 @@ TEST(SelfExtractor, otherDataBehindAProgramClaimsNothing) {
     for (const Bytes& data : {zip64Local, oneDash, summed}) {
         const Bytes file = concat(stub(30 * 1024, "MZ", true), data);
         EXPECT_FALSE(recognised(file));
-        EXPECT_EQ(testCode(file), code(0x801B));
+        EXPECT_EQ(testCode(file), code(arc::kNotArchive));
     }
 }
 

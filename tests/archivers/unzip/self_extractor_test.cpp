@@ -2,6 +2,7 @@
 // short is a ZIP, damaged, not "no archive", and mode 0 recognises it so that it is tested.
 #include "archivers/common/format.h"
 #include "archivers/common/report.h"
+#include "archivers/common/result_codes.h"
 #include "archivers/unzip/zip_format.h"
 #include "tests/archivers/common/damage.h"
 #include "tests/support/paths.h"
@@ -50,15 +51,15 @@ TEST(ZipSelfExtractor, CutShortOrDamagedBehindItsStub) {
     };
     const Row rows[] = {
         {"sound", joined(stub(30 * 1024), zip), 0, true, ""},
-        {"cut in the middle", joined(stub(30 * 1024), zip, zip.size() / 2), 0x801A, true,
+        {"cut in the middle", joined(stub(30 * 1024), zip, zip.size() / 2), arc::kReadError, true,
          "the archive starts at 30720, but its end was not found"},
-        {"cut inside the first local header", joined(stub(30 * 1024), zip, 20), 0x801A, true,
-         "local header at 30720: the file ends inside it"},
-        {"cut right after the first local header", joined(stub(300 * 1024), zip, 60), 0x801A, true,
-         "the archive starts at 307200"},
-        {"first local header's signature damaged", joined(stub(30 * 1024), badSignature), 0x8017,
-         true, ""},
-        {"the stub alone", stub(30 * 1024), 0x801B, false, ""},
+        {"cut inside the first local header", joined(stub(30 * 1024), zip, 20), arc::kReadError,
+         true, "local header at 30720: the file ends inside it"},
+        {"cut right after the first local header", joined(stub(300 * 1024), zip, 60),
+         arc::kReadError, true, "the archive starts at 307200"},
+        {"first local header's signature damaged", joined(stub(30 * 1024), badSignature),
+         arc::kBrokenHeader, true, ""},
+        {"the stub alone", stub(30 * 1024), arc::kNotArchive, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,5 @@
 // UNZIP.DLL through its real exported calls, loaded from the build tree as the program loads it.
+#include "archivers/common/result_codes.h"
 #include "tests/archivers/common/dll_test.h"
 
 #include <cstdint>
@@ -55,54 +56,57 @@ const Row kRows[] = {
     {"sfx-adjusted.exe", 1, true, 0},
     {"sfx-unadjusted.exe", 1, true, 0},
     {"sfx-zip64-unadjusted.exe", 1, true, 0},
-    {"stub-only.exe", 0, false, 0x801B, "no end of central directory record"},
+    {"stub-only.exe", 0, false, arc::kNotArchive, "no end of central directory record"},
     // Faults.
-    {"stored-flipped-data.zip", 1, true, 0x800C,
+    {"stored-flipped-data.zip", 1, true, arc::kMemberCrc,
      "member \"text.txt\": CRC-32 of the data is A921A1C7, the directory says CD6EB095"},
-    {"deflate-flipped-data.zip", 1, true, 0x800C,
+    {"deflate-flipped-data.zip", 1, true, arc::kMemberCrc,
      "member \"text.txt\": CRC-32 of the data is B7F3B79F"},
-    {"deflate-invalid-block.zip", 1, true, 0x8014,
+    {"deflate-invalid-block.zip", 1, true, arc::kBrokenData,
      "method 8 data (3805 bytes at 38) does not decode"},
-    {"deflate-claims-4gib.zip", 1, true, 0x800C,
+    {"deflate-claims-4gib.zip", 1, true, arc::kMemberCrc,
      "60393 bytes decoded, the directory says 4294967280"},
-    {"deflate-claims-100-bytes.zip", 1, true, 0x800C,
+    {"deflate-claims-100-bytes.zip", 1, true, arc::kMemberCrc,
      "decodes to more than the 100 bytes the directory says"},
     // A file that claims ZIP is recognised, so a self-extractor cut short is tested, not "no
     // archive".
-    {"truncated.zip", 1, false, 0x801A, "the file is cut short"},
-    {"no-end-record.zip", 1, false, 0x801A, "the file is cut short"},
-    {"central-local-mismatch.zip", 1, false, 0x8017,
+    {"truncated.zip", 1, false, arc::kReadError, "the file is cut short"},
+    {"no-end-record.zip", 1, false, arc::kReadError, "the file is cut short"},
+    {"central-local-mismatch.zip", 1, false, arc::kBrokenHeader,
      "the local header at 0 names another file than the directory"},
     // With the end record and the directory there, a damaged start or a directory that points
     // elsewhere is a damaged ZIP.
-    {"first-local-signature.zip", 1, false, 0x8017, "no local header signature at 0"},
-    {"first-local-zeroed.zip", 1, false, 0x8017, "no local header signature at 0"},
-    {"directory-offset-low.zip", 1, false, 0x8017,
+    {"first-local-signature.zip", 1, false, arc::kBrokenHeader, "no local header signature at 0"},
+    {"first-local-zeroed.zip", 1, false, arc::kBrokenHeader, "no local header signature at 0"},
+    {"directory-offset-low.zip", 1, false, arc::kBrokenHeader,
      "its local header at 9922 and 0 bytes of data overlap what begins at 9958"},
-    {"directory-offset-high.zip", 1, false, 0x8017,
+    {"directory-offset-high.zip", 1, false, arc::kBrokenHeader,
      "the end record's directory (its offset and size) does not lie in front of it"},
-    {"entry-points-at-next-member.zip", 1, false, 0x8017,
+    {"entry-points-at-next-member.zip", 1, false, arc::kBrokenHeader,
      "two entries name the same local header, at 3843"},
     // A stream must end where the member's compressed bytes end.
-    {"deflate-bytes-to-spare.zip", 1, true, 0x8014, "its stream ends 1 byte before its data does"},
-    {"deflate-byte-missing.zip", 1, true, 0x8014, "its data ends before its stream does"},
+    {"deflate-bytes-to-spare.zip", 1, true, arc::kBrokenData,
+     "its stream ends 1 byte before its data does"},
+    {"deflate-byte-missing.zip", 1, true, arc::kBrokenData, "its data ends before its stream does"},
     // Members sharing bytes are found from the directory, before anything is decoded.
-    {"overlapping-bomb.zip", 1, false, 0x8017,
+    {"overlapping-bomb.zip", 1, false, arc::kBrokenHeader,
      "directory entry 0: its local header at 0 and 144 bytes of data overlap what begins at 36"},
     // Local zip64 sizes with 32-bit sizes in the directory: sound when they agree.
     {"sevenzip-from-pipe.zip", 1, true, 0},
-    {"sevenzip-from-pipe-local-size-wrong.zip", 1, false, 0x8017,
+    {"sevenzip-from-pipe-local-size-wrong.zip", 1, false, arc::kBrokenHeader,
      "sizes 60394/3849, the directory CD6EB095 and 60393/3849"},
     // Local flags that contradict the directory; zip64 records on another disk.
-    {"local-flags-encrypted.zip", 1, false, 0x8017, "has flags 0001, the directory 0002"},
-    {"local-flags-descriptor.zip", 1, false, 0x8017, "has flags 0008, the directory 0002"},
-    {"local-flags-ffff.zip", 1, false, 0x8017, "has flags FFFF, the directory 0002"},
-    {"zip64-record-on-disk-1.zip", 1, false, 0x8017,
+    {"local-flags-encrypted.zip", 1, false, arc::kBrokenHeader,
+     "has flags 0001, the directory 0002"},
+    {"local-flags-descriptor.zip", 1, false, arc::kBrokenHeader,
+     "has flags 0008, the directory 0002"},
+    {"local-flags-ffff.zip", 1, false, arc::kBrokenHeader, "has flags FFFF, the directory 0002"},
+    {"zip64-record-on-disk-1.zip", 1, false, arc::kBrokenHeader,
      "the zip64 end record or its locator names another disk"},
-    {"zip64-locator-names-disk-1.zip", 1, false, 0x8017,
+    {"zip64-locator-names-disk-1.zip", 1, false, arc::kBrokenHeader,
      "the zip64 end record or its locator names another disk"},
-    {"empty.zip", 0, false, 0x801B, "no end of central directory record"},
-    {"not-a-zip.zip", 0, false, 0x801B, "no end of central directory record"},
+    {"empty.zip", 0, false, arc::kNotArchive, "no end of central directory record"},
+    {"not-a-zip.zip", 0, false, arc::kNotArchive, "no end of central directory record"},
     {"with blanks/a b.zip", 1, true, 0},
 };
 
@@ -139,29 +143,39 @@ TEST_F(UnzipDll, WhatCannotBeOpened) {
         SCOPED_TRACE(path);
         EXPECT_EQ(checkArchive(path, 0), 0);
         EXPECT_EQ(checkArchive(path, 2), 0);
-        EXPECT_EQ(static_cast<uint16_t>(dll->command(("-t " + path).c_str(), nullptr, 0)), 0x8018);
+        EXPECT_EQ(static_cast<uint16_t>(dll->command(("-t " + path).c_str(), nullptr, 0)),
+                  arc::kCannotOpen);
     }
 }
 
 TEST_F(UnzipDll, OnlyTheTestCommandRuns) {
     const std::string path = fixture("deflate.zip");
     const std::pair<std::string, uint16_t> rows[] = {
-        {"-t " + path, 0},      {"t " + path, 0},      {"-t -q " + path, 0},  {"x " + path, 0x801C},
-        {"-x " + path, 0x801C}, {"d " + path, 0x801C}, {"a " + path, 0x801C}, {path, 0x801C},
-        {"-t", 0x801C},         {"", 0x801C},
+        {"-t " + path, 0},
+        {"t " + path, 0},
+        {"-t -q " + path, 0},
+        {"x " + path, arc::kBadCommand},
+        {"-x " + path, arc::kBadCommand},
+        {"d " + path, arc::kBadCommand},
+        {"a " + path, arc::kBadCommand},
+        {path, arc::kBadCommand},
+        {"-t", arc::kBadCommand},
+        {"", arc::kBadCommand},
     };
     for (const auto& [line, code] : rows) {
         SCOPED_TRACE(line);
         // Only a test command writes its report.
         char output[4] = "abc";
         EXPECT_EQ(static_cast<uint16_t>(dll->command(line.c_str(), output, sizeof output)), code);
-        EXPECT_STREQ(output, code == 0x801C ? "abc" : "ok ");
+        EXPECT_STREQ(output, code == arc::kBadCommand ? "abc" : "ok ");
     }
 }
 
 TEST_F(UnzipDll, CallsFromSeveralThreadsAtOnce) {
-    const std::pair<const char*, uint16_t> work[] = {
-        {"deflate.zip", 0}, {"deflate-flipped-data.zip", 0x800C}, {"bzip2.zip", 0}, {"xz.zip", 0}};
+    const std::pair<const char*, uint16_t> work[] = {{"deflate.zip", 0},
+                                                     {"deflate-flipped-data.zip", arc::kMemberCrc},
+                                                     {"bzip2.zip", 0},
+                                                     {"xz.zip", 0}};
     std::vector<std::thread> threads;
     std::vector<int> wrong(std::size(work), 0);
     for (size_t t = 0; t < std::size(work); ++t) {

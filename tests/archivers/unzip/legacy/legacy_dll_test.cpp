@@ -1,5 +1,6 @@
 // The legacy methods through UNZIP.DLL's real test command: the corpus archives test sound, and a
 // damaged member gives its exact code.
+#include "archivers/common/result_codes.h"
 #include "tests/archivers/common/dll_test.h"
 
 #include <QFile>
@@ -58,14 +59,14 @@ TEST_F(LegacyThroughDll, DamagedMembersGiveTheirCode) {
     const Damage rows[] = {
         // The first code stays a byte, another one: the CRC-32 tells.
         {"shrink first byte", legacyCorpus() + "/example-s.zip", 0,
-         [](uint8_t b) { return static_cast<uint8_t>(b ^ 1); }, 0x800C},
+         [](uint8_t b) { return static_cast<uint8_t>(b ^ 1); }, arc::kMemberCrc},
         // A follower set of 63 bytes, an implode tree of one run, block type 3: broken data.
         {"reduce follower count", legacyCorpus() + "/example-r.zip", 0,
-         [](uint8_t b) { return static_cast<uint8_t>(b | 0x3F); }, 0x8014},
+         [](uint8_t b) { return static_cast<uint8_t>(b | 0x3F); }, arc::kBrokenData},
         {"implode tree size", legacyCorpus() + "/example-i.zip", 0,
-         [](uint8_t) { return uint8_t{0}; }, 0x8014},
+         [](uint8_t) { return uint8_t{0}; }, arc::kBrokenData},
         {"deflate64 block type", ownFixture("deflate64.zip"), 0,
-         [](uint8_t b) { return static_cast<uint8_t>(b | 0x06); }, 0x8014},
+         [](uint8_t b) { return static_cast<uint8_t>(b | 0x06); }, arc::kBrokenData},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
