@@ -33,7 +33,7 @@ const Row kRows[] = {
     {"-t", false, {}, ""},
 };
 
-TEST(ParseCommand, TableOfLines) {
+TEST(ParseCommand, EachLineGivesItsOptionsAndPathOrNoTest) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string("line \"") + row.line + "\"");
         auto parsed = arc::parseCommand(row.line);

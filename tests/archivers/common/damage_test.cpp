@@ -31,7 +31,7 @@ TEST(Damage, TinyInputStillChangesOneByteAtMost) {
     EXPECT_TRUE(arc::test::damaged({}, rng).empty());
 }
 
-TEST(Damage, ResultCodes) {
+TEST(Damage, OnlyCountsAndLibraryErrorsAreResultCodes) {
     const std::pair<uint16_t, bool> rows[] = {{0, true},       {1, true},      {32767, true},
                                               {0x8004, false}, {0x8005, true}, {0x802B, true},
                                               {0x802C, false}, {0xFFFF, false}};

@@ -96,7 +96,7 @@ TEST_F(Exports, VersionAndBackgroundMode) {
     EXPECT_EQ(ScriptGetRunning(), 0);
 }
 
-TEST_F(Exports, CheckArchiveModes) {
+TEST_F(Exports, EachModeAnswersFromRecognitionAndStructure) {
     struct Row {
         bool recognised;
         arc::Outcome structure;
@@ -126,7 +126,7 @@ TEST_F(Exports, CheckArchiveOfWhatCannotBeOpenedIsZero) {
     EXPECT_EQ(script.calls, 0);
 }
 
-TEST_F(Exports, CommandResults) {
+TEST_F(Exports, EachCommandLineGivesItsCodeAndReport) {
     struct Row {
         std::string line;
         arc::TestResult result;

@@ -40,7 +40,7 @@ Decoded decode(const char* method, const Bytes& data, uint64_t outSize, size_t s
     return {outcome, sink.bytes, unlha::crc16(0, sink.bytes.data(), sink.bytes.size())};
 }
 
-TEST(LhDecode, knowsTheMethodsItDecodes) {
+TEST(LhDecode, KnowsTheMethodsItDecodes) {
     struct Row {
         const char* method;
         bool known;
@@ -57,7 +57,7 @@ TEST(LhDecode, knowsTheMethodsItDecodes) {
     }
 }
 
-TEST(LhDecode, wholeStreamsGiveTheOriginalAndItsCrc) {
+TEST(LhDecode, WholeStreamsGiveTheOriginalAndItsCrc) {
     const Bytes text = fixture("words.txt");
     ASSERT_EQ(text.size(), 5593u);
     for (const char* method : {"-lh5-", "-lh7-"}) {
@@ -70,7 +70,7 @@ TEST(LhDecode, wholeStreamsGiveTheOriginalAndItsCrc) {
     }
 }
 
-TEST(LhDecode, endsEveryShortOrBrokenStreamWithTheRightOutcome) {
+TEST(LhDecode, EndsEveryShortOrBrokenStreamWithTheRightOutcome) {
     const Bytes text = fixture("words.txt");
     const Bytes lh5 = fixture("words.lh5");
     const Bytes garbage(4096, 0xff);

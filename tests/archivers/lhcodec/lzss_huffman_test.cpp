@@ -107,7 +107,7 @@ uint32_t storedCrcOf(const Stream& s, const Bytes& bytes) {
                      : unlha::crc16(0, bytes.data(), bytes.size());
 }
 
-TEST(LzssHuffman, decodesEveryMethodAsLiblhasaDoesWithTheStoredCrc) {
+TEST(LzssHuffman, DecodesEveryMethodAsLiblhasaDoesWithTheStoredCrc) {
     const std::vector<Stream> all = streams();
     ASSERT_GE(all.size(), 21u);
     arc::LhDecoder lzh;
@@ -128,7 +128,7 @@ TEST(LzssHuffman, decodesEveryMethodAsLiblhasaDoesWithTheStoredCrc) {
 }
 
 // A stream must end in its range's last byte: one byte more or less is damage.
-TEST(LzssHuffman, aStreamThatEndsBeforeOrAfterItsRangeIsDamage) {
+TEST(LzssHuffman, AStreamThatEndsBeforeOrAfterItsRangeIsDamage) {
     arc::LhDecoder lzh;
     arc::LzssHuffmanDecoder arj;
     for (const Stream& s : streams()) {
@@ -142,7 +142,7 @@ TEST(LzssHuffman, aStreamThatEndsBeforeOrAfterItsRangeIsDamage) {
 }
 
 // One repeated byte, many times the window: every match reaches one byte back.
-TEST(LzssHuffman, aLongRunOfOneByteDecodesWhole) {
+TEST(LzssHuffman, ALongRunOfOneByteDecodesWhole) {
     arc::LhDecoder lzh;
     arc::LzssHuffmanDecoder arj;
     for (const Stream& s : streams()) {
@@ -154,7 +154,7 @@ TEST(LzssHuffman, aLongRunOfOneByteDecodesWhole) {
     }
 }
 
-TEST(LzssHuffman, damagedStreamsGiveAResultAndLiblhasasBytesWhenSound) {
+TEST(LzssHuffman, DamagedStreamsGiveAResultAndLiblhasasBytesWhenSound) {
     arc::LhDecoder lzh;
     arc::LzssHuffmanDecoder arj;
     std::mt19937 rng(18);

@@ -67,7 +67,7 @@ void flipMiddleOfText(Bytes& b) {
     b[t.dataOffset + t.compressedSize / 2] ^= 0x10;
 }
 
-TEST(ArjFormat, FlippedDataByte) {
+TEST(ArjFormat, AFlippedDataByteFailsTheMemberCrc) {
     runRows({
         {"flipped data byte", "method0.arj", flipMiddleOfText, arc::kMemberCrc, true},
         {"flipped data byte", "method1.arj", flipMiddleOfText, arc::kMemberCrc, true},
@@ -85,7 +85,7 @@ void halveTextData(Bytes& b) {
     patchHeader32(b, t, kCompressedSize, t.compressedSize / 2);
 }
 
-TEST(ArjFormat, MemberLengthAndCrc) {
+TEST(ArjFormat, WrongMemberSizesFailWithoutAllocatingByThem) {
     runRows({
         {"compressed size halved", "method4.arj", halveTextData, arc::kBrokenData, false},
         {"compressed size halved", "method1.arj", halveTextData, arc::kMemberCrc, false},
@@ -150,7 +150,7 @@ TEST(ArjFormat, StreamsEndWhereTheirDataEnds) {
     });
 }
 
-TEST(ArjFormat, DamagedHeaders) {
+TEST(ArjFormat, DamagedHeadersGiveTheirCode) {
     runRows({
         {"flipped byte in a member's name", "method1.arj",
          [](Bytes& b) { b[member(b, kData).offset + 4 + 46] ^= 0x01; }, arc::kHeaderChecksum, false,
@@ -214,7 +214,7 @@ TEST(ArjFormat, SoundExtendedHeaderIsPassedOver) {
 }
 
 // Where `arj t` itself crashes on a cut archive, the library must give the read error.
-TEST(ArjFormat, Truncated) {
+TEST(ArjFormat, ArchivesCutAnywhereFailWithTheirCode) {
     runRows({
         {"only the header id left", "method1.arj", [](Bytes& b) { b.resize(2); }, arc::kReadError,
          false},
@@ -242,7 +242,7 @@ TEST(ArjFormat, Truncated) {
 }
 
 // Members we cannot check are skipped and counted; the others are still tested.
-TEST(ArjFormat, SkippedMembers) {
+TEST(ArjFormat, MembersItCannotDecodeAreSkippedAndCounted) {
     runRows({
         {"unknown method", "method1.arj",
          [](Bytes& b) { patchHeader(b, member(b, kText), kMethod, {7}); }, 1, true},
@@ -265,7 +265,7 @@ TEST(ArjFormat, SkippedMembers) {
     });
 }
 
-TEST(ArjFormat, NotAnArchive) {
+TEST(ArjFormat, OtherFilesAreNoArjArchive) {
     struct Row {
         const char* name;
         Bytes bytes;
@@ -290,7 +290,7 @@ Bytes joined(Bytes stub, const Bytes& archive) {
 
 // ARJ's own search finds the archive behind a stub, passing over false header ids, within the
 // first MiB of the file.
-TEST(ArjFormat, SelfExtractors) {
+TEST(ArjFormat, ArchivesBehindAStubAreFoundWithinTheFirstMiB) {
     Bytes damagedMain = fixture("method1.arj");
     damagedMain[4 + 8] ^= 0x01;
     // The same with the empty file as first member: past it the walk would find the next header

@@ -31,13 +31,13 @@ class UnarjDll : public arc::test::DllTest<ARJ> {
     QTemporaryDir dir;
 };
 
-TEST_F(UnarjDll, VersionAndIdle) {
+TEST_F(UnarjDll, IsVersionOneHundredAndIdle) {
     EXPECT_EQ(dll->getVersion(), 100);
     dll->setBackGroundMode(-1);
     EXPECT_EQ(dll->getRunning(), 0);
 }
 
-TEST_F(UnarjDll, ChecksFiles) {
+TEST_F(UnarjDll, EachFileGetsItsAnswerFromAllThreeCalls) {
     Bytes flipped = fixture("method0.arj");
     flipped[blocks(flipped).at(1).dataOffset + 7] ^= 0x01;
     std::filesystem::create_directory(dir.filePath("a folder.arj").toStdString());

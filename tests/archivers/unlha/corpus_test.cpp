@@ -27,7 +27,7 @@ bool isLibraryError(int16_t code) {
     return bits >= arc::kFirstLibraryError && bits <= arc::kLastLibraryError;
 }
 
-TEST_F(UnlhaDll, isVersionOneHundredAndTestsAFixture) {
+TEST_F(UnlhaDll, IsVersionOneHundredAndTestsAFixture) {
     EXPECT_EQ(dll->getVersion(), 100);
     const std::string fixture =
         (sourceDir() + "/tests/archivers/unlha/fixtures/lh5_l2.lzh").toStdString();
@@ -36,7 +36,7 @@ TEST_F(UnlhaDll, isVersionOneHundredAndTestsAFixture) {
     EXPECT_EQ(checkArchive(fixture, 0), 1);
 }
 
-TEST_F(UnlhaDll, answersEveryRealArchiveAsItsManifestSays) {
+TEST_F(UnlhaDll, AnswersEveryRealArchiveAsItsManifestSays) {
     const std::string dir = (corpusDir() + "/lzh-real").toStdString();
     std::ifstream manifest(dir + "/MANIFEST.tsv");
     if (!manifest) GTEST_SKIP() << "no real LZH archives here: " << dir << " is absent";

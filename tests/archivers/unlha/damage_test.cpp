@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(LzhDamage, damagedArchivesNeverCrashHangOrGiveAStrayCode) {
+TEST(LzhDamage, DamagedArchivesNeverCrashHangOrGiveAStrayCode) {
     std::vector<std::string> fixtures;
     for (const char* name : {"lh0_l0.lzh", "lh1_l1.lzh", "lh5_l2.lzh", "lh7_l3.lzh", "lzs_l0.lzh",
                              "lz5_l0.lzh", "tree_l1.lzh", "unknown_method_l0.lzh"})

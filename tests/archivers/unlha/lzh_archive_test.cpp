@@ -29,7 +29,7 @@ const char* const kSound[] = {
     "no_end_mark_l0.lzh", "os9_l2.lzh",
 };
 
-TEST(LzhArchive, everySoundArchivePassesAllThreeChecks) {
+TEST(LzhArchive, EverySoundArchivePassesAllThreeChecks) {
     for (const char* name : kSound) {
         const Bytes bytes = fixture(name);
         ASSERT_FALSE(bytes.empty()) << name;
@@ -39,7 +39,7 @@ TEST(LzhArchive, everySoundArchivePassesAllThreeChecks) {
     }
 }
 
-TEST(LzhArchive, membersOfAMethodNothingDecodesAreSkippedAndCounted) {
+TEST(LzhArchive, MembersOfAMethodNothingDecodesAreSkippedAndCounted) {
     struct Row {
         const char* name;
         int16_t code;
@@ -59,7 +59,7 @@ TEST(LzhArchive, membersOfAMethodNothingDecodesAreSkippedAndCounted) {
     EXPECT_EQ(testCode(bytes), code(arc::kMemberCrc));
 }
 
-TEST(LzhArchive, faultyHeadersGiveTheirCodeAndReason) {
+TEST(LzhArchive, FaultyHeadersGiveTheirCodeAndReason) {
     struct Row {
         const char* name;
         uint16_t code;
@@ -104,7 +104,7 @@ TEST(LzhArchive, faultyHeadersGiveTheirCodeAndReason) {
 // late, on the 0 high byte of its size, which reads as the end of the archive. The first member's
 // stream ends a byte before its data does, and that is damage, so the members it hides are never
 // passed unchecked. The headers alone cannot tell.
-TEST(LzhArchive, aStreamMustEndWhereItsPackedDataEnds) {
+TEST(LzhArchive, AStreamMustEndWhereItsPackedDataEnds) {
     const Bytes bytes = fixture("packed_one_more_l2.lzh");
     ASSERT_FALSE(bytes.empty());
     arc::ReportScope report;
@@ -131,7 +131,7 @@ Bytes withBytesToSpare(Bytes bytes, uint32_t spare) {
 
 // The same rule for every method we decode. Our decoders see a single byte to spare; liblhasa's
 // (-lh1-, -lzs-, -lz5-) read a few bytes ahead, so only more than those is seen there.
-TEST(LzhArchive, everyMethodsStreamMustTakeAllItsPackedBytes) {
+TEST(LzhArchive, EveryMethodsStreamMustTakeAllItsPackedBytes) {
     struct Row {
         const char* name;
         uint32_t spare;
@@ -155,7 +155,7 @@ size_t lastHeaderAt(const Bytes& bytes) {
     return static_cast<size_t>(it - bytes.begin()) - 2;
 }
 
-TEST(LzhArchive, damageGivesTheCodeOfWhereItIs) {
+TEST(LzhArchive, DamageGivesTheCodeOfWhereItIs) {
     struct Row {
         const char* what;
         const char* name;
@@ -203,7 +203,7 @@ TEST(LzhArchive, damageGivesTheCodeOfWhereItIs) {
     }
 }
 
-TEST(LzhArchive, cutArchivesFailWhereTheyAreCut) {
+TEST(LzhArchive, CutArchivesFailWhereTheyAreCut) {
     struct Row {
         const char* what;
         const char* name;
@@ -231,7 +231,7 @@ TEST(LzhArchive, cutArchivesFailWhereTheyAreCut) {
     }
 }
 
-TEST(LzhArchive, aZeroByteEndsTheArchiveUnlessAHeaderFollowsIt) {
+TEST(LzhArchive, AZeroByteEndsTheArchiveUnlessAHeaderFollowsIt) {
     struct Row {
         const char* what;
         Bytes bytes;
@@ -292,7 +292,7 @@ class LzhCommand : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
-TEST_F(LzhCommand, filesThatAreNoLzhArchiveAreToldApart) {
+TEST_F(LzhCommand, FilesThatAreNoLzhArchiveAreToldApart) {
     const Bytes zip = {'P', 'K', 3, 4, 20, 0, 0, 0, 0, 0, 0, 0,   0,   0, 0, 0, 0, 0, 0,
                        0,   0,   0, 0, 0,  0, 0, 0, 0, 0, 0, 'P', 'K', 5, 6, 0, 0, 0, 0};
     struct Row {

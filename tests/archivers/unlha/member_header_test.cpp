@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(Crc16, isLhasArcCrc) {
+TEST(Crc16, IsLhasArcCrc) {
     const char* check = "123456789";
     EXPECT_EQ(unlha::crc16(0, reinterpret_cast<const uint8_t*>(check), 9), 0xBB3D);
     EXPECT_EQ(unlha::crc16(0, nullptr, 0), 0);
@@ -32,7 +32,7 @@ uint16_t crc16BitByBit(uint16_t crc, const uint8_t* data, size_t len) {
 
 // Short inputs go byte and word-wise, long ones fold sixteen bytes at a time: every length around
 // the steps, from every start value and alignment, gives the CRC of the definition.
-TEST(Crc16, everyLengthAndStartGiveTheCrcOfTheDefinition) {
+TEST(Crc16, EveryLengthAndStartGiveTheCrcOfTheDefinition) {
     std::mt19937 rng(16);
     std::vector<uint8_t> bytes(70001);
     for (uint8_t& b : bytes)
@@ -54,7 +54,7 @@ std::string lead(const char* method, uint8_t level) {
     return bytes;
 }
 
-TEST(MemberHeader, theQuickLookWantsAMethodAndALevel) {
+TEST(MemberHeader, TheQuickLookWantsAMethodAndALevel) {
     struct Row {
         std::string bytes;
         bool looks;  // for the self-extractor scan

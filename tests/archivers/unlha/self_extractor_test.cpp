@@ -48,7 +48,7 @@ Bytes concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-TEST(SelfExtractor, archivesBehindStubsAreFoundAndTested) {
+TEST(SelfExtractor, ArchivesBehindStubsAreFoundAndTested) {
     struct Row {
         const char* what;
         size_t stubSize;
@@ -78,7 +78,7 @@ TEST(SelfExtractor, archivesBehindStubsAreFoundAndTested) {
     }
 }
 
-TEST(SelfExtractor, aDosHeaderThatLooksLikeAMethodIsStillSearchedPast) {
+TEST(SelfExtractor, ADosHeaderThatLooksLikeAMethodIsStillSearchedPast) {
     // A relocation count of 45 puts a dash where a method ends, and an entry point of 0 a level
     // byte of 0; the file is still a program, not a broken archive.
     Bytes file = concat(stub(30 * 1024, "MZ"), fixture("lh5_l1.lzh"));
@@ -89,7 +89,7 @@ TEST(SelfExtractor, aDosHeaderThatLooksLikeAMethodIsStillSearchedPast) {
     EXPECT_EQ(testCode(file), 0);
 }
 
-TEST(SelfExtractor, aStubAloneOrAnArchiveTooFarInIsNoArchive) {
+TEST(SelfExtractor, AStubAloneOrAnArchiveTooFarInIsNoArchive) {
     const Bytes alone = stub(30 * 1024, "MZ");
     EXPECT_FALSE(recognised(alone));
     EXPECT_FALSE(structureSound(alone));
@@ -101,7 +101,7 @@ TEST(SelfExtractor, aStubAloneOrAnArchiveTooFarInIsNoArchive) {
     EXPECT_EQ(testCode(far), code(arc::kNotArchive));
 }
 
-TEST(SelfExtractor, aFileThatStartsLikeAHeaderIsNotSearched) {
+TEST(SelfExtractor, AFileThatStartsLikeAHeaderIsNotSearched) {
     // With its first header's checksum wrong, a plain archive is broken: the second member
     // behind it must not be taken for the start of a self-extractor's archive.
     Bytes file = concat(fixture("lh5_l0.lzh"), fixture("lh7_l0.lzh"));
@@ -131,7 +131,7 @@ TEST(SelfExtractor, aFileThatStartsLikeAHeaderIsNotSearched) {
 // A stub whose header tells where the program ends, then the archive (make-fixtures.py): the
 // first header there is judged where it is, so its damage is found, never searched past to the
 // next member; a copy of a damaged header inside the stub stays the stub's text.
-TEST(SelfExtractor, theFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
+TEST(SelfExtractor, TheFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
     struct Row {
         const char* name;
         uint16_t code;
@@ -173,7 +173,7 @@ TEST(SelfExtractor, theFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
 // Behind a program, data of another kind is no damaged LZH archive, though a byte of it reads as
 // a method's dash and another as a level (a zip64 local header's "version 4.5" is 0x2D), or its
 // checksum happens to match: LZH is the first library a self-extractor is offered to.
-TEST(SelfExtractor, otherDataBehindAProgramClaimsNothing) {
+TEST(SelfExtractor, OtherDataBehindAProgramClaimsNothing) {
     Bytes zip64Local{'P', 'K', 3, 4, 45, 0, 0, 0, 8, 0};
     zip64Local.resize(200, 0);
     Bytes oneDash(200, 0x20);

@@ -110,7 +110,7 @@ const Row kRows[] = {
     {"with blanks/a b.zip", 1, true, 0},
 };
 
-TEST_F(UnzipDll, EveryFixture) {
+TEST_F(UnzipDll, EveryFixtureGetsItsAnswerFromAllThreeCalls) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         const std::string path = fixture(row.name);
@@ -136,7 +136,7 @@ TEST_F(UnzipDll, EveryFixture) {
     }
 }
 
-TEST_F(UnzipDll, WhatCannotBeOpened) {
+TEST_F(UnzipDll, AMissingFileOrAFolderCannotBeOpened) {
     const std::string folder = fixture("");
     const std::string missing = fixture("missing.zip");
     for (const std::string& path : {folder, missing}) {
