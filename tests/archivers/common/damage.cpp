@@ -1,6 +1,7 @@
 #include "tests/archivers/common/damage.h"
 
 #include "archivers/common/report.h"
+#include "archivers/common/result_codes.h"
 
 #include <chrono>
 #include <fstream>
@@ -28,7 +29,7 @@ std::vector<uint8_t> damaged(const std::vector<uint8_t>& original, std::mt19937&
 
 bool isResultCode(int16_t code) {
     const auto bits = static_cast<uint16_t>(code);
-    return code >= 0 || (bits >= 0x8005 && bits <= 0x802B);
+    return code >= 0 || (bits >= arc::kFirstLibraryError && bits <= arc::kLastLibraryError);
 }
 
 void runDamageLoop(const FormatDescriptor& format, const std::vector<std::string>& fixtures,
