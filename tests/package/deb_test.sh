@@ -27,8 +27,9 @@ done
 
 root=$work/root
 dpkg -x "$deb" "$root"
-for file in usr/bin/tessarine usr/bin/tessarine-check usr/lib/tessarine/UNLHA.DLL \
-  usr/lib/tessarine/UNZIP.DLL usr/lib/tessarine/UNARJ.DLL usr/share/tessarine/TESSAR.HLP \
+for file in usr/bin/tessarine usr/bin/tessarine-check usr/lib/tessarine/tessarine-worker \
+  usr/lib/tessarine/UNLHA.DLL usr/lib/tessarine/UNZIP.DLL usr/lib/tessarine/UNARJ.DLL \
+  usr/share/tessarine/TESSAR.HLP \
   usr/share/applications/tessarine.desktop usr/share/icons/hicolor/scalable/apps/tessarine.svg; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
