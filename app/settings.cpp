@@ -12,13 +12,13 @@ namespace {
 struct CurrentFolder {};
 
 // The field of the record a key fills; its type is the key's type.
-using Field = std::variant<bool*, int16_t*, QString*>;
+using Field = std::variant<bool*, int16_t*, int32_t*, QString*>;
 
 // One stored key: its name, its default (of the field's type, or CurrentFolder for a folder) and
 // the field it fills.
 struct SettingKey {
     QStringView name;
-    std::variant<bool, int16_t, QStringView, CurrentFolder> fallback;
+    std::variant<bool, int16_t, int32_t, QStringView, CurrentFolder> fallback;
     Field (*field)(Settings&);
 };
 
@@ -52,7 +52,7 @@ const SettingKey kSettingKeys[] = {
     {u"Font_Bold", false, [](Settings& s) -> Field { return &s.Font_Bold; }},
     {u"Font_Italic", false, [](Settings& s) -> Field { return &s.Font_Italic; }},
     {u"Jobs", int16_t{0}, [](Settings& s) -> Field { return &s.Jobs; }},
-    {u"Check_Limit", int16_t{600}, [](Settings& s) -> Field { return &s.Check_Limit; }},
+    {u"Check_Limit", int32_t{600}, [](Settings& s) -> Field { return &s.Check_Limit; }},
 };
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
@@ -77,6 +77,7 @@ void loadKey(const SettingKey& key, Settings& settings, const SettingsStore& sto
         Overloaded{
             [&](bool* b) { *b = readBool(store, name, std::get<bool>(key.fallback)); },
             [&](int16_t* i) { *i = readInt16(store, name, std::get<int16_t>(key.fallback)); },
+            [&](int32_t* i) { *i = readInt(store, name, std::get<int32_t>(key.fallback)); },
             [&](QString* text) { *text = store.read(name, textDefault(key)); },
         },
         key.field(settings));
@@ -87,6 +88,7 @@ void saveKey(const SettingKey& key, Settings& settings, SettingsStore& store) {
     std::visit(Overloaded{
                    [&](bool* b) { writeBool(store, name, *b); },
                    [&](int16_t* i) { writeInt(store, name, *i); },
+                   [&](int32_t* i) { writeInt(store, name, *i); },
                    [&](QString* text) { store.write(name, *text); },
                },
                key.field(settings));

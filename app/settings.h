@@ -37,7 +37,7 @@ struct Settings {
     bool Font_Bold = false;
     bool Font_Italic = false;
     int16_t Jobs = 0;          // worker processes of a run; 0 = one a core
-    int16_t Check_Limit = 600; // seconds one archive may take; 0 = no limit
+    int32_t Check_Limit = 600; // seconds one archive may take; 0 = no limit (a day and more fit)
 
     FormatRecord& operator[](Format f) { return formats[f]; }
     const FormatRecord& operator[](Format f) const { return formats[f]; }

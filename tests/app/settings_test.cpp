@@ -302,6 +302,31 @@ TEST_F(SettingsTest, FontSizeOutside16BitsGivesTheDefault) {
     }
 }
 
+// The time limit is in seconds: a day, or a week, must not fall back to the default.
+TEST_F(SettingsTest, CheckLimitTakesSecondsBeyond16Bits) {
+    const std::pair<const char*, int32_t> rows[] = {{"86400", 86400},
+                                                    {"604800", 604800},
+                                                    {"2147483647", 2147483647},
+                                                    {"2147483648", 600},
+                                                    {"0", 0}};
+    for (const auto& [seconds, expected] : rows) {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Tessarine Win16]\nCheck_Limit=") + seconds + "\n");
+        file.close();
+        EXPECT_EQ(load().Check_Limit, expected) << seconds;
+    }
+    Settings day = load();
+    day.Check_Limit = 86400;
+    QFile::remove(path_);
+    {
+        SettingsStore store(path_);
+        Setting_Save(day, store);
+        ASSERT_TRUE(store.commit());
+    }
+    EXPECT_EQ(load().Check_Limit, 86400);
+}
+
 TEST_F(SettingsTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
     Settings changed = load();
     {
