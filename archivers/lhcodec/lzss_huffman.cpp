@@ -426,6 +426,10 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
                 break;
             }
             const size_t distance = offset + 1;
+            if (distance > method.maxDistance) {
+                broken = "a match reaches farther back than the method's dictionary";
+                break;
+            }
             if (distance > pos + origin) {
                 // Reaching before the member's first byte: LHA's window starts out as spaces.
                 const uint64_t at = pos + origin;

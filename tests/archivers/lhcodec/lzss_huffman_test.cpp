@@ -2,6 +2,7 @@
 // the same bytes and the CRC their archives stored, for every method; and on the same streams
 // damaged at random, a result from ours every time, and liblhasa's bytes whenever ours says Ok.
 #include "archivers/common/crc32.h"
+#include "archivers/common/report.h"
 #include "archivers/lhcodec/lh_decode.h"
 #include "archivers/lhcodec/lzss_huffman.h"
 #include "archivers/unlha/crc16.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <lha_decoder.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -151,6 +153,39 @@ TEST(LzssHuffman, ALongRunOfOneByteDecodesWhole) {
         const Decoded ours = decodeOurs(lzh, arj, s, s.packed);
         EXPECT_EQ(ours.outcome, Outcome::Ok);
         EXPECT_TRUE(ours.bytes == Bytes(s.size, 0x41));
+    }
+}
+
+// A match reaches no farther back than the method's dictionary: -lh7-'s own streams reach past
+// ARJ's 26 624 bytes, so read as ARJ they are damage, however well the window could serve them.
+TEST(LzssHuffman, AMatchBeyondTheDictionaryIsDamage) {
+    const struct {
+        const char* file;
+        arc::LzssHuffmanMethod method;
+        Outcome outcome;
+    } rows[] = {
+        {"mixed.lh7", arc::kLh7, Outcome::Ok},
+        {"mixed.lh7", arc::kArjLz, Outcome::MemberCrc},
+        {"mixed.arj1", arc::kArjLz, Outcome::Ok},
+    };
+    std::vector<Stream> all = streams();
+    arc::LzssHuffmanDecoder decoder;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + (row.method.maxDistance == 26624 ? " as ARJ" : ""));
+        const auto s = std::find_if(all.begin(), all.end(),
+                                    [&](const Stream& st) { return st.file == row.file; });
+        ASSERT_NE(s, all.end());
+        auto src = arc::memorySource(s->packed.data(), s->packed.size());
+        arc::InputStream in(*src, 0, s->packed.size());
+        CollectSink sink;
+        arc::ReportScope report;
+        EXPECT_EQ(decoder.decode(row.method, in, s->size, sink), row.outcome);
+        if (row.outcome != Outcome::Ok) {
+            EXPECT_NE(report.reason(row.outcome).find("farther back than the method's dictionary"),
+                      std::string::npos)
+                << report.reason(row.outcome);
+            EXPECT_LT(sink.bytes.size(), s->size);
+        }
     }
 }
 
