@@ -2,6 +2,7 @@
 
 #include "check/archiver.h"
 #include "util/file_name.h"
+#include "util/file_system.h"
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -50,6 +51,17 @@ PoolOptions poolOptions(const Settings& settings) {
     return options;
 }
 
+QString workerExecutable(const PoolOptions& options) {
+    return options.workerPath.isEmpty() ? SysDir_Get() + QStringLiteral("/tessarine-worker")
+                                        : options.workerPath;
+}
+
+WorkerFault workerFault(const QString& path) {
+    if (!isFile(path)) return WorkerFault::Missing;
+    if (::access(encodeFileName(path).constData(), X_OK) != 0) return WorkerFault::NotExecutable;
+    return WorkerFault::None;
+}
+
 int availableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -64,8 +76,7 @@ int workerCount(int jobs, qsizetype archives) {
 
 WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int workers)
     : options_(options), workers_(size_t(std::max(1, workers))) {
-    if (options_.workerPath.isEmpty())
-        options_.workerPath = SysDir_Get() + QStringLiteral("/tessarine-worker");
+    options_.workerPath = workerExecutable(options_);
     if (options_.libraryFolder.isEmpty()) options_.libraryFolder = SysDir_Get();
     worker::Setup setup;
     setup.libraryFolder = encodeFileName(options_.libraryFolder);

@@ -28,6 +28,14 @@ struct PoolOptions {
 // The options the settings give: Jobs, and Check_Limit (a time below 0 is the default).
 PoolOptions poolOptions(const Settings& settings);
 
+// The worker executable a pool with these options starts.
+QString workerExecutable(const PoolOptions& options);
+
+// Why no worker can be started from the file at `path`. Without workers a run checks nothing,
+// and each archive would fail as if its library had died: the run must not start.
+enum class WorkerFault { None, Missing, NotExecutable };
+WorkerFault workerFault(const QString& path);
+
 // The cores this process may run on (its affinity mask), at least 1.
 int availableCores();
 // The number of workers for a run over `archives` archives: the jobs asked for (or the cores),

@@ -51,8 +51,9 @@ standard error: archives checked, passed, failed, moved to the output folder, an
 
 Exit status: 0 every archive passed (as in the window, skipped files count as passed), 1 some
 archive failed its check, moved to the output folder or not (a file that cannot be opened fails
-too), 2 usage error, or a path that is neither a file nor a folder that can be read (the reason
-goes to standard error).
+too), 2 usage error, a path that is neither a file nor a folder that can be read, or a worker
+program (tessarine-worker beside the libraries) that is missing or cannot be run (the reason goes
+to standard error).
 
 Names need not be UTF-8: each byte that is not part of valid UTF-8 is shown as \xNN.
 )";
@@ -181,6 +182,17 @@ int main(int argc, char** argv) {
     if (options->jobs) pool.jobs = *options->jobs;
     if (options->limit) pool.timeLimit = std::chrono::seconds(*options->limit);
     if (options->verbose) pool.reportSize = INT16_MAX;
+    // An installation without its worker could check nothing: every archive would seem to have
+    // crashed its library.
+    const QString worker = workerExecutable(pool);
+    if (const WorkerFault fault = workerFault(worker); fault != WorkerFault::None) {
+        printLine(stderr,
+                  (fault == WorkerFault::Missing
+                       ? QStringLiteral("tessarine-check: the worker program is missing: ")
+                       : QStringLiteral("tessarine-check: cannot run the worker program: ")) +
+                      worker);
+        return kUsageError;
+    }
     ConsoleHost host;
     QElapsedTimer clock;
     clock.start();

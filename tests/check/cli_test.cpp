@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -58,11 +59,13 @@ class CliTest : public ::testing::Test {
             ini.write(encodeFileName(key) + '\n'); // a folder key keeps its name's bytes
     }
 
-    Output run(QStringList args, bool withSettings = true) {
+    // Runs the built program, or `program` (a copy of it elsewhere).
+    Output run(QStringList args, bool withSettings = true, const QString& program = {}) {
         if (withSettings) args = QStringList{"--settings", path("TESSAR.INI")} + args;
         // QProcess would hand the arguments over as UTF-8 and lose a name that is not: the child
         // runs the program with each argument's own bytes.
-        std::vector<QByteArray> bytes{encodeFileName(buildDir() + u"/bin/tessarine-check"_qs)};
+        std::vector<QByteArray> bytes{
+            encodeFileName(program.isEmpty() ? buildDir() + u"/bin/tessarine-check"_qs : program)};
         for (const QString& arg : args)
             bytes.push_back(encodeFileName(arg));
         std::vector<char*> argv;
@@ -311,6 +314,50 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAReason) {
         EXPECT_EQ(out.exitCode, 2);
         EXPECT_TRUE(out.lines.isEmpty()) << "nothing is checked";
         EXPECT_TRUE(out.errors.contains(QString::fromUtf8(row.reason))) << out.errors.toStdString();
+    }
+}
+
+// An installation whose worker program is missing, or is there but cannot be run, checks
+// nothing: the reason names the file, where every archive would fail as if its library had died.
+TEST_F(CliTest, AWorkerThatIsMissingOrCannotRunIsAnErrorNamingIt) {
+    const QString lib = path(u"tree/lib/tessarine"_qs);
+    ASSERT_TRUE(QDir().mkpath(path(u"tree/bin"_qs)) && QDir().mkpath(lib));
+    const QString program = path(u"tree/bin/tessarine-check"_qs);
+    ASSERT_TRUE(QFile::copy(buildDir() + u"/bin/tessarine-check"_qs, program));
+    for (const char* name : {"UNZIP.DLL", "UNLHA.DLL", "UNARJ.DLL"})
+        ASSERT_TRUE(QFile::link(archiverDir() + u'/' + QString::fromLatin1(name),
+                                lib + u'/' + QString::fromLatin1(name)));
+    const QString worker = QFileInfo(lib).canonicalFilePath() + u"/tessarine-worker"_qs;
+    const struct {
+        const char* name;
+        std::function<bool()> install;
+        int exitCode;
+        const char* reason; // nothing: the run goes on
+    } rows[] = {
+        {"missing", [] { return true; }, 2, "tessarine-check: the worker program is missing: "},
+        {"not executable",
+         [&] {
+             QFile file(worker);
+             return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n") > 0;
+         },
+         2, "tessarine-check: cannot run the worker program: "},
+        {"the real one",
+         [&] { return QFile::link(buildDir() + u"/lib/tessarine/tessarine-worker"_qs, worker); }, 0,
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(worker);
+        ASSERT_TRUE(row.install());
+        const Output out = run({path(u"good.zip"_qs)}, true, program);
+        EXPECT_EQ(out.exitCode, row.exitCode) << out.errors.toStdString();
+        if (row.reason) {
+            EXPECT_TRUE(out.lines.isEmpty()) << "nothing is checked";
+            EXPECT_EQ(out.errors, QString::fromUtf8(row.reason) + worker + u'\n');
+        } else {
+            EXPECT_EQ(out.lines,
+                      (QStringList{header(u"good.zip"_qs), kZipCheck, kPassed, kAllDone}));
+        }
     }
 }
 

@@ -56,6 +56,8 @@ class frmMain : public QMainWindow {
     int clientHeightTwips() const;
 
     LogModel& logModel() { return log_; }
+    // The worker executable of the runs; by default tessarine-worker beside the libraries.
+    void setWorkerPath(const QString& path) { workerPath_ = path; }
     bool runInProgress() const;
     static constexpr int kMainHelpContext = 5000;
 
@@ -131,6 +133,7 @@ class frmMain : public QMainWindow {
     SettingsStore& store_;
     Prompter& prompter_;
     QString archiverFolder_;
+    QString workerPath_;
     Archivers archivers_;
     LogModel log_;
     std::unique_ptr<RunController> run_;

@@ -7,6 +7,8 @@
 #include "ui/main/source_browser.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/fitted_label.h"
+#include "ui/widgets/prompter.h"
+#include "util/file_name.h"
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +20,19 @@ bool frmMain::runInProgress() const {
 void frmMain::startRun(int depth) {
     const QStringList entries = pnlLeft->entries();
     if (runInProgress() || entries.isEmpty()) return;
+    // Without its worker program a run could check nothing, and every archive would fail as if
+    // its library had died: the installation is at fault, and the box says so.
+    PoolOptions where;
+    where.workerPath = workerPath_;
+    const QString worker = workerExecutable(where);
+    if (const WorkerFault fault = workerFault(worker); fault != WorkerFault::None) {
+        prompter_.information(this,
+                              (fault == WorkerFault::Missing
+                                   ? QStringLiteral("検査用プログラムが見つかりませんでした\n%1")
+                                   : QStringLiteral("検査用プログラムを起動できませんでした\n%1"))
+                                  .arg(displayName(worker)));
+        return;
+    }
     for (QPushButton* b : btnUnall)
         b->setEnabled(false);
     setLocked(true);
@@ -28,7 +43,7 @@ void frmMain::startRun(int depth) {
     prgRun->show();
     if (!run_)
         run_ = std::make_unique<RunController>(
-            settings_, archiverFolder_,
+            settings_, archiverFolder_, workerPath_,
             RunView{*pnlLeft->ltbKaitouIn, log_, *prgRun, *this, prompter_});
     run_->start(entries, int16_t(depth), [this](const RunCounts& counts) { runFinished(counts); });
 }

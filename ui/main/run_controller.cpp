@@ -158,8 +158,9 @@ class RunController::Host : public CheckHost {
     int progress_ = 0;  // user-interface thread only
 };
 
-RunController::RunController(const Settings& settings, const QString& libraryFolder, RunView view)
-    : settings_(settings), libraryFolder_(libraryFolder),
+RunController::RunController(const Settings& settings, const QString& libraryFolder,
+                             const QString& workerPath, RunView view)
+    : settings_(settings), libraryFolder_(libraryFolder), workerPath_(workerPath),
       host_(std::make_unique<Host>(*this, view)) {}
 
 RunController::~RunController() {
@@ -171,6 +172,7 @@ void RunController::start(const QStringList& entries, int16_t depth,
     running_ = true;
     PoolOptions pool = poolOptions(settings_);
     pool.libraryFolder = libraryFolder_;
+    pool.workerPath = workerPath_;
     // A new thread, so a new stop state: a click on btnCancel after the last run ended cannot
     // reach this one.
     thread_ = std::jthread([this, entries, depth, pool,

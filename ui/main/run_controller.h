@@ -29,8 +29,10 @@ struct RunView {
 class RunController : public QObject {
     Q_OBJECT
   public:
-    // `libraryFolder`: where the worker processes load the libraries from.
-    RunController(const Settings& settings, const QString& libraryFolder, RunView view);
+    // `libraryFolder`: where the worker processes load the libraries from; `workerPath`: their
+    // executable (empty: the default).
+    RunController(const Settings& settings, const QString& libraryFolder, const QString& workerPath,
+                  RunView view);
     ~RunController() override;
 
     // Starts a run over the entries; `finished` runs on the user-interface thread after the
@@ -49,6 +51,7 @@ class RunController : public QObject {
     class Host;
     const Settings& settings_;
     QString libraryFolder_;
+    QString workerPath_;
     std::unique_ptr<Host> host_;
     std::jthread thread_; // its stop request is the run's one stop flag
     bool running_ = false;

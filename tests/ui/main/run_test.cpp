@@ -225,6 +225,42 @@ TEST_F(Run, TheFileListIsDeselectedAtTheStartAndReReadAtTheEnd) {
     EXPECT_EQ(window->pnlLeft->flbFileIn->count(), 2);
 }
 
+// An installation without a worker program that runs: a box names the file and no run starts,
+// where each archive would otherwise fail as if its library had died.
+TEST_F(Run, AMissingOrUnrunnableWorkerIsToldAndNoRunStarts) {
+    const QString target = workDir() + "/ok.lzh";
+    ASSERT_TRUE(QFile::copy(sourceDir() + "/tests/archivers/unlha/fixtures/lh7_l2.lzh", target));
+    const QString worker = temp.filePath("tessarine-worker");
+    const struct {
+        const char* name;
+        bool file; // a file that is no program this user may run
+        QString text;
+    } rows[] = {
+        {"missing", false, QStringLiteral("検査用プログラムが見つかりませんでした\n") + worker},
+        {"not executable", true,
+         QStringLiteral("検査用プログラムを起動できませんでした\n") + worker},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(worker);
+        if (row.file) {
+            QFile file(worker);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+        }
+        prompter.informations.clear();
+        start({target}, archiverDir());
+        window->setWorkerPath(worker);
+        window->btnUnall[1]->click();
+        EXPECT_FALSE(window->runInProgress());
+        EXPECT_EQ(prompter.informations, QStringList{row.text});
+        EXPECT_TRUE(unlocked());
+        EXPECT_TRUE(window->btnUnall[1]->isEnabled());
+        EXPECT_EQ(entries(), QStringList{target});
+        EXPECT_TRUE(logLines().isEmpty());
+    }
+}
+
 class ScriptedRun : public Run {
   protected:
     // Two workers: the tests know which archives are in flight when they cancel.
