@@ -1,4 +1,14 @@
-# Shell helpers for the benchmarks' run.sh scripts: `source "$(dirname "$0")/../lib.sh"`.
+# Shell helpers for the benchmarks' run.sh scripts: `source "$(dirname "$(realpath "$0")")/../lib.sh"`.
+
+# bench_start FOLDER TARGET...: builds the targets in the release build folder FOLDER (empty:
+# build/release) and makes a temporary work folder that is removed at exit; sets $build and $work.
+bench_start() {
+  build=$(realpath "${1:-build/release}")
+  shift
+  cmake --build "$build" --target "$@" >/dev/null
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
 
 # repeated_headers SIZE FILE: SIZE bytes of text, the C headers of /usr/include repeated, so
 # the text has repeats both near and far.

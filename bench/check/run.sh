@@ -4,12 +4,9 @@
 # Usage: bench/check/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-build=$(realpath "${1:-build/release}")
-cmake --build "$build" --target bench-check-log tessarine-check unzip >/dev/null
+bench_start "${1:-}" bench-check-log tessarine-check unzip
 "$build/bin/bench-check-log"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 many_small_zips 2000 "$work"
 start=$(date +%s.%N)
 "$build/bin/tessarine-check" --settings "$work/TESSAR.INI" "$work/many" > "$work/log.txt"

@@ -5,12 +5,9 @@
 # Usage: bench/unarj/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-build=$(realpath "${1:-build/release}")
-cmake --build "$build" --target bench-unarj >/dev/null
+bench_start "${1:-}" bench-unarj
 bench=$build/bin/bench-unarj
 dll=$build/lib/tessarine/UNARJ.DLL
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 size=$((200 * 1000 * 1000))
 members=800
 member=24000

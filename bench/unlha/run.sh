@@ -5,12 +5,9 @@
 # Usage: bench/unlha/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-build=$(realpath "${1:-build/release}")
-cmake --build "$build" --target bench-unlha >/dev/null
+bench_start "${1:-}" bench-unlha
 bench=$build/bin/bench-unlha
 dll=$build/lib/tessarine/UNLHA.DLL
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 size=$((200 * 1000 * 1000))
 run=$((400 * 1000 * 1000))
 members=800

@@ -5,12 +5,9 @@
 # Usage: bench/unzip/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-build=$(realpath "${1:-build/release}")
-cmake --build "$build" --target bench-unzip >/dev/null
+bench_start "${1:-}" bench-unzip
 bench=$build/bin/bench-unzip
 dll=$build/lib/tessarine/UNZIP.DLL
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 size=$((200 * 1000 * 1000))
 

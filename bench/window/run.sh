@@ -7,13 +7,8 @@
 # bench-window also times lstExec appending 30 003 lines (target: well under a second).
 # Usage: bench/window/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
-here=$(dirname "$(realpath "$0")")
-source "$here/../lib.sh"
-build=$(realpath "${1:-build/release}")
-cmake --build "$build" --target bench-window tessarine-check unzip >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$(realpath "$0")")/../lib.sh"
+bench_start "${1:-}" bench-window tessarine-check unzip
 many_small_zips 2000 "$work"
 
 export QT_QPA_PLATFORM=offscreen

@@ -3,16 +3,12 @@
 # one shrink and one implode archive against unzip -tqq and 7zz t (bench-unzip speed).
 # Usage: bench/ziplegacy/run.sh [release build folder]; the files live in a temporary folder.
 set -euo pipefail
-build=$(realpath "${1:-build/release}")
-cmake --build "$build" --target bench-ziplegacy >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$(realpath "$0")")/../lib.sh"
+bench_start "${1:-}" bench-ziplegacy
 size=$((4 * 1000 * 1000))
 
 # C headers: text with repeats near and far.
-(set +o pipefail; find /usr/include -name '*.h' -size -1000k -print0 | sort -z | xargs -0 cat 2>/dev/null |
-  head -c "$size" > "$work/DATA.TXT")
-[ "$(stat -c %s "$work/DATA.TXT")" -eq "$size" ] || { echo "not enough C headers in /usr/include" >&2; exit 1; }
+repeated_headers "$size" "$work/DATA.TXT"
 (cd "$work" && 7zz a -bso0 -tzip -mm=Deflate64 deflate64.zip DATA.TXT)
 
 "$build/bin/bench-ziplegacy" "$work/DATA.TXT" "$work/deflate64.zip" "$work" 3
