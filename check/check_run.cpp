@@ -30,7 +30,7 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
         for (;;) {
             // Hands out no archive before what has come in is shown, so that with one worker the
             // run goes archive by archive as a serial run does.
-            while (!stopped && started < count && pool.hasRoom()) {
+            while (!stopped && started < count && pool.hasRoom(count - started)) {
                 host_.yieldToEvents();
                 if (stop.stop_requested()) {
                     stopped = true;

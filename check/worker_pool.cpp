@@ -155,9 +155,12 @@ void WorkerPool::fail(Worker& w, int16_t code) {
     }
 }
 
-bool WorkerPool::hasRoom() const {
+bool WorkerPool::hasRoom(qsizetype waiting) const {
+    // Near the end of a run an archive held behind a long one would wait while other workers
+    // stand idle, so the last ones go only to a worker that is free.
+    const size_t perWorker = waiting > qsizetype(workers_.size()) ? kJobsPerWorker : 1;
     return std::any_of(workers_.begin(), workers_.end(),
-                       [](const Worker& w) { return w.jobs.size() < kJobsPerWorker; });
+                       [perWorker](const Worker& w) { return w.jobs.size() < perWorker; });
 }
 
 void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {

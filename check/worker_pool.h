@@ -58,8 +58,9 @@ class WorkerPool {
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Whether a worker can take an archive now: one is idle, or checks one and holds none.
-    bool hasRoom() const;
+    // Whether a worker can take an archive now, `waiting` archives being still to hand out: one
+    // is idle, or, while the waiting archives outnumber the workers, checks one and holds none.
+    bool hasRoom(qsizetype waiting) const;
     // Hands the archive to the least busy worker (there must be room).
     void check(int entry, const QByteArray& path, int16_t depth);
     // Waits for the next event of any worker busy with an archive (there must be one).

@@ -103,17 +103,17 @@ TEST_F(CheckRunTest, AbortBeforeTheLastEntryKeepsUncheckedAndFailed) {
 
 TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAThreadOfItsOwn) {
     const QStringList list = entries({0, arc::returned(arc::kMemberCrc)});
-    CheckRun run(settings, host, serial());
+    CheckRun run(settings, host, pool(2));
     std::stop_source stop;
-    // The worker has both archives; the first command is held until the abort is pressed, so
-    // the second is the last one, and it still finishes.
+    // Each worker has one archive; both commands are held until the abort is pressed, so the
+    // second is the last one in flight, and it still finishes.
     libs[LZH].holdCommands(true);
     CheckRun::Result result;
     std::thread driver([&] { result = run.run(list, 1, stop.get_token()); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (libs[LZH].heldCommands() == 0 && std::chrono::steady_clock::now() < deadline)
+    while (libs[LZH].heldCommands() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(libs[LZH].heldCommands(), 1) << "the last command never started";
+    ASSERT_EQ(libs[LZH].heldCommands(), 2) << "the last command never started";
     stop.request_stop();
     libs[LZH].holdCommands(false);
     driver.join();
@@ -184,6 +184,21 @@ TEST_F(CheckRunTest, ALibraryFaultEndsItsArchiveOnly) {
     EXPECT_EQ(result.remaining, memoryLimited ? (QStringList{list[1], list[3], list[4]})
                                               : (QStringList{list[1], list[3]}));
     EXPECT_EQ(result.counts.failed, memoryLimited ? 3 : 2);
+}
+
+// A worker holds the next archive while it checks one only while more archives wait than there
+// are workers: the last ones go to whichever worker is free first, never queue behind a long one.
+TEST_F(CheckRunTest, TheLastArchivesWaitForAFreeWorkerInsteadOfQueueingBehindABusyOne) {
+    const QStringList list = entries({0, 0});
+    WorkerPool workers(pool(2), settings, 2);
+    workers.check(0, list[0].toUtf8(), 1);
+    workers.check(1, list[1].toUtf8(), 1);
+    EXPECT_TRUE(workers.hasRoom(3));
+    EXPECT_FALSE(workers.hasRoom(2));
+    EXPECT_FALSE(workers.hasRoom(1));
+    for (int done = 0; done < 2;)
+        if (workers.next().kind == WorkerPool::Event::Done) ++done;
+    EXPECT_TRUE(workers.hasRoom(1));
 }
 
 // The run's counts: skipped files pass, a moved archive is still a failed one.
