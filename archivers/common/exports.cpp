@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace arc {
@@ -43,7 +44,6 @@ TestResult command(const FormatDescriptor& format, const char* line) {
 
 // The report goes to the caller's buffer, cut at a character boundary to fit with its NUL.
 void writeReport(const std::string& report, char* output, int16_t size) {
-    if (output == nullptr || size <= 0) return;
     size_t len = std::min(report.size(), static_cast<size_t>(size) - 1);
     while (len > 0 && len < report.size() && (static_cast<uint8_t>(report[len]) & 0xC0) == 0x80)
         --len;
@@ -76,7 +76,10 @@ int16_t exportSetBackGroundMode(int16_t /*flag*/) {
 int16_t exportCommand(const FormatDescriptor& format, const char* line, char* output,
                       int16_t size) {
     RunningGuard guard;
-    ReportScope report;
+    // Reasons and member names are collected only for a caller that has room for them.
+    const bool wantsReport = output != nullptr && size > 0;
+    std::optional<ReportScope> report;
+    if (wantsReport) report.emplace();
     TestResult result;
     try {
         result = command(format, line);
@@ -89,8 +92,8 @@ int16_t exportCommand(const FormatDescriptor& format, const char* line, char* ou
     }
     try {
         // A line that is no test command tested nothing: there is nothing to report.
-        if (result.outcome != Outcome::BadCommand)
-            writeReport(report.text(result.outcome), output, size);
+        if (wantsReport && result.outcome != Outcome::BadCommand)
+            writeReport(report->text(result.outcome), output, size);
     } catch (...) {
         // Without memory for the report the result still stands.
     }
