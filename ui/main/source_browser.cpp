@@ -49,6 +49,24 @@ QStringList droppedPaths(const QMimeData* data) {
     return paths;
 }
 
+// A drop only reads the files, so the drag is answered with Copy (or Link, where the source
+// offers that and not Copy) whatever it proposes: a file manager that got Move back would delete
+// the file it dragged. A source that offers nothing but Move is refused. Returns whether the
+// drag was taken.
+bool acceptWithoutMove(QDropEvent* event) {
+    const Qt::DropActions offered = event->possibleActions();
+    const Qt::DropAction answer = offered & Qt::CopyAction   ? Qt::CopyAction
+                                  : offered & Qt::LinkAction ? Qt::LinkAction
+                                                             : Qt::IgnoreAction;
+    if (answer == Qt::IgnoreAction) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(answer);
+    event->accept();
+    return true;
+}
+
 } // namespace
 
 SourceBrowser::SourceBrowser(const Settings& settings, Prompter& prompter, QWidget* parent)
@@ -93,6 +111,11 @@ void SourceBrowser::connectControls() {
     followDrive(*dlbDriveIn, *dlbDirIn);
     connect(dlbDirIn, &FolderList::pathChanged, this, &SourceBrowser::folderChanged);
     connect(btnOneAdd, &QToolButton::clicked, this, [this] { addFiles(true); });
+    // The chosen entry is added with whatever else is selected, as btnOneAdd adds.
+    connect(flbFileIn, &FileList::entryChosen, this, [this](QListWidgetItem* entry) {
+        entry->setSelected(true);
+        addFiles(true);
+    });
     connect(btnAllAdd, &QToolButton::clicked, this, [this] { addFiles(false); });
     connect(btnOneDel, &QToolButton::clicked, this, &SourceBrowser::removeSelected);
     connect(btnAllDel, &QToolButton::clicked, this, &SourceBrowser::removeAll);
@@ -140,14 +163,13 @@ bool SourceBrowser::eventFilter(QObject* watched, QEvent* event) {
         if (droppedPaths(drag->mimeData()).isEmpty())
             drag->ignore();
         else
-            drag->acceptProposedAction();
+            acceptWithoutMove(drag);
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const QStringList paths = droppedPaths(drop->mimeData());
-        if (paths.isEmpty()) return true;
-        drop->acceptProposedAction();
+        if (paths.isEmpty() || !acceptWithoutMove(drop)) return true;
         QMetaObject::invokeMethod(
             this, [this, paths] { addPaths(paths); }, Qt::QueuedConnection);
         return true;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,16 +52,21 @@ class TreeAdd : public MainFixture {
         return files << work("tree/s/S2.LZH") << work("tree/s/s.arj");
     }
     // A drag from a file manager over the list's viewport, then the drop; returns whether the
-    // drag was taken.
-    bool drop(QAbstractItemView* list, const QList<QUrl>& urls) {
+    // drag was taken. The actions the enter, move and drop answered with go to `answers`.
+    bool drop(QAbstractItemView* list, const QList<QUrl>& urls,
+              Qt::DropActions offered = Qt::CopyAction,
+              std::vector<Qt::DropAction>* answers = nullptr) {
         QMimeData data;
         data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &enter);
-        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(QPoint(6, 6), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+        QDropEvent dropped(QPointF(6, 6), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &dropped);
         QCoreApplication::processEvents(); // the drop is taken in after the drag
-        return enter.isAccepted() && dropped.isAccepted();
+        if (answers) *answers = {enter.dropAction(), move.dropAction(), dropped.dropAction()};
+        return enter.isAccepted() && move.isAccepted() && dropped.isAccepted();
     }
     QByteArray locked;
 };
@@ -80,6 +86,35 @@ TEST_F(TreeAdd, ADropOfFilesAndAFolderAddsWhatThePatternListsInOrder) {
     EXPECT_TRUE(prompter.informations.isEmpty());
     // A drag of nothing local is not taken.
     EXPECT_FALSE(drop(window->pnlLeft->ltbKaitouIn, {QUrl("https://example.com/remote.lzh")}));
+}
+
+// A file manager that proposes Move (Shift held, or its default between folders of one disk)
+// would delete its file on a Move answer: every answer is Copy, or Link where Copy is not offered,
+// and a drag that offers only Move is refused. The file stays where it is.
+TEST_F(TreeAdd, ADropProposingMoveIsAnsweredWithCopy) {
+    const QString file = makeFile("dragged.lzh");
+    struct Row {
+        Qt::DropActions offered;
+        Qt::DropAction answer; // IgnoreAction: refused
+    };
+    for (const Row& row : {Row{Qt::MoveAction | Qt::CopyAction, Qt::CopyAction},
+                           Row{Qt::MoveAction | Qt::LinkAction, Qt::LinkAction},
+                           Row{Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction},
+                           Row{Qt::MoveAction, Qt::IgnoreAction}}) {
+        SCOPED_TRACE(int(row.offered));
+        window->pnlLeft->ltbKaitouIn->clear();
+        const bool taken = row.answer != Qt::IgnoreAction;
+        for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
+                 window->pnlLeft->ltbKaitouIn, window->pnlLeft->flbFileIn}) {
+            std::vector<Qt::DropAction> answers;
+            EXPECT_EQ(drop(list, {QUrl::fromLocalFile(file)}, row.offered, &answers), taken);
+            if (taken) {
+                EXPECT_EQ(answers, std::vector<Qt::DropAction>(3, row.answer));
+            }
+        }
+        EXPECT_EQ(entries(), taken ? QStringList{file} : QStringList{});
+        EXPECT_TRUE(QFile::exists(file));
+    }
 }
 
 // A name that is not UTF-8 comes percent-encoded in the drag and is added by its bytes.
