@@ -3,6 +3,7 @@
 #include "ui/widgets/name_delegate.h"
 #include "util/name_pattern.h"
 #include "util/path.h"
+#include <QKeyEvent>
 #include <QSet>
 
 namespace {
@@ -19,6 +20,17 @@ FileList::FileList(QWidget* parent) : QListWidget(parent) {
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, &settle_,
             qOverload<>(&QTimer::start));
     connect(&settle_, &QTimer::timeout, this, &FileList::refresh);
+    // Not itemActivated: a style may activate on a single click, which would add at every click.
+    connect(this, &QListWidget::itemDoubleClicked, this, &FileList::entryChosen);
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && currentItem()) {
+        emit entryChosen(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void FileList::setPath(const QString& folder) {

@@ -7,6 +7,8 @@
 // The list follows its folder: when files are added to it or taken from it while it is shown
 // (copied in from a file manager, say), the list re-reads it, a moment after the last change so
 // that a copy of many files is read once.
+//
+// A double-click or Enter on an entry chooses it (entryChosen), as the add button would.
 
 #include <QFileSystemWatcher>
 #include <QListWidget>
@@ -25,6 +27,13 @@ class FileList : public QListWidget {
     // Re-reads the folder from the disk; path and pattern stay the same, and so do the selection
     // and the current entry where their files are still there.
     void refresh();
+
+  signals:
+    // A double-click or Enter on an entry: the user wants it added.
+    void entryChosen(QListWidgetItem* entry);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void fill();

@@ -104,6 +104,45 @@ TEST_F(Browser, AddingTheSameFileTwiceKeepsOneEntryAsSpelledOnDisk) {
     EXPECT_TRUE(prompter.informations.isEmpty());
 }
 
+// A double-click or Enter (either Enter key) on a file adds it as btnOneAdd does: with the other
+// selected files, the selection cleared, the check buttons enabled, the limit obeyed.
+TEST_F(Browser, DoubleClickAndEnterOnAFileAddIt) {
+    for (const char* name : {"a.lzh", "b.lzh", "c.lzh", "d.lzh"})
+        makeFile(name);
+    FileList* files = window->pnlLeft->flbFileIn;
+    files->refresh();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto row = [&](const char* name) {
+        return files->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0);
+    };
+    QListWidgetItem* a = row("a.lzh");
+    ASSERT_TRUE(a);
+    const QPoint at = files->visualItemRect(a).center();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(entries().isEmpty()) << "a click only selects";
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(entries(), QStringList{work("a.lzh")});
+    EXPECT_TRUE(files->selectedItems().isEmpty());
+    EXPECT_TRUE(checkButtonsEnabled());
+
+    row("b.lzh")->setSelected(true);
+    files->setCurrentItem(row("c.lzh"), QItemSelectionModel::NoUpdate);
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Return);
+    EXPECT_EQ(entries(), (QStringList{work("a.lzh"), work("b.lzh"), work("c.lzh")}));
+    files->setCurrentItem(row("d.lzh"), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(files, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(entries().size(), 4);
+
+    window->pnlLeft->ltbKaitouIn->clear();
+    fillEntries(1000);
+    files->setCurrentItem(row("b.lzh"), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(files, Qt::Key_Return);
+    EXPECT_EQ(entries().size(), 1000);
+    EXPECT_EQ(prompter.informations, QStringList{kLimit});
+}
+
 TEST_F(Browser, AFileThatDisappearedIsSkippedSilently) {
     makeFile("a.lzh");
     makeFile("b.lzh");
