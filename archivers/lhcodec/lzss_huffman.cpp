@@ -1,5 +1,6 @@
 #include "archivers/lhcodec/lzss_huffman.h"
 
+#include "archivers/common/match_copy.h"
 #include "archivers/common/report.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ constexpr unsigned kLiteralCountBits = 9;
 
 // Output is given to the sink in blocks of this size; the window keeps the history before them.
 constexpr size_t kChunk = 512 * 1024;
-// Matches are copied in 16-byte steps and may write that much past their end.
-constexpr size_t kSlack = kMaxMatch + 16;
+// A match may run to the chunk's end by kMaxMatch bytes, and its copy writes past its own end.
+constexpr size_t kSlack = kMaxMatch + kMatchCopySlack;
 // Compressed bytes are read in blocks of at least the stream's own buffer size, which it then
 // passes by, so each byte is copied once.
 constexpr size_t kInput = 64 * 1024 + 16;
@@ -115,31 +116,6 @@ uint64_t loadBigEndian64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return __builtin_bswap64(v);
-}
-
-// Copies a match of `len` bytes from `distance` bytes back; may write up to 16 bytes past it.
-inline void copyMatch(uint8_t* dst, size_t distance, unsigned len) {
-    const uint8_t* src = dst - distance;
-    uint8_t* const end = dst + len;
-    if (distance >= 16) {
-        do {
-            std::memcpy(dst, src, 16);
-            dst += 16;
-            src += 16;
-        } while (dst < end);
-    } else if (distance >= 8) {
-        do {
-            std::memcpy(dst, src, 8);
-            dst += 8;
-            src += 8;
-        } while (dst < end);
-    } else if (distance == 1) {
-        std::memset(dst, *src, len);
-    } else {
-        // A short repeating pattern: each byte depends on one written just before.
-        for (unsigned i = 0; i < len; ++i)
-            dst[i] = src[i];
-    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "archivers/unarj/method4.h"
 
+#include "archivers/common/match_copy.h"
 #include "archivers/common/report.h"
 
 #include <algorithm>
@@ -103,7 +104,9 @@ unsigned distanceCode(BitReader& bits) {
 
 } // namespace
 
-Method4Decoder::Method4Decoder() : window_(std::make_unique_for_overwrite<uint8_t[]>(kWindow)) {}
+// A match's copy may write past its end, beyond the window's last match.
+Method4Decoder::Method4Decoder()
+    : window_(std::make_unique_for_overwrite<uint8_t[]>(kWindow + arc::kMatchCopySlack)) {}
 
 Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink& out) {
     const uint64_t packedBits = in.remaining() * 8;
@@ -138,17 +141,7 @@ Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink
             return arc::fail(Outcome::BrokenData, "a match runs past the member's original size");
         if (distance >= produced)
             return arc::fail(Outcome::BrokenData, "a match reaches before the member's first byte");
-        const uint8_t* from = win + pos - distance - 1;
-        if (distance + 1 >= 16) {
-            // 16 bytes at a time, each block from at least 16 bytes back; the last block may
-            // write past the match into the free space that kMaxMatch keeps at the window's end.
-            for (unsigned i = 0; i < length; i += 16)
-                std::memcpy(win + pos + i, from + i, 16);
-        } else {
-            // Byte by byte: the match overlaps the bytes it produces.
-            for (unsigned i = 0; i < length; ++i)
-                win[pos + i] = from[i];
-        }
+        arc::copyMatch(win + pos, distance + 1, length);
         pos += length;
         produced += length;
     }

@@ -1,11 +1,14 @@
 #pragma once
 // The decoded bytes of one member: the last 64 KiB kept for back references (the largest window
-// of any method here), passed to the sink each time the buffer fills. It never produces more than
-// the member's uncompressed size. The window starts as zeros, which is what a reference reaching
-// before the first byte copies.
+// of any method here) in front of the bytes not yet given to the sink, which get them once
+// kChunk have come out. It never produces more than the member's uncompressed size. The window
+// starts as zeros, which is what a reference reaching before the first byte copies.
 
 #include "archivers/common/byte_source.h"
+#include "archivers/common/match_copy.h"
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace unzip {
 
@@ -13,8 +16,10 @@ class OutputWindow {
   public:
     static constexpr uint32_t kSize = 1u << 16;
 
-    OutputWindow(arc::Sink& sink, uint64_t outSize) : sink_(sink), outSize_(outSize) {}
-    ~OutputWindow() { flush(); }
+    OutputWindow(arc::Sink& sink, uint64_t outSize) : sink_(sink), outSize_(outSize) {
+        std::memset(buf_, 0, kSize);
+    }
+    ~OutputWindow() { sink_.put(buf_ + kSize, pos_ - kSize); }
     OutputWindow(const OutputWindow&) = delete;
     OutputWindow& operator=(const OutputWindow&) = delete;
 
@@ -26,26 +31,38 @@ class OutputWindow {
         if (full()) return;
         buf_[pos_++] = byte;
         ++produced_;
-        if (pos_ == kSize) flush();
+        if (pos_ == kEnd) flush();
     }
     // Copies length bytes from distance (1 to kSize) back; the copy may overlap what it writes.
-    void copy(uint32_t distance, uint32_t length) {
-        if (length > outSize_ - produced_) length = static_cast<uint32_t>(outSize_ - produced_);
-        while (length-- > 0)
-            put(buf_[(pos_ - distance) & (kSize - 1)]);
+    void copy(uint32_t distance, uint64_t length) {
+        length = std::min(length, remaining());
+        while (length > 0) {
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kEnd - pos_));
+            arc::copyMatch(buf_ + pos_, distance, n);
+            pos_ += n;
+            produced_ += n;
+            length -= n;
+            if (pos_ == kEnd) flush();
+        }
     }
 
   private:
+    static constexpr uint32_t kChunk = 1u << 18;
+    static constexpr uint32_t kEnd = kSize + kChunk;
+
+    // Gives the sink the chunk and keeps its last kSize bytes as the history.
     void flush() {
-        if (pos_ > 0) sink_.put(buf_, pos_);
-        pos_ = 0;
+        sink_.put(buf_ + kSize, kChunk);
+        std::memmove(buf_, buf_ + kChunk, kSize);
+        pos_ = kSize;
     }
 
     arc::Sink& sink_;
     uint64_t outSize_;
     uint64_t produced_ = 0;
-    uint32_t pos_ = 0;
-    uint8_t buf_[kSize] = {};
+    uint32_t pos_ = kSize;
+    // Left as it is past the history: every byte there is written before it is read.
+    uint8_t buf_[kEnd + arc::kMatchCopySlack];
 };
 
 } // namespace unzip

@@ -1,0 +1,111 @@
+// Writes an LZH archive of one -lh5- member of zeros packed as an Amiga-family LHA packs them:
+// after a few literal zeros, every code is a match of 256 bytes from 5 to 8 bytes back (never
+// from the byte just before), the distances taking turns.
+//   pattern-lzh ARCHIVE MATCHES   the member holds 8 + 256 * MATCHES zeros
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kLeadingZeros = 8;
+constexpr unsigned kMatchLength = 256;
+constexpr unsigned kCodesPerBlock = 65535;
+
+// Bits most significant first, as the -lh5- stream packs them.
+class BitWriter {
+  public:
+    void put(uint32_t value, unsigned n) {
+        for (unsigned i = n; i-- > 0;) {
+            current_ = static_cast<uint8_t>(current_ << 1 | ((value >> i) & 1));
+            if (++count_ == 8) {
+                bytes.push_back(current_);
+                current_ = 0;
+                count_ = 0;
+            }
+        }
+    }
+    void finish() {
+        if (count_ > 0) put(0, 8 - count_);
+    }
+    std::vector<uint8_t> bytes;
+
+  private:
+    uint8_t current_ = 0;
+    unsigned count_ = 0;
+};
+
+// A block whose three codes each have one symbol and so take no bits: `codes` of `symbol`, the
+// matches' offsets from position code `position`.
+void singleSymbolBlock(BitWriter& bits, unsigned codes, unsigned symbol, unsigned position) {
+    bits.put(codes, 16);
+    bits.put(0, 5); // the code lengths' code: one symbol,
+    bits.put(0, 5); // (any)
+    bits.put(0, 9); // the literal and length code: one symbol,
+    bits.put(symbol, 9);
+    bits.put(0, 4); // the position code: one symbol
+    bits.put(position, 4);
+}
+
+void putLe(std::vector<uint8_t>& out, uint32_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: pattern-lzh ARCHIVE MATCHES\n");
+        return 2;
+    }
+    const uint64_t matches = std::strtoull(argv[2], nullptr, 10);
+    const uint64_t size = kLeadingZeros + kMatchLength * matches;
+    if (size > UINT32_MAX) {
+        std::fprintf(stderr, "pattern-lzh: too many matches for a level 0 header\n");
+        return 2;
+    }
+
+    BitWriter bits;
+    singleSymbolBlock(bits, kLeadingZeros, 0, 0);
+    // Symbol 509 is a match of 256 bytes; position code 3 is an offset of 4 plus 2 bits.
+    for (uint64_t done = 0; done < matches;) {
+        const auto codes =
+            static_cast<unsigned>(std::min<uint64_t>(kCodesPerBlock, matches - done));
+        singleSymbolBlock(bits, codes, 256 + kMatchLength - 3, 3);
+        for (unsigned i = 0; i < codes; ++i)
+            bits.put(static_cast<uint32_t>((done + i) % 4), 2);
+        done += codes;
+    }
+    bits.finish();
+
+    // A level 0 header; the CRC-16 of zeros is 0.
+    const char name[] = "ZEROS";
+    std::vector<uint8_t> header;
+    header.insert(header.end(), {'-', 'l', 'h', '5', '-'});
+    putLe(header, static_cast<uint32_t>(bits.bytes.size()), 4);
+    putLe(header, static_cast<uint32_t>(size), 4);
+    putLe(header, 0x5A210000, 4); // 2025-01-01 00:00 in MS-DOS time
+    header.push_back(0x20);       // attribute
+    header.push_back(0);          // level
+    header.push_back(sizeof name - 1);
+    header.insert(header.end(), name, name + sizeof name - 1);
+    putLe(header, 0, 2);
+    uint8_t sum = 0;
+    for (uint8_t b : header)
+        sum = static_cast<uint8_t>(sum + b);
+
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const uint8_t lead[2] = {static_cast<uint8_t>(header.size()), sum};
+    std::fwrite(lead, 1, 2, f);
+    std::fwrite(header.data(), 1, header.size(), f);
+    std::fwrite(bits.bytes.data(), 1, bits.bytes.size(), f);
+    std::fputc(0, f); // the archive's end
+    return std::fclose(f) == 0 ? 0 : 1;
+}
