@@ -33,6 +33,9 @@ class CheckHost : public ArchiveHost {
     virtual void yieldToEvents() {}
     // Entry i got its verdict: 0 passed (deselect it), 1 failed (it stays selected).
     virtual void entryChecked(int, int16_t) {}
+    // Entry i was left unchecked by a stop: it stays in the list, neither checked nor moved.
+    // Called in list order among the verdicts, before the passed entries are removed.
+    virtual void entryUnchecked(int) {}
     // Removes the entries that were deselected, keeping the order of the others (end of a run).
     virtual void removePassedEntries() {}
 };

@@ -11,6 +11,7 @@ struct Pending {
     std::optional<QString> busy; // a busy box to show, its worker waiting
     std::optional<int16_t> code; // the archive is checked
     QByteArray report;           // the library's, when the run asks for reports
+    bool dropped = false;        // given back unchecked: the stop came before it began
 };
 
 } // namespace
@@ -19,11 +20,16 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
     host_.clearLog();
     host_.selectAllEntries();
     Result result;
+    const auto leaveUnchecked = [&](int i) {
+        host_.entryUnchecked(i);
+        ++result.counts.unchecked;
+        result.remaining << entries[i];
+    };
     const int count = int(entries.size());
     int started = 0; // entries handed to a worker
     int shown = 0;   // entries whose lines and verdict are shown: the head of the run
     if (count > 0) {
-        WorkerPool pool(options_, settings_, workerCount(options_.jobs, count));
+        WorkerPool pool(options_, settings_, workerCount(options_.jobs, count), stop);
         std::vector<Pending> pending(static_cast<size_t>(count));
         bool stopped = false;
         host_.scrollToEntry(0);
@@ -46,6 +52,7 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
                 Pending& p = pending[size_t(event.entry)];
                 if (event.kind == WorkerPool::Event::Line) p.lines << event.text;
                 if (event.kind == WorkerPool::Event::Busy) p.busy = event.text;
+                if (event.kind == WorkerPool::Event::Dropped) p.dropped = true;
                 if (event.kind == WorkerPool::Event::Done) {
                     p.code = event.code;
                     p.report = event.report;
@@ -56,6 +63,10 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
             // done too.
             while (shown < started) {
                 Pending& head = pending[size_t(shown)];
+                if (head.dropped) {
+                    leaveUnchecked(shown++);
+                    continue;
+                }
                 for (const QString& line : std::as_const(head.lines))
                     host_.AddExec(line);
                 head.lines.clear();
@@ -76,7 +87,9 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
             }
         }
     }
-    result.remaining << entries.mid(shown);
+    // What a stop left before it was handed out.
+    while (shown < count)
+        leaveUnchecked(shown++);
     host_.removePassedEntries();
     result.aborted = stop.stop_requested();
     host_.AddExec(result.aborted ? QStringLiteral("中断しました")

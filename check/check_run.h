@@ -12,11 +12,12 @@
 
 // What a run came to, for the summaries of the window and tessarine-check.
 struct RunCounts {
-    int checked = 0; // archives that got a result line
-    int passed = 0;  // result line with verdict 0 (skipped files included)
-    int skipped = 0; // of the passed: some files skipped by the library
-    int failed = 0;  // result line with verdict 1, moved to the output folder or not
-    int moved = 0;   // went to the output folder (failed ones, or ones with skipped files)
+    int checked = 0;   // archives that got a result line
+    int passed = 0;    // result line with verdict 0 (skipped files included)
+    int skipped = 0;   // of the passed: some files skipped by the library
+    int failed = 0;    // result line with verdict 1, moved to the output folder or not
+    int moved = 0;     // went to the output folder (failed ones, or ones with skipped files)
+    int unchecked = 0; // left by a stop before their check began: still listed, never moved
 
     void add(int16_t code, const VerdictDetail& detail) {
         ++checked;
@@ -43,7 +44,7 @@ class CheckRun {
     // Clears the log, selects every entry, hands the entries to the workers in order (yielding
     // and reading the stop request before each), reports each verdict, removes the passed
     // entries and writes "全て終了しました" or "中断しました". Once a stop is requested no further
-    // archive is started; those being checked finish and count.
+    // archive is started; those being checked finish and count, the others are unchecked.
     Result run(const QStringList& entries, int16_t depth, std::stop_token stop = {});
 
   private:

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -74,8 +75,15 @@ int workerCount(int jobs, qsizetype archives) {
     return int(std::max<qsizetype>(1, std::min(wanted, archives)));
 }
 
-WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int workers)
-    : options_(options), workers_(size_t(std::max(1, workers))) {
+WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int workers,
+                       std::stop_token stop)
+    : options_(options), workers_(size_t(std::max(1, workers))), stop_(std::move(stop)) {
+    // Above the numbers it takes in a worker, so that setting up one cannot overwrite another.
+    if (const int fd = eventfd(0, EFD_CLOEXEC); fd >= 0) {
+        stopFd_ = fcntl(fd, F_DUPFD_CLOEXEC, worker::kStopFd + 1);
+        ::close(fd);
+    }
+    if (stopFd_ >= 0) onStop_.emplace(stop_, SignalStop{stopFd_});
     options_.workerPath = workerExecutable(options_);
     if (options_.libraryFolder.isEmpty()) options_.libraryFolder = SysDir_Get();
     worker::Setup setup;
@@ -86,6 +94,7 @@ WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int
 }
 
 WorkerPool::~WorkerPool() {
+    onStop_.reset(); // before its descriptor goes
     // Close every socket first, so the idle workers leave together; a busy one is killed.
     for (Worker& w : workers_) {
         if (w.fd >= 0) ::close(w.fd);
@@ -93,6 +102,13 @@ WorkerPool::~WorkerPool() {
     }
     for (Worker& w : workers_)
         reap(w.pid, !w.jobs.empty());
+    if (stopFd_ >= 0) ::close(stopFd_);
+}
+
+void WorkerPool::SignalStop::operator()() const {
+    const uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 void WorkerPool::spawn(Worker& w) {
@@ -107,6 +123,10 @@ void WorkerPool::spawn(Worker& w) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], worker::kSocketFd);
+    if (stopFd_ >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stopFd_, worker::kStopFd);
+    else
+        posix_spawn_file_actions_addclose(&actions, worker::kStopFd);
     const QByteArray path = encodeFileName(options_.workerPath);
     char* argv[] = {const_cast<char*>(path.constData()), nullptr};
     pid_t pid = -1;
@@ -147,6 +167,12 @@ void WorkerPool::fail(Worker& w, int16_t code) {
         if (w.fd >= 0) ::close(w.fd);
         reap(w.pid, true);
         w = Worker();
+        // After a stop no archive is begun, in a fresh worker either.
+        if (stop_.stop_requested()) {
+            for (const Job& job : held)
+                events_.push_back(Event{Event::Dropped, job.entry, {}, 0, {}});
+            return;
+        }
         w.jobs = std::move(held);
         if (w.jobs.empty()) return;
         startClock(w);
@@ -215,6 +241,10 @@ bool WorkerPool::receive(Worker& w) {
                 Event{Event::Done, w.jobs.front().entry, {}, code, std::move(report)});
             w.jobs.pop_front();
             startClock(w); // the archive it held is being checked now
+        } else if (kind == worker::Kind::Dropped) {
+            if (w.jobs.empty()) return false;
+            events_.push_back(Event{Event::Dropped, w.jobs.front().entry, {}, 0, {}});
+            w.jobs.pop_front();
         } else {
             return false;
         }

@@ -1,15 +1,19 @@
 #pragma once
 // The worker processes of one check run (tessarine-worker, worker_protocol.h). Each checks one
 // archive at a time and holds the next one it is given, so that it never waits for the run
-// between two archives. A worker that dies gives its archive the result code -5 and one past the
-// time limit is killed with -6; a fresh worker takes its place and the archive it held. Used from
-// one thread; nothing is left running once the pool is destroyed.
+// between two archives. Once the run's stop is requested no worker begins another archive: each
+// one held comes back unchecked (the workers see the stop themselves, however busy the run is
+// meanwhile). A worker that dies gives its archive the result code -5 and one past the time limit
+// is killed with -6; a fresh worker takes its place and the archive it held, unless the run has
+// been stopped. Used from one thread; nothing is left running once the pool is destroyed.
 
 #include "app/settings.h"
 #include "check/worker_protocol.h"
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <optional>
+#include <stop_token>
 #include <vector>
 
 // The program's own result codes of a worker that failed its archive.
@@ -45,15 +49,17 @@ int workerCount(int jobs, qsizetype archives);
 class WorkerPool {
   public:
     struct Event {
-        enum Kind { Line, Busy, Done } kind;
+        // Dropped: the archive was given back unchecked, the stop having come before it began.
+        enum Kind { Line, Busy, Done, Dropped } kind;
         int entry;         // the archive's place in the run
         QString text;      // Line, Busy
         int16_t code = 0;  // Done
         QByteArray report; // Done: the library's report, when one was asked for
     };
 
-    // Starts `workers` worker processes with the settings' formats.
-    WorkerPool(const PoolOptions& options, const Settings& settings, int workers);
+    // Starts `workers` worker processes with the settings' formats; `stop` is the run's.
+    WorkerPool(const PoolOptions& options, const Settings& settings, int workers,
+               std::stop_token stop = {});
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -95,8 +101,17 @@ class WorkerPool {
     void fail(Worker& w, int16_t code);
     void startClock(Worker& w);
 
+    // Tells the workers of the stop: makes the pool's stop descriptor readable.
+    struct SignalStop {
+        int fd;
+        void operator()() const;
+    };
+
     PoolOptions options_;
     QByteArray setup_;
     std::vector<Worker> workers_;
     std::deque<Event> events_;
+    std::stop_token stop_;
+    int stopFd_ = -1; // an eventfd each worker has as worker::kStopFd
+    std::optional<std::stop_callback<SignalStop>> onStop_;
 };

@@ -11,6 +11,10 @@
 //   worker -> run   Line    text                (one log line)
 //                   Busy    text                (show the busy box; the worker waits)
 //                   Done    result code, report (the archive is checked)
+//                   Dropped                     (the archive is given back unchecked)
+//
+// Besides the socket a worker has the run's stop descriptor: once it is readable the worker
+// begins no further archive and answers each Check it still gets with Dropped.
 
 #include "app/settings.h"
 #include <QByteArray>
@@ -22,8 +26,10 @@ namespace worker {
 
 // The worker's end of the socket pair: this descriptor in the worker process.
 inline constexpr int kSocketFd = 3;
+// The run's stop: readable once the run is stopped.
+inline constexpr int kStopFd = 4;
 
-enum class Kind : uint8_t { Setup = 1, Check, BusyClosed, Line, Busy, Done };
+enum class Kind : uint8_t { Setup = 1, Check, BusyClosed, Line, Busy, Done, Dropped };
 
 // Builds one frame.
 class FrameWriter {

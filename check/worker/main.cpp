@@ -2,7 +2,8 @@
 // library that crashes, loops or eats memory on a hostile archive costs that archive and nothing
 // else. The run starts it with one end of a socket pair as descriptor 3 (worker_protocol.h); it
 // loads the libraries through the program's binding, answers each Check with the archive's log
-// lines and result code, and ends when the run closes its end.
+// lines and result code (or, once the run is stopped, gives it back unchecked), and ends when the
+// run closes its end.
 #include "check/arc_check.h"
 #include "check/worker_protocol.h"
 #include "util/file_name.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,6 +39,13 @@ std::optional<QByteArray> readFrame(FrameBuffer& buffer) {
 
 void send(const QByteArray& frame) {
     if (!sendAll(kSocketFd, frame)) _exit(0); // the run has gone: nobody wants the rest
+}
+
+// Whether the run has been stopped. Read before each archive, not from the socket: the run may
+// be busy for a while (moving a large file) before it would get to saying so.
+bool stopped() {
+    pollfd stop{kStopFd, POLLIN, 0};
+    return poll(&stop, 1, 0) == 1 && (stop.revents & POLLIN) != 0;
 }
 
 // The log lines go to the run as they come, so the lines before a crash are not lost; the busy
@@ -124,6 +133,10 @@ int main() {
         const QString path = decodeFileName(check.bytes());
         const uint32_t reportSize = std::min<uint32_t>(check.u32(), INT16_MAX);
         if (!check.ok()) return 2;
+        if (stopped()) {
+            send(FrameWriter(Kind::Dropped).frame());
+            continue;
+        }
         QByteArray report;
         const int16_t code =
             Arc_Test(path, depth, settings, archivers, host, &report, int16_t(reportSize));

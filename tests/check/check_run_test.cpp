@@ -6,6 +6,8 @@
 #include "check/log_model.h"
 #include "check_fixture.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
@@ -31,7 +33,10 @@ class CheckRunTest : public CheckFixture {
         return list;
     }
     static QStringList checkedEvents(const RecordingHost& h) {
-        return h.events.filter(QStringLiteral("checked"));
+        return h.events.filter(QRegularExpression(QStringLiteral("^checked ")));
+    }
+    static QStringList uncheckedEvents(const RecordingHost& h) {
+        return h.events.filter(QRegularExpression(QStringLiteral("^unchecked ")));
     }
     // Workers over the scripted libraries.
     static PoolOptions pool(int jobs) {
@@ -41,6 +46,24 @@ class CheckRunTest : public CheckFixture {
         return options;
     }
     static PoolOptions serial() { return pool(1); }
+
+    // Runs the list on a thread of its own, every command held in the library until `inFlight`
+    // of them are; then stops the run and lets them finish.
+    CheckRun::Result stoppedWhileInFlight(CheckRun& run, const QStringList& list, int16_t depth,
+                                          int inFlight) {
+        std::stop_source stop;
+        libs[LZH].holdCommands(true);
+        CheckRun::Result result;
+        std::thread driver([&] { result = run.run(list, depth, stop.get_token()); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (libs[LZH].heldCommands() < inFlight && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(libs[LZH].heldCommands(), inFlight);
+        stop.request_stop();
+        libs[LZH].holdCommands(false);
+        driver.join();
+        return result;
+    }
 };
 
 // Nothing is left running: every worker of the run has been reaped.
@@ -76,77 +99,103 @@ TEST_F(CheckRunTest, FailedEntriesStayInOrder) {
     EXPECT_EQ(host.lines.last(), kAllDone);
 }
 
-TEST_F(CheckRunTest, AbortBeforeTheLastEntryKeepsUncheckedAndFailed) {
-    const QStringList list = entries({0, arc::returned(arc::kMemberCrc), 0, 0});
-    CheckRun run(settings, host, serial());
-    std::stop_source stop;
-    // The third hand-out: the worker has the first two.
-    int yields = 0;
-    host.onYield = [&](int) {
-        if (++yields == 3) stop.request_stop();
+// A stop while the first archive given to each worker is in the library: the archives being
+// checked finish and count, every other one is left unchecked, also the one each worker held.
+TEST_F(CheckRunTest, AStopLeavesUncheckedAllButTheArchivesBeingChecked) {
+    const int16_t bad = arc::returned(arc::kMemberCrc);
+    const struct {
+        const char* name;
+        int jobs;
+        std::vector<int16_t> codes;
+        std::vector<int> notTargets; // no library call: they fail at once
+        int inFlight;                // commands in the library when the stop comes
+        int finished;                // then the first ones of the list are checked
+    } rows[] = {
+        {"serial, a failed one before", 1, {0, 0, 0, 0}, {0}, 1, 2},
+        {"serial, the last one in flight", 1, {0, bad}, {0}, 1, 2},
+        {"two workers, the last two in flight", 2, {0, bad}, {}, 2, 2},
+        {"four workers, each holding one", 4, {bad, 0, bad, 0, 0, 0, 0, 0, 0, 0}, {}, 4, 4},
     };
-    const CheckRun::Result result = run.run(list, 1, stop.get_token());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList list = entries(row.codes);
+        for (const int i : row.notTargets)
+            list[i] = QStringLiteral("/d/%1.txt").arg(i);
+        host = RecordingHost();
+        libs[LZH].reset();
+        for (int i = 0; i < list.size(); ++i)
+            libs[LZH].setAnswer(list[i], {0, 1, row.codes[size_t(i)]});
+        CheckRun run(settings, host, pool(row.jobs));
+        const CheckRun::Result result = stoppedWhileInFlight(run, list, 1, row.inFlight);
 
-    EXPECT_TRUE(result.aborted);
-    EXPECT_EQ(result.remaining, (QStringList{list[1], list[2], list[3]}));
-    EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 0", "checked 1 1"}));
-    EXPECT_EQ(host.events.last(), "remove passed");
-    EXPECT_EQ(yields, 3) << "nothing more was handed out";
-    EXPECT_EQ(host.lines.last(), kAborted);
-    EXPECT_FALSE(host.lines.join(u'\n').contains(QStringLiteral("/d/2.lzh")));
+        EXPECT_TRUE(noWorkerLeft());
+        EXPECT_TRUE(result.aborted);
+        QStringList checked, remaining, unchecked, log;
+        for (int i = 0; i < row.finished; ++i) {
+            const bool failed = list[i].endsWith(u".txt") || row.codes[size_t(i)] != 0;
+            checked << QStringLiteral("checked %1 %2").arg(i).arg(failed ? 1 : 0);
+            if (failed) remaining << list[i];
+            // The log of a serial run, in list order.
+            log << "[ " + list[i] + " ]";
+            if (!list[i].endsWith(u".txt")) log << kLzhCheck;
+            log << (list[i].endsWith(u".txt") ? kNotTarget
+                    : failed ? QStringLiteral("　格納ファイルのチェックサムが合っていません")
+                             : kPassed);
+        }
+        for (int i = row.finished; i < list.size(); ++i) {
+            unchecked << QStringLiteral("unchecked %1").arg(i);
+            remaining << list[i];
+        }
+        EXPECT_EQ(checkedEvents(host), checked);
+        EXPECT_EQ(uncheckedEvents(host), unchecked);
+        EXPECT_EQ(host.events.last(), "remove passed");
+        EXPECT_EQ(result.remaining, remaining);
+        EXPECT_EQ(result.counts.checked, row.finished);
+        EXPECT_EQ(result.counts.unchecked, list.size() - row.finished);
+        EXPECT_EQ(host.lines, log + QStringList{kAborted});
+        EXPECT_EQ(libs[LZH].calls().filter(QRegularExpression(QStringLiteral("^Command"))).size(),
+                  row.inFlight)
+            << "no command for an archive left unchecked";
+    }
 
     // The next run has a stop of its own and goes to the end.
-    host.onYield = nullptr;
-    EXPECT_FALSE(run.run(result.remaining, 1).aborted);
+    host = RecordingHost();
+    const QStringList list = entries({0, 0});
+    EXPECT_FALSE(CheckRun(settings, host, serial()).run(list, 1).aborted);
     EXPECT_EQ(host.lines.last(), kAllDone);
 }
 
-TEST_F(CheckRunTest, AbortDuringTheLastEntryOnAThreadOfItsOwn) {
-    const QStringList list = entries({0, arc::returned(arc::kMemberCrc)});
-    CheckRun run(settings, host, pool(2));
-    std::stop_source stop;
-    // Each worker has one archive; both commands are held until the abort is pressed, so the
-    // second is the last one in flight, and it still finishes.
-    libs[LZH].holdCommands(true);
-    CheckRun::Result result;
-    std::thread driver([&] { result = run.run(list, 1, stop.get_token()); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (libs[LZH].heldCommands() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(libs[LZH].heldCommands(), 2) << "the last command never started";
-    stop.request_stop();
-    libs[LZH].holdCommands(false);
-    driver.join();
+// At 詳細検査 the archives being checked when the stop comes are moved as their verdict asks;
+// the ones the workers held stay where they are, unchecked.
+TEST_F(CheckRunTest, AStopAtDepthTwoMovesOnlyTheArchivesBeingChecked) {
+    QTemporaryDir in;
+    QTemporaryDir out;
+    ASSERT_TRUE(in.isValid() && out.isValid());
+    QStringList list;
+    for (int i = 0; i < 8; ++i) {
+        list << in.filePath(QStringLiteral("%1.lzh").arg(i));
+        QFile file(list.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        libs[LZH].setAnswer(list.back(), {0, 1, arc::returned(arc::kMemberCrc)});
+    }
+    settings.Dir_Out_Yuko = true;
+    settings.Dir_Out = out.path() + u'/';
+    settings.Move = {true, false, false};
+    // Three workers, each given two: 0..2 are checked, 3..5 held, 6 and 7 wait.
+    CheckRun run(settings, host, pool(3));
+    const CheckRun::Result result = stoppedWhileInFlight(run, list, 2, 3);
 
-    EXPECT_TRUE(result.aborted);
-    EXPECT_EQ(result.remaining, QStringList{list[1]});
-    EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 0", "checked 1 1"}));
-    EXPECT_EQ(host.lines.mid(host.lines.size() - 2),
-              (QStringList{"　格納ファイルのチェックサムが合っていません", kAborted}));
-}
-
-// A stop in the middle of a parallel run: the archives in flight finish and count, no further one
-// starts; the unchecked entries stay in order with the failed ones, and no worker is left.
-TEST_F(CheckRunTest, StopInTheMiddleOfAParallelRun) {
-    const int16_t bad = arc::returned(arc::kMemberCrc);
-    const QStringList list = entries({0, bad, 0, bad, 0, 0, bad, 0, 0, 0, 0, 0});
-    CheckRun run(settings, host, pool(4));
-    std::stop_source stop;
-    host.onYield = [&](int) {
-        if (host.events.count(QStringLiteral("yield")) == 7) stop.request_stop();
-    };
-    const CheckRun::Result result = run.run(list, 1, stop.get_token());
-
-    EXPECT_TRUE(noWorkerLeft());
-    EXPECT_TRUE(result.aborted);
-    // Six were handed out before the seventh hand-out saw the stop.
-    EXPECT_EQ(result.remaining, (QStringList{list[1], list[3]} + list.mid(6)));
-    EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 0", "checked 1 1", "checked 2 0",
-                                                "checked 3 1", "checked 4 0", "checked 5 0"}));
-    EXPECT_EQ(result.counts.checked, 6);
-    EXPECT_EQ(result.counts.failed, 2);
+    EXPECT_EQ(result.counts.checked, 3);
+    EXPECT_EQ(result.counts.moved, 3);
+    EXPECT_EQ(result.counts.unchecked, 5);
+    EXPECT_EQ(result.remaining, list.mid(3));
+    for (int i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(QFile::exists(list[i]), i >= 3);
+        EXPECT_EQ(QFile::exists(out.filePath(QFileInfo(list[i]).fileName())), i < 3);
+    }
+    EXPECT_EQ(host.lines.count(kMoving), 3);
     EXPECT_EQ(host.lines.last(), kAborted);
-    EXPECT_EQ(host.lines.count(kPassed), 4);
 }
 
 // The libraries' faults end one archive each, never the run: a crash, a check that never returns

@@ -24,6 +24,7 @@ class RecordingHost : public CheckHost {
     void entryChecked(int i, int16_t verdict) override {
         events << QStringLiteral("checked %1 %2").arg(i).arg(verdict);
     }
+    void entryUnchecked(int i) override { events << QStringLiteral("unchecked %1").arg(i); }
     void removePassedEntries() override { events << QStringLiteral("remove passed"); }
     void showBusy(const QString& text) override {
         busy << text;

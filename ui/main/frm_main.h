@@ -64,7 +64,7 @@ class frmMain : public QMainWindow {
     // Controls, named as their objects.
     Panel3D* pnlDown;
     std::array<QPushButton*, 3> btnUnall;
-    QProgressBar* prgRun; // which entry of how many, shown only during a run
+    QProgressBar* prgRun; // archives finished of how many, shown only during a run
     // In the progress bar's place after a run: its counts, until the next run or a change of the
     // execution list.
     FittedLabel* lblSummary;

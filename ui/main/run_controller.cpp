@@ -39,23 +39,44 @@ class RunController::Host : public CheckHost {
         });
     }
     void selectAllEntries() override {
-        post([this] { view_.entries.selectAll(); });
+        post([this] {
+            view_.entries.selectAll();
+            unchecked_.clear();
+        });
     }
     void scrollToEntry(int i) override {
         gather([&](Gathered& g) { g.scrollTo = i; });
     }
     void entryChecked(int i, int16_t verdict) override {
-        if (verdict == 0) gather([&](Gathered& g) { g.passed.push_back(i); });
+        gather([&](Gathered& g) {
+            ++g.finished;
+            if (verdict == 0) g.passed.push_back(i);
+        });
     }
-    // One rebuild instead of a removal per entry: the list may hold thousands.
+    void entryUnchecked(int i) override {
+        gather([&](Gathered& g) { g.unchecked.push_back(i); });
+    }
+    // One rebuild instead of a removal per entry: the list may hold thousands. The failed entries
+    // end selected, the unchecked ones not: they read apart, and btnOneDel takes exactly the
+    // failed ones away, leaving the rest for the next run.
     void removePassedEntries() override {
         post([this] {
             QStringList kept;
-            for (int i = 0; i < view_.entries.count(); ++i)
-                if (view_.entries.item(i)->isSelected()) kept << view_.entries.item(i)->text();
+            std::vector<int> unchecked; // their places among the kept
+            size_t next = 0;            // in unchecked_, which is in list order
+            for (int i = 0; i < view_.entries.count(); ++i) {
+                if (!view_.entries.item(i)->isSelected()) continue;
+                if (next < unchecked_.size() && unchecked_[next] == i) {
+                    unchecked.push_back(int(kept.size()));
+                    ++next;
+                }
+                kept << view_.entries.item(i)->text();
+            }
             view_.entries.clear();
             view_.entries.addItems(kept);
             view_.entries.selectAll();
+            deselect(unchecked);
+            unchecked_.clear();
         });
     }
     void showBusy(const QString& text) override {
@@ -85,8 +106,10 @@ class RunController::Host : public CheckHost {
     // What a batch gathers between two other calls.
     struct Gathered {
         QStringList lines;
-        std::vector<int> passed; // entries to deselect
-        int scrollTo = -1;       // the entry to scroll to the top, the latest asked
+        std::vector<int> passed;    // entries to deselect
+        std::vector<int> unchecked; // entries a stop left
+        int finished = 0;           // archives that got their verdict
+        int scrollTo = -1;          // the entry to scroll to the top, the latest asked
     };
     struct Call {
         std::function<void()> call; // empty: the gathered calls
@@ -117,20 +140,24 @@ class RunController::Host : public CheckHost {
                 Qt::QueuedConnection);
     }
 
+    void deselect(const std::vector<int>& rows) {
+        if (rows.empty()) return;
+        QItemSelection selection;
+        for (const int i : rows) {
+            const QModelIndex index = view_.entries.model()->index(i, 0);
+            selection.select(index, index);
+        }
+        view_.entries.selectionModel()->select(selection, QItemSelectionModel::Deselect);
+    }
+
     void show(const Gathered& g) {
         view_.log.append(g.lines);
-        if (!g.passed.empty()) {
-            QItemSelection passed;
-            for (const int i : g.passed) {
-                const QModelIndex index = view_.entries.model()->index(i, 0);
-                passed.select(index, index);
-            }
-            view_.entries.selectionModel()->select(passed, QItemSelectionModel::Deselect);
-        }
+        deselect(g.passed);
+        unchecked_.insert(unchecked_.end(), g.unchecked.begin(), g.unchecked.end());
+        progress_ += g.finished;
         if (g.scrollTo >= 0) {
             if (QListWidgetItem* item = view_.entries.item(g.scrollTo))
                 view_.entries.scrollToItem(item, QAbstractItemView::PositionAtTop);
-            progress_ = g.scrollTo + 1;
         }
     }
 
@@ -154,8 +181,10 @@ class RunController::Host : public CheckHost {
     RunView view_;
     std::mutex mutex_;
     std::vector<Call> pending_;
-    QTimer batchTimer_; // user-interface thread only
-    int progress_ = 0;  // user-interface thread only
+    // User-interface thread only:
+    QTimer batchTimer_;
+    int progress_ = 0;           // archives finished, the one being checked not among them
+    std::vector<int> unchecked_; // entries the run left unchecked, in list order
 };
 
 RunController::RunController(const Settings& settings, const QString& libraryFolder,

@@ -2,7 +2,11 @@
 
 namespace {
 const QString kSeparator = QStringLiteral(" ／ ");
+
+QString part(const QString& name, int count) {
+    return name + u' ' + QString::number(count);
 }
+} // namespace
 
 QStringList summaryForms(const RunCounts& counts) {
     const std::pair<QString, int> parts[] = {
@@ -13,13 +17,20 @@ QStringList summaryForms(const RunCounts& counts) {
     };
     QStringList all, nonZero;
     for (const auto& [name, count] : parts) {
-        const QString part = name + u' ' + QString::number(count);
-        all << part;
-        if (count != 0) nonZero << part;
+        all << part(name, count);
+        if (count != 0) nonZero << all.back();
     }
-    QStringList forms{all.join(kSeparator)};
-    if (nonZero.size() < all.size() && !nonZero.isEmpty()) forms << nonZero.join(kSeparator);
+    // Only a stop leaves entries unchecked: then every form but the shortest names them.
+    QStringList unchecked;
+    if (counts.unchecked != 0) unchecked << part(QStringLiteral("未検査"), counts.unchecked);
     const QString alone = counts.failed != 0 ? all[1] : all[0];
-    if (forms.back() != alone) forms << alone;
+    QStringList forms{(all + unchecked).join(kSeparator)};
+    const auto add = [&forms](const QStringList& form) {
+        const QString text = form.join(kSeparator);
+        if (text != forms.back()) forms << text;
+    };
+    if (!nonZero.isEmpty()) add(nonZero + unchecked);
+    add(QStringList{alone} + unchecked);
+    add({alone});
     return forms;
 }

@@ -304,20 +304,32 @@ TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThoseEntriesFinish) {
     lzh.holdCommands(true);
     window->btnUnall[1]->click();
     ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 2; }));
-    // The first entry not finished becomes the execution list's first visible line and the
-    // progress bar counts it, with the next batch of the run's calls (within a frame).
-    EXPECT_TRUE(waitFor([&] { return window->prgRun->value() == 21; }));
+    // The first entry not finished becomes the execution list's first visible line, with the
+    // next batch of the run's calls (within a frame); the progress bar counts the finished ones.
+    EXPECT_TRUE(waitFor([&] { return window->prgRun->value() == 20; }));
     EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 20);
     EXPECT_EQ(window->prgRun->maximum(), list.size());
     QTest::mouseClick(window->btnCancel, Qt::LeftButton);
     EXPECT_TRUE(window->runInProgress());
     lzh.holdCommands(false);
     ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
-    // Each worker was also given the archive after its own: those finish too.
-    EXPECT_EQ(entries(), list.mid(0, 20) + list.mid(24));
-    EXPECT_EQ(selection(), QList<bool>(list.size() - 4, true));
+    // The two archives in the library finish; every other one stays, unchecked, also the ones
+    // the workers held. The failed ones (no check target) stay selected, the unchecked ones not.
+    QStringList begun;
+    for (const QString& call : lzh.calls())
+        if (call.startsWith(u"Command ")) begun << call.section(u' ', -1);
+    ASSERT_EQ(begun.size(), 2);
+    QStringList left = list;
+    for (const QString& path : begun)
+        left.removeOne(path);
+    EXPECT_EQ(entries(), left);
+    EXPECT_EQ(selection(), QList<bool>(20, true) + QList<bool>(left.size() - 20, false));
     EXPECT_EQ(logLines().back(), kAborted);
-    EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), 4);
+    EXPECT_EQ(logLines().count(QStringLiteral("　この圧縮ファイルは正常です")), 2);
+    for (const QString& path : left.mid(20))
+        EXPECT_FALSE(logLines().contains("[ " + path + " ]"));
+    EXPECT_EQ(window->lblSummary->toolTip(),
+              "正常 2 ／ 異常 20 ／ 移動 0 ／ スキップ 0 ／ 未検査 11");
     EXPECT_TRUE(unlocked());
     QCoreApplication::processEvents(); // the list's delayed layout
     EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 0);
@@ -365,7 +377,7 @@ TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchivesFirst) {
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_FALSE(window->runInProgress());
     EXPECT_EQ(logLines().back(), kAborted);
-    EXPECT_EQ(entries(), list.mid(4)) << "two being checked, two given to the workers next";
+    EXPECT_EQ(entries(), list.mid(2)) << "two being checked; the ones the workers held stay";
     EXPECT_EQ(SettingsStore(iniPath()).read("Main_Height", "<absent>"), "5000");
 }
 
@@ -384,8 +396,13 @@ TEST_F(ScriptedRun, CancelAtOnceAfterTheStartAborts) {
         lzh.holdCommands(false);
         ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
         ASSERT_EQ(logLines().back(), kAborted) << "round " << round;
-        ASSERT_EQ(entries(), list.mid(list.size() - entries().size()))
-            << "the entries not handed out stay, round " << round;
+        // Those that were begun before the stop passed; every other one stays, unchecked.
+        for (const QString& entry : entries())
+            ASSERT_FALSE(logLines().contains("[ " + entry + " ]")) << "round " << round;
+        ASSERT_EQ(entries().size() +
+                      logLines().count(QStringLiteral("　この圧縮ファイルは正常です")),
+                  list.size())
+            << "round " << round;
     }
 }
 
@@ -466,6 +483,14 @@ TEST(RunSummary, FormsFromEveryCountToTheOneThatMattersMost) {
                                                  "正常 2 ／ スキップ 1", "正常 2"}));
     EXPECT_EQ(summaryForms(RunCounts{}),
               (QStringList{"正常 0 ／ 異常 0 ／ 移動 0 ／ スキップ 0", "正常 0"}));
+    // After a stop: the entries left unchecked, in every form but the shortest.
+    counts = RunCounts{};
+    counts.checked = counts.failed = 2;
+    counts.passed = counts.skipped = 0;
+    counts.unchecked = 7;
+    EXPECT_EQ(summaryForms(counts),
+              (QStringList{"正常 0 ／ 異常 2 ／ 移動 0 ／ スキップ 0 ／ 未検査 7",
+                           "異常 2 ／ 未検査 7", "異常 2"}));
 }
 
 } // namespace
