@@ -49,17 +49,32 @@ QString SysDir_Get() {
     return QDir::cleanPath(programFolder() + QStringLiteral("/../lib/tessarine"));
 }
 
+namespace {
+
+// Loads format f's library from the folder: available and version set, background mode on.
+void bind(FormatRecord& record, Archiver& archiver, Format f, const QString& folder) {
+    const QString file = folder + u'/' + QString::fromLatin1(kArchiverNames[f].file);
+    if (!isFile(file) || !archiver.load(file, kArchiverNames[f])) return;
+    record.available = true;
+    record.version = archiver.getVersion();
+    archiver.setBackGroundMode(-1);
+}
+
+} // namespace
+
 void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder) {
     for (int f = LZH; f <= CAB; ++f) {
-        FormatRecord& record = settings.formats[f];
-        Archiver& archiver = archivers[f];
-        record.available = false;
-        archiver = Archiver();
-        if (f == CAB) continue; // its library is never looked for
-        const QString file = folder + u'/' + QString::fromLatin1(kArchiverNames[f].file);
-        if (!isFile(file) || !archiver.load(file, kArchiverNames[f])) continue;
-        record.available = true;
-        record.version = archiver.getVersion();
-        archiver.setBackGroundMode(-1);
+        settings.formats[f].available = false;
+        archivers[f] = Archiver();
+        if (f != CAB) bind(settings.formats[f], archivers[f], Format(f), folder);
+    }
+}
+
+void Dll_Bind(Settings& settings, Archivers& archivers, const QString& folder) {
+    for (int f = LZH; f <= CAB; ++f) {
+        const bool found = settings.formats[f].available;
+        settings.formats[f].available = false;
+        archivers[f] = Archiver();
+        if (found && f != CAB) bind(settings.formats[f], archivers[f], Format(f), folder);
     }
 }

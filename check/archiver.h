@@ -65,3 +65,7 @@ QString SysDir_Get();
 // For LZH, ZIP, ARJ: loads the library from the folder, sets available and version and switches on
 // background mode. CAB is never looked for.
 void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder = SysDir_Get());
+// The same for a run's worker, told what Dll_Check found at start-up (`available`): only those
+// libraries are loaded, so one added to the folder since then is not used. One that can no longer
+// be loaded leaves its format unavailable.
+void Dll_Bind(Settings& settings, Archivers& archivers, const QString& folder);

@@ -116,7 +116,7 @@ QByteArray setupFrame(const Setup& setup) {
     FrameWriter w(Kind::Setup);
     w.bytes(setup.libraryFolder).u64(setup.memoryLimit);
     for (const FormatRecord& f : setup.formats)
-        w.u8(f.enabled).u8(f.exe).u8(f.x).u8(f.lha).bytes(f.option.toUtf8());
+        w.u8(f.enabled).u8(f.available).u8(f.exe).u8(f.x).u8(f.lha).bytes(f.option.toUtf8());
     return w.frame();
 }
 
@@ -126,6 +126,7 @@ Setup readSetup(FrameReader& body) {
     setup.memoryLimit = body.u64();
     for (FormatRecord& f : setup.formats) {
         f.enabled = body.u8() != 0;
+        f.available = body.u8() != 0;
         f.exe = body.u8() != 0;
         f.x = body.u8() != 0;
         f.lha = body.u8() != 0;

@@ -4,8 +4,8 @@
 // fields. Texts and paths go as their size (4 bytes) and their bytes, so a path reaches the
 // libraries byte for byte and a report of any size fits.
 //
-//   run -> worker   Setup   library folder, memory limit, then per format: enabled, exe, x, lha,
-//                           option text (once, first)
+//   run -> worker   Setup   library folder, memory limit, then per format: enabled, available
+//                           (found at start-up), exe, x, lha, option text (once, first)
 //                   Check   depth, path, report size (0: no report)
 //                   BusyClosed                  (the busy box the worker asked for was closed)
 //   worker -> run   Line    text                (one log line)
@@ -82,8 +82,8 @@ class FrameBuffer {
 // The part of the settings a worker needs, and the limits it sets itself.
 struct Setup {
     QByteArray libraryFolder;
-    uint64_t memoryLimit = 0; // bytes of data a worker may use, 0 = no limit
-    std::array<FormatRecord, kFormatCount> formats;
+    uint64_t memoryLimit = 0;                       // bytes of data a worker may use, 0 = no limit
+    std::array<FormatRecord, kFormatCount> formats; // `available`: the start-up detection's
 };
 QByteArray setupFrame(const Setup& setup);
 Setup readSetup(FrameReader& body);

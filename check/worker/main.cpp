@@ -124,7 +124,7 @@ int main() {
     Settings settings;
     settings.formats = setup.formats;
     Archivers archivers;
-    Dll_Check(settings, archivers, decodeFileName(setup.libraryFolder));
+    Dll_Bind(settings, archivers, decodeFileName(setup.libraryFolder));
     WorkerHost host(input);
     while (std::optional<QByteArray> frame = host.nextFrame()) {
         FrameReader check(*frame);

@@ -198,6 +198,33 @@ TEST_F(CheckRunTest, AStopAtDepthTwoMovesOnlyTheArchivesBeingChecked) {
     EXPECT_EQ(host.lines.last(), kAborted);
 }
 
+// The workers use the libraries the start-up detection found, and only those: one copied into
+// the folder afterwards is never loaded, so its archives are no check target, as the file
+// pattern and the about box still say.
+TEST_F(CheckRunTest, ALibraryAddedAfterStartUpIsNotUsed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(scriptedDir() + "/UNLHA.DLL", folder.filePath("UNLHA.DLL")));
+    Settings started = settings;
+    Dll_Check(started, archivers, folder.path());
+    ASSERT_TRUE(started[LZH].available);
+    ASSERT_FALSE(started[ZIP].available);
+    ASSERT_TRUE(QFile::copy(scriptedDir() + "/UNZIP.DLL", folder.filePath("UNZIP.DLL")));
+    for (auto& lib : libs)
+        lib.reset();
+    const QStringList list = {QStringLiteral("/d/a.zip"), QStringLiteral("/d/b.lzh")};
+    libs[ZIP].setAnswer(list[0], {0, 1, 0});
+    libs[LZH].setAnswer(list[1], {0, 1, 0});
+    PoolOptions options = serial();
+    options.libraryFolder = folder.path();
+    const CheckRun::Result result = CheckRun(started, host, options).run(list, 1);
+
+    EXPECT_EQ(host.lines, (QStringList{"[ /d/a.zip ]", kNotTarget, "[ /d/b.lzh ]", kLzhCheck,
+                                       kPassed, kAllDone}));
+    EXPECT_EQ(result.remaining, QStringList{list[0]});
+    EXPECT_TRUE(libs[ZIP].calls().isEmpty()) << "the late library was loaded";
+}
+
 // The libraries' faults end one archive each, never the run: a crash, a check that never returns
 // (stopped at the time limit) and, where the workers have a memory limit, an allocation without
 // bound (the limit makes it fail, and the library says so).

@@ -335,6 +335,31 @@ TEST_F(ScriptedRun, CancelDuringALibraryCallLetsThoseEntriesFinish) {
     EXPECT_EQ(window->pnlLeft->ltbKaitouIn->indexAt(QPoint(2, 2)).row(), 0);
 }
 
+// The run uses the libraries the window found at start-up: UNZIP.DLL copied into the folder
+// afterwards leaves a ZIP what the file pattern and the about box say it is, no check target.
+TEST_F(ScriptedRun, ALibraryCopiedInAfterStartUpIsNotUsed) {
+    const QString libraries = temp.filePath("libs");
+    ASSERT_TRUE(QDir().mkpath(libraries));
+    ASSERT_TRUE(QFile::copy(scriptedDir() + "/UNLHA.DLL", libraries + "/UNLHA.DLL"));
+    store->write("Zip", "True");
+    ASSERT_TRUE(store->commit());
+    ScriptedArchiver zip(ZIP);
+    zip.reset();
+    const QString archive = QStringLiteral("/scripted/a.zip");
+    zip.setAnswer(archive, {0, 1, 0});
+    start({}, libraries);
+    ASSERT_TRUE(QFile::copy(scriptedDir() + "/UNZIP.DLL", libraries + "/UNZIP.DLL"));
+    window->pnlLeft->Command_Add({archive});
+    window->Check_Enable();
+    window->btnUnall[1]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    EXPECT_EQ(logLines(),
+              (QStringList{"[ " + archive + " ]", QStringLiteral("　検査対象外です"), kAllDone}));
+    EXPECT_FALSE(window->pnlLeft->flbFileIn->pattern().contains(u"ZIP"));
+    EXPECT_TRUE(zip.calls().isEmpty());
+    zip.reset();
+}
+
 // After a run the execution list shows its first entry, not the last one the run scrolled to.
 TEST_F(ScriptedRun, AfterARunTheExecutionListShowsItsFirstEntry) {
     const QStringList list = scriptedEntries(40, 0); // none is a check target: all stay
