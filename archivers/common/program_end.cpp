@@ -113,13 +113,21 @@ bool isXProgram(ByteSource& src) {
     return src.readAt(0, lead, sizeof lead) && lead[0] == 'H' && lead[1] == 'U' && lead[2] != '-';
 }
 
+// PMarc's CP/M self-extractor: its program begins with a 24-byte stub that reads as a header of
+// method "-pms-" and a level that is none (0x56), so that no LZH reader takes it for a member.
+bool isPmarcProgram(ByteSource& src) {
+    uint8_t stub[21];
+    return src.readAt(0, stub, sizeof stub) && std::memcmp(stub + 2, "-pms-", 5) == 0 &&
+           stub[20] > 3;
+}
+
 } // namespace
 
 bool isProgram(ByteSource& src) {
     uint8_t mark[2];
     if (!src.readAt(0, mark, sizeof mark)) return false;
     return (mark[0] == 'M' && mark[1] == 'Z') || (mark[0] == 'Z' && mark[1] == 'M') ||
-           (mark[0] == 0x7F && mark[1] == 'E') || isXProgram(src);
+           (mark[0] == 0x7F && mark[1] == 'E') || isXProgram(src) || isPmarcProgram(src);
 }
 
 std::optional<uint64_t> programEnd(ByteSource& src) {

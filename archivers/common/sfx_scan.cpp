@@ -35,6 +35,42 @@ std::optional<uint64_t> findArchive(ByteSource& src, size_t hintLen,
 
 namespace arc {
 
+namespace {
+
+// The file as the checks of a search's candidates read it: what they read is counted.
+class CountedSource final : public ByteSource {
+  public:
+    explicit CountedSource(ByteSource& src) : src_(src) {}
+    uint64_t size() const override { return src_.size(); }
+    int64_t readSome(uint64_t offset, void* dst, size_t len) override {
+        const int64_t got = src_.readSome(offset, dst, len);
+        if (got > 0) read_ += static_cast<uint64_t>(got);
+        return got;
+    }
+    uint64_t read() const { return read_; }
+
+  private:
+    ByteSource& src_;
+    uint64_t read_ = 0;
+};
+
+// `len` zeros at `at`, then something other than zeros before `until`: a header wiped with
+// zeros, its member's data behind it. Zeros alone up to `until` pad the program.
+bool wipedBefore(ByteSource& src, uint64_t at, uint64_t until, size_t len) {
+    uint8_t chunk[4096];
+    for (uint64_t pos = at; pos < until;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, until - pos));
+        if (!src.readAt(pos, chunk, n)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            if (chunk[i] != 0) return pos + i >= at + len;
+        }
+        pos += n;
+    }
+    return false;
+}
+
+} // namespace
+
 ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule) {
     const std::optional<uint64_t> programSize = programEnd(src);
     const bool program = isProgram(src);
@@ -46,22 +82,37 @@ ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule) {
     }
     if (claimedAt) return {rule.check(src, *claimedAt), *claimedAt, true};
 
-    // The first candidate after the program that fails, with the reason it failed for.
-    std::optional<ArchiveStart> damaged;
+    // The first candidate after the program that fails.
+    std::optional<uint64_t> damaged;
+    CountedSource counted(src);
+    ChainEnds chains;
+    bool gaveUp = false;
     const auto sound = findArchive(src, rule.hintLen, rule.looksLike, [&](uint64_t offset) {
-        if (damaged) return true; // the search is over: the archive's start is damaged
+        if (damaged || gaveUp) return true; // the search is over
+        if (counted.read() > kSfxScanBudget) {
+            gaveUp = true;
+            return true;
+        }
         ReasonKeeper keeper;
-        const Outcome outcome = rule.check(src, offset);
+        const Outcome outcome = rule.checkCandidate ? rule.checkCandidate(counted, offset, chains)
+                                                    : rule.check(counted, offset);
         if (outcome == Outcome::Ok) return true;
         if (programSize && offset >= *programSize) {
-            keeper.commit();
-            damaged = ArchiveStart{outcome, offset, true};
+            damaged = offset;
             return true;
         }
         return false;
     });
-    if (damaged) return *damaged;
-    if (sound && programSize && *programSize < *sound && rule.mayStart(src, *programSize)) {
+    // Checked again for the reason in full.
+    if (damaged) return {rule.check(src, *damaged), *damaged, true};
+    if (gaveUp)
+        return {fail(Outcome::NotArchive,
+                     "no sound header of the format before the search had read %llu bytes of "
+                     "candidates",
+                     llu(kSfxScanBudget))};
+    if (sound && programSize && *programSize < *sound &&
+        (rule.mayStart(src, *programSize) ||
+         wipedBefore(src, *programSize, *sound, rule.hintLen))) {
         const Outcome outcome = rule.check(src, *programSize);
         if (outcome != Outcome::Ok) return {outcome, *programSize, true};
     }

@@ -3,6 +3,7 @@
 // the same for every format; a format describes its headers with a HeaderRule.
 
 #include "archivers/common/byte_source.h"
+#include "archivers/common/chain_ends.h"
 #include "archivers/common/outcome.h"
 #include <functional>
 #include <optional>
@@ -10,6 +11,9 @@
 namespace arc {
 
 inline constexpr uint64_t kSfxScanLimit = 1u << 20; // 1 MiB
+// The bytes the checks of one search's candidates may read in all: far more than the headers of
+// any program's text hold, far less than a file of headers inside headers would make them read.
+inline constexpr uint64_t kSfxScanBudget = 64u << 20; // 64 MiB
 
 // Tries the offsets 0 .. min(limit, size) - 1 in order. `hint` is a cheap test of the hintLen
 // bytes at an offset; only where it passes is `isHeaderAt` asked to check the header there in full.
@@ -31,6 +35,9 @@ struct HeaderRule {
     // Weaker signs of a header, believed right behind a program only when a sound header of the
     // format follows further on: then they are the archive's first header, damaged.
     bool (*mayStart)(ByteSource& src, uint64_t offset);
+    // `check` for the search's candidates, where given: `chains` is one for all of them, and a
+    // failure's reason may say less (a failure the search reports is checked again by `check`).
+    Outcome (*checkCandidate)(ByteSource& src, uint64_t offset, ChainEnds& chains) = nullptr;
 };
 
 struct ArchiveStart {
@@ -49,8 +56,9 @@ struct ArchiveStart {
 //   there;
 // - otherwise the first sound header in the first MiB is the start, except where a header of the
 //   format may start right behind the program, or a candidate after the end of the program fails
-//   its check, before it: that is the damaged first header of the archive, not text of the
-//   program.
+//   its check, before it, or zeros follow the program and then other data before it: that is
+//   the damaged (or wiped) first header of the archive, not text of the program or padding.
+// The candidates' checks read at most kSfxScanBudget bytes; past that the search gives up.
 ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule);
 
 } // namespace arc

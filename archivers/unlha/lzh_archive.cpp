@@ -23,12 +23,18 @@ size_t readLead(arc::ByteSource& src, uint64_t offset, uint8_t (&lead)[kHeaderLe
     return src.readAt(offset, lead, len) ? len : 0;
 }
 
-// The offset of the first byte after `from` that is neither 0 nor 0x1A (the padding that may
-// follow an archive), or nothing.
-std::optional<uint64_t> dataAfter(arc::ByteSource& src, uint64_t from) {
+// How far behind a wiped first header the data is looked for: a member header the search could
+// find starts in the first MiB, so past that the file holds nothing the search would take for
+// the archive.
+constexpr uint64_t kWipedWindow = arc::kSfxScanLimit + kHeaderLead;
+
+// The offset of the first byte in [from, until) that is neither 0 nor 0x1A (the padding that
+// may follow an archive), or nothing.
+std::optional<uint64_t> dataAfter(arc::ByteSource& src, uint64_t from, uint64_t until) {
     uint8_t chunk[4096];
-    for (uint64_t pos = from; pos < src.size();) {
-        const size_t len = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, src.size() - pos));
+    until = std::min(until, src.size());
+    for (uint64_t pos = from; pos < until;) {
+        const size_t len = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, until - pos));
         if (!src.readAt(pos, chunk, len)) return pos;
         for (size_t i = 0; i < len; ++i) {
             if (chunk[i] != 0 && chunk[i] != 0x1A) return pos + i;
@@ -41,10 +47,14 @@ std::optional<uint64_t> dataAfter(arc::ByteSource& src, uint64_t from) {
 // An end mark where the first header should be: the archive has no members, and must hold
 // nothing after the mark but padding. Otherwise the first header was wiped out.
 Outcome checkEmpty(arc::ByteSource& src, uint64_t offset) {
-    if (const auto data = dataAfter(src, offset + 1))
+    if (const auto data = dataAfter(src, offset + 1, offset + kWipedWindow))
         return fail(Outcome::BrokenHeader,
                     "header at %llu: an end mark before any member, but data follows at %llu",
                     llu(offset), llu(*data));
+    if (src.size() - offset > kWipedWindow)
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: an end mark before any member, then %llu more bytes",
+                    llu(offset), llu(src.size() - offset - 1));
     return Outcome::Ok;
 }
 
@@ -66,15 +76,15 @@ bool claims(arc::ByteSource& src, uint64_t offset) {
     }
     if (src.readAt(0, lead, sizeof lead) &&
         std::all_of(std::begin(lead), std::end(lead), [](uint8_t b) { return b == 0; }))
-        return dataAfter(src, sizeof lead).has_value();
+        return dataAfter(src, sizeof lead, kWipedWindow).has_value();
     return claimsHeaderAt(src, offset);
 }
 
-// The first header checked in full, with its data inside the file.
-Outcome checkFirst(arc::ByteSource& src, uint64_t offset) {
+// The first header checked in full, with its data inside the file. A search passes `chains`.
+Outcome checkFirst(arc::ByteSource& src, uint64_t offset, arc::ChainEnds* chains) {
     if (startsWithZero(src, offset)) return checkEmpty(src, offset);
     MemberHeader header;
-    if (Outcome read = readHeader(src, offset, header); read != Outcome::Ok) return read;
+    if (Outcome read = readHeader(src, offset, header, chains); read != Outcome::Ok) return read;
     if (header.packedSize > src.size() - header.dataOffset)
         return fail(Outcome::ReadError,
                     "header at %llu: the file ends inside the member's data (%llu bytes from %llu)",
@@ -82,7 +92,16 @@ Outcome checkFirst(arc::ByteSource& src, uint64_t offset) {
     return Outcome::Ok;
 }
 
-constexpr arc::HeaderRule kLead{kHeaderLead, looksLikeHeader, claims, checkFirst, claimsHeaderAt};
+Outcome checkClaimed(arc::ByteSource& src, uint64_t offset) {
+    return checkFirst(src, offset, nullptr);
+}
+
+Outcome checkCandidate(arc::ByteSource& src, uint64_t offset, arc::ChainEnds& chains) {
+    return checkFirst(src, offset, &chains);
+}
+
+constexpr arc::HeaderRule kLead{kHeaderLead,  looksLikeHeader, claims,
+                                checkClaimed, claimsHeaderAt,  checkCandidate};
 
 // Visits the members from `start` to the end of the archive: a 0 byte where a header would
 // start, or the end of the file. Every header is checked, and its data's end must lie in the file.

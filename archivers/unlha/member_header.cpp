@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace unlha {
@@ -68,11 +69,81 @@ bool readAll(arc::ByteSource& src, uint64_t offset, uint64_t len, std::vector<ui
     return src.readAt(offset, out.data(), out.size());
 }
 
+// The extended headers of a level-1 header, from `pos` on, the first one `next` bytes long: each
+// is a type, its data and the size of the next one; all of them lie inside the packed size, and
+// each must fit there and in the file before it is read. `end` is where the last one ends.
+Outcome walkExtensions(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint16_t next,
+                       uint64_t packedSize, uint64_t& end) {
+    const uint64_t first = pos;
+    while (next != 0) {
+        if (next < 3)
+            return fail(Outcome::BrokenHeader,
+                        "header at %llu: extended header at %llu has size %u, too small",
+                        llu(offset), llu(pos), next);
+        if (next > packedSize - (pos - first))
+            return fail(Outcome::BrokenHeader,
+                        "header at %llu: extended header at %llu runs past the packed size",
+                        llu(offset), llu(pos));
+        if (next > src.size() - pos)
+            return fail(Outcome::BrokenHeader,
+                        "header at %llu: extended header at %llu runs past the end of the file",
+                        llu(offset), llu(pos));
+        uint8_t nextSize[2];
+        if (!src.readAt(pos + next - 2, nextSize, 2))
+            return fail(Outcome::BrokenHeader, "header at %llu: cannot read extended header",
+                        llu(offset));
+        pos += next;
+        next = le16(nextSize);
+    }
+    end = pos;
+    return Outcome::Ok;
+}
+
+// The same walk for a search's candidate: it stops where it joins a chain walked before, and
+// tells only that the chain does not end in the file, not where or why. The packed size is
+// compared with the chain's end.
+Outcome walkRemembered(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint16_t next,
+                       uint64_t packedSize, arc::ChainEnds& chains, uint64_t& end) {
+    const uint64_t first = pos;
+    arc::ChainEnds::End found{pos, true};
+    for (;;) {
+        if (next == 0) break;
+        if (next < 3 || next > src.size() - pos) {
+            found = {pos, false};
+            break;
+        }
+        if (const auto known = chains.find(pos + next)) {
+            found = *known;
+            break;
+        }
+        uint8_t nextSize[2];
+        if (!src.readAt(pos + next - 2, nextSize, 2)) {
+            found = {pos, false};
+            break;
+        }
+        pos += next;
+        chains.pass(pos);
+        found.at = pos;
+        next = le16(nextSize);
+    }
+    chains.finish(found);
+    if (!found.sound)
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: its extended headers from %llu do not end inside the file",
+                    llu(offset), llu(first));
+    if (found.at - first > packedSize)
+        return fail(Outcome::BrokenHeader,
+                    "header at %llu: its extended headers run past the packed size", llu(offset));
+    end = found.at;
+    return Outcome::Ok;
+}
+
 // Levels 0 and 1. 0: size, checksum, method, packed, original, time, attribute, level, name
 // length, name, CRC (an optional extension area follows, counted in the size). 1: the same plus
 // OS id and the size of the first extended header; the extended headers follow the base header
 // and are counted in the packed size.
-Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
+Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header,
+                    arc::ChainEnds* chains) {
     uint8_t size;
     if (!src.readAt(offset, &size, 1))
         return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
@@ -109,32 +180,14 @@ Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header)
     header.crc = le16(h.data() + crcAt);
     uint64_t pos = offset + total;
     if (level1) {
-        // Each extended header is a type, its data and the size of the next one; all of them
-        // lie inside the packed size, and each must fit there and in the file before it is read.
-        uint64_t extTotal = 0;
-        uint16_t next = le16(h.data() + total - 2);
-        while (next != 0) {
-            if (next < 3)
-                return fail(Outcome::BrokenHeader,
-                            "header at %llu: extended header at %llu has size %u, too small",
-                            llu(offset), llu(pos), next);
-            if (next > header.packedSize - extTotal)
-                return fail(Outcome::BrokenHeader,
-                            "header at %llu: extended header at %llu runs past the packed size",
-                            llu(offset), llu(pos));
-            if (next > src.size() - pos)
-                return fail(Outcome::BrokenHeader,
-                            "header at %llu: extended header at %llu runs past the end of the file",
-                            llu(offset), llu(pos));
-            uint8_t nextSize[2];
-            if (!src.readAt(pos + next - 2, nextSize, 2))
-                return fail(Outcome::BrokenHeader, "header at %llu: cannot read extended header",
-                            llu(offset));
-            extTotal += next;
-            pos += next;
-            next = le16(nextSize);
-        }
-        header.packedSize -= extTotal;
+        const uint16_t next = le16(h.data() + total - 2);
+        uint64_t end = pos;
+        const Outcome walked =
+            chains ? walkRemembered(src, offset, pos, next, header.packedSize, *chains, end)
+                   : walkExtensions(src, offset, pos, next, header.packedSize, end);
+        if (walked != Outcome::Ok) return walked;
+        header.packedSize -= end - pos;
+        pos = end;
     }
     header.dataOffset = pos;
     return Outcome::Ok;
@@ -273,12 +326,12 @@ bool claimsHeader(const uint8_t* bytes, size_t len) {
 namespace {
 
 // Everything of the header at `offset` but its method.
-Outcome readFields(arc::ByteSource& src, uint64_t offset, const uint8_t* lead,
-                   MemberHeader& header) {
+Outcome readFields(arc::ByteSource& src, uint64_t offset, const uint8_t* lead, MemberHeader& header,
+                   arc::ChainEnds* chains = nullptr) {
     switch (lead[kLevelAt]) {
     case 0:
     case 1:
-        return readLevel01(src, offset, header);
+        return readLevel01(src, offset, header, chains);
     case 2:
         return readLevel2(src, offset, header);
     case 3:
@@ -296,13 +349,14 @@ bool readLead(arc::ByteSource& src, uint64_t offset, uint8_t (&lead)[kHeaderLead
 
 } // namespace
 
-Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
+Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header,
+                   arc::ChainEnds* chains) {
     uint8_t lead[kHeaderLead];
     if (!readLead(src, offset, lead))
         return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
                     llu(offset));
     header.offset = offset;
-    const Outcome read = readFields(src, offset, lead, header);
+    const Outcome read = readFields(src, offset, lead, header, chains);
     // The method is judged after the checksum or CRC, so damage to it reads as the checksum
     // error it also is. Only a well-formed id ("-xxx-") names a method; anything else is damage.
     if (read == Outcome::Ok && !isMethod(lead + kMethodAt))
@@ -312,6 +366,40 @@ Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header) 
     return read;
 }
 
+namespace {
+
+// Where the member after the header at `offset` starts by the header's size fields alone (its
+// checksum and method not looked at), or nothing where its level is none.
+std::optional<uint64_t> nextBySizes(arc::ByteSource& src, uint64_t offset) {
+    uint8_t h[28];
+    if (!src.readAt(offset, h, sizeof h)) return std::nullopt;
+    const uint64_t packed = le32(h + kPackedAt);
+    switch (h[kLevelAt]) {
+    case 0:
+    case 1: // the packed size of level 1 counts its extended headers too
+        return offset + h[0] + 2u + packed;
+    case 2:
+        return offset + le16(h) + (h[kOsIdAt] == kOs9 ? kOs9HeaderShortBy : 0) + packed;
+    case 3:
+        return offset + le32(h + 24) + packed;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The header's sizes lead to a sound header, or to an end mark that ends the file: what is at
+// `offset` is a header, whatever its checksum or method says.
+bool leadsToHeader(arc::ByteSource& src, uint64_t offset) {
+    const std::optional<uint64_t> next = nextBySizes(src, offset);
+    if (!next || *next <= offset || *next >= src.size()) return false;
+    uint8_t first;
+    if (*next + 1 == src.size()) return src.readAt(*next, &first, 1) && first == 0;
+    MemberHeader header;
+    return readHeader(src, *next, header) == Outcome::Ok;
+}
+
+} // namespace
+
 bool claimsHeaderAt(arc::ByteSource& src, uint64_t offset) {
     uint8_t lead[kHeaderLead];
     const size_t len = static_cast<size_t>(
@@ -319,10 +407,11 @@ bool claimsHeaderAt(arc::ByteSource& src, uint64_t offset) {
     if (len == 0 || !src.readAt(offset, lead, len)) return false;
     if (claimsHeader(lead, len)) return true;
     if (len < kHeaderLead) return false;
-    // A header whose checksum or CRC matches means to be one, whatever its method says.
+    // A header whose checksum or CRC matches means to be one, whatever its method says; so does
+    // one whose sizes lead to the next member's header, whatever its checksum says.
     arc::ReasonKeeper keeper;
     MemberHeader header;
-    return readFields(src, offset, lead, header) == Outcome::Ok;
+    return readFields(src, offset, lead, header) == Outcome::Ok || leadsToHeader(src, offset);
 }
 
 } // namespace unlha

@@ -4,6 +4,7 @@
 // another encoding) is kept only for the report, never used as a path.
 
 #include "archivers/common/byte_source.h"
+#include "archivers/common/chain_ends.h"
 #include "archivers/common/outcome.h"
 #include "archivers/common/report.h"
 #include <cstddef>
@@ -37,15 +38,19 @@ bool looksLikeHeader(const uint8_t* lead);
 // self-extractor to search.
 bool claimsHeader(const uint8_t* bytes, size_t len);
 
-// The file claims a header at `offset`: claimsHeader() of its bytes, or a header whose checksum or
-// CRC matches though its method is no method.
+// The file claims a header at `offset`: claimsHeader() of its bytes, a header whose checksum or
+// CRC matches though its method is no method, or one whose sizes lead to a sound header (or to
+// an end mark that ends the file) though its checksum and method are damaged.
 bool claimsHeaderAt(arc::ByteSource& src, uint64_t offset);
 
 // Reads the header at `offset` and checks it in full: Ok; HeaderChecksum for a level 0/1 checksum
 // or a level 2/3 header CRC that does not match; BrokenHeader for anything that is not a header,
 // is cut short, or has a size (of the header or an extended header) that does not fit the header
 // or the file, or whose method is no "-xxx-" id. On Ok, the data's start lies within the source;
-// its end is the caller's to check.
-arc::Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header);
+// its end is the caller's to check. A search passes `chains`, one for all its candidates: a
+// level-1 header's extended headers are then walked no further than a chain walked before, and
+// their failure tells less.
+arc::Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header,
+                        arc::ChainEnds* chains = nullptr);
 
 } // namespace unlha

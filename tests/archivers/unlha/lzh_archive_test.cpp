@@ -88,6 +88,12 @@ TEST(LzhArchive, FaultyHeadersGiveTheirCodeAndReason) {
         // The first header wiped: its first byte reads as an end mark, but a member follows.
         {"first_header_zeroed_l0.lzh", arc::kBrokenHeader,
          "an end mark before any member, but data follows"},
+        // The first method id wiped or garbled, the checksum or CRC stale: the header's sizes
+        // still lead to the second member, so the first is lost, not absent.
+        {"first_method_zeroed_l0.lzh", arc::kHeaderChecksum, "header at 0: checksum is"},
+        {"first_method_zeroed_l1.lzh", arc::kHeaderChecksum, "header at 0: checksum is"},
+        {"first_method_zeroed_l2.lzh", arc::kHeaderChecksum, "header at 0: header CRC is"},
+        {"first_method_garbled_l1.lzh", arc::kHeaderChecksum, "header at 0: checksum is"},
     };
     for (const Row& row : rows) {
         const Bytes bytes = fixture(row.name);
@@ -98,6 +104,26 @@ TEST(LzhArchive, FaultyHeadersGiveTheirCodeAndReason) {
             << row.name << ": " << verdict.reason;
         EXPECT_FALSE(structureSound(bytes)) << row.name;
     }
+}
+
+// Files of the shapes that once made the start search slow: level-1 headers chained to the end
+// of the file, and zeros (make-fixtures.py). Each is no archive; neither is an archive behind more
+// zeros than the search looks through.
+TEST(LzhArchive, HeadersChainedToTheEndOrZerosAreNoArchive) {
+    Bytes farBehindZeros(arc::kSfxScanLimit + 64, 0);
+    const Bytes archive = fixture("lh5_l0.lzh");
+    farBehindZeros.insert(farBehindZeros.end(), archive.begin(), archive.end());
+    const Bytes rows[] = {fixture("chain_scan.lzh"), fixture("zeros.lzh"), farBehindZeros};
+    for (const Bytes& bytes : rows) {
+        ASSERT_GT(bytes.size(), 1000u);
+        EXPECT_EQ(testCode(bytes), code(arc::kNotArchive)) << bytes.size();
+        EXPECT_FALSE(structureSound(bytes)) << bytes.size();
+        EXPECT_FALSE(recognised(bytes)) << bytes.size();
+    }
+    // An archive behind the chained headers is found, in a file that is no program.
+    Bytes behind = fixture("chain_scan.lzh");
+    behind.insert(behind.end(), archive.begin(), archive.end());
+    EXPECT_EQ(testCode(behind), 0);
 }
 
 // A packed size one byte too large, header CRC put right: the next header is looked for one byte

@@ -1,6 +1,7 @@
 // The quick looks at a header position, and the header CRC.
 #include "archivers/unlha/crc16.h"
 #include "archivers/unlha/member_header.h"
+#include "tests/archivers/unlha/lzh_support.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,47 @@ TEST(MemberHeader, TheQuickLookWantsAMethodAndALevel) {
             EXPECT_EQ(unlha::looksLikeHeader(bytes), row.looks) << row.bytes;
         }
         EXPECT_EQ(unlha::claimsHeader(bytes, row.bytes.size()), row.claims) << row.bytes;
+    }
+}
+
+// A search shares what its candidates' walks of level-1 extended headers found: every candidate
+// still gets the verdict a walk of its own gives. Chains that run to the end of the file (cut
+// there), that end soundly part of the way, and packed sizes too small for them.
+TEST(MemberHeader, RememberedChainsGiveEveryCandidateItsOwnVerdict) {
+    const lzhtest::Bytes chained = lzhtest::fixture("chain_scan.lzh");
+    ASSERT_GT(chained.size(), 4096u);
+    constexpr size_t kNode = 28, kNextAt = 26, kPackedAt = 1 + 7;
+    std::vector<lzhtest::Bytes> files{chained};
+    lzhtest::Bytes ends = chained; // the chains end at the 60th node; its own header fails
+    ends[60 * kNode + kNextAt] = ends[60 * kNode + kNextAt + 1] = 0;
+    files.push_back(ends);
+    lzhtest::Bytes small = ends; // every 7th header's packed size is too small for its chain
+    for (size_t node = 0; node < 60; node += 7) {
+        const uint32_t packed = static_cast<uint32_t>((60 - node) * kNode / 2);
+        std::memcpy(&small[node * kNode + kPackedAt], &packed, 4);
+        uint8_t sum = 0;
+        for (size_t i = 2; i < 27; ++i)
+            sum = static_cast<uint8_t>(sum + small[node * kNode + 1 + i]);
+        small[node * kNode + 2] = sum;
+    }
+    files.push_back(small);
+    for (const lzhtest::Bytes& file : files) {
+        auto src = arc::memorySource(file.data(), file.size());
+        arc::ChainEnds chains;
+        int sound = 0;
+        arc::ReasonKeeper keeper;
+        for (uint64_t at = 0; at + unlha::kHeaderLead <= file.size(); ++at) {
+            unlha::MemberHeader alone, remembered;
+            const bool ownWalk = unlha::readHeader(*src, at, alone) == arc::Outcome::Ok;
+            EXPECT_EQ(unlha::readHeader(*src, at, remembered, &chains) == arc::Outcome::Ok, ownWalk)
+                << at;
+            if (ownWalk) {
+                EXPECT_EQ(remembered.dataOffset, alone.dataOffset) << at;
+                EXPECT_EQ(remembered.packedSize, alone.packedSize) << at;
+                ++sound;
+            }
+        }
+        EXPECT_EQ(sound, &file == &files[0] ? 0 : &file == &files[1] ? 60 : 51);
     }
 }
 

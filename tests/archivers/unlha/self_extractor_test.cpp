@@ -142,6 +142,9 @@ TEST(SelfExtractor, TheFirstHeaderBehindTheProgramIsTheArchivesDamagedOrNot) {
         {"sfx_first_checksum_l0.exe", arc::kHeaderChecksum, "header at 2048: checksum is"},
         {"sfx_first_crc_l2.exe", arc::kHeaderChecksum, "header at 2048: header CRC is"},
         {"sfx_first_method_nuls_l1.exe", arc::kBrokenHeader, "is no method id"},
+        // Wiped with zeros: the members behind it are no archive of their own.
+        {"sfx_first_header_zeroed_l0.exe", arc::kBrokenHeader,
+         "header at 2048: an end mark before any member, but data follows at 2082"},
         // Cut short: the stub is followed by the start of a header, so it is an LZH archive.
         {"sfx_cut_in_first_header.exe", arc::kBrokenHeader,
          "header at 2048: the file ends inside the header"},
@@ -191,6 +194,33 @@ TEST(SelfExtractor, OtherDataBehindAProgramClaimsNothing) {
         EXPECT_FALSE(recognised(file));
         EXPECT_EQ(testCode(file), code(arc::kNotArchive));
     }
+}
+
+// Zeros between the program and the archive pad the program: the archive starts behind them.
+// Zeros followed by anything but the archive's header are its first header, wiped.
+TEST(SelfExtractor, ZerosBehindTheProgramPadItOrWipeTheFirstHeader) {
+    const Bytes program = stub(4096, "MZ", true);
+    const Bytes archive = fixture("lh5_l0.lzh");
+    EXPECT_EQ(testCode(concat(concat(program, Bytes(512, 0)), archive)), 0);
+    Bytes wiped = concat(program, archive);
+    std::fill(wiped.begin() + 4096, wiped.begin() + 4096 + 24, 0);
+    EXPECT_EQ(testCode(concat(wiped, fixture("lh7_l0.lzh"))), code(arc::kBrokenHeader));
+}
+
+// PMarc's CP/M self-extractor begins with a 24-byte stub of method "-pms-" and level 0x56: it is
+// the program, the archive behind it is judged (make-fixtures.py; lhasa tests it sound).
+TEST(SelfExtractor, APmarcStubIsTheProgramOfItsArchive) {
+    const Bytes file = fixture("pmarc_sfx.com");
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(recognised(file));
+    EXPECT_TRUE(structureSound(file));
+    EXPECT_EQ(testCode(file), 0);
+    Bytes broken = file;
+    broken[1024 + 40] ^= 0x55; // inside the -pm0- member's data
+    EXPECT_EQ(testCode(broken), code(arc::kMemberCrc));
+    Bytes noArchive = file;
+    noArchive.resize(1024);
+    EXPECT_EQ(testCode(noArchive), code(arc::kNotArchive));
 }
 
 } // namespace
