@@ -22,29 +22,82 @@ bool entriesFit(const EndRecord& end) {
     return end.entries <= end.directorySize / kCentralHeaderSize;
 }
 
-// The zip64 record an end record points to with its all-ones fields: its locator lies right in
-// front of the end record, the record itself right in front of the locator.
-// `why` tells why a record that is there was refused.
-std::optional<EndRecord> zip64Record(arc::ByteSource& src, uint64_t endAt, const char*& why) {
+// Where the zip64 end record in front of a locator at `locatorAt` starts: right in front of it
+// with no extensible data (44 bytes after its size field), or where the locator says with more.
+// Nothing when no zip64 end record signature is at either place; `why` when one is there but its
+// size field does not make it end at the locator.
+std::optional<uint64_t> zip64RecordStart(arc::ByteSource& src, uint64_t locatorAt,
+                                         uint64_t declaredAt, const char*& why) {
+    uint8_t head[12];
+    const uint64_t plainAt = locatorAt - kZip64EndSize;
+    if (src.readAt(plainAt, head, sizeof head) && le32(head) == kZip64EndSignature) {
+        if (le64(head + 4) == kZip64EndSize - 12) return plainAt;
+        why = "the zip64 end record's size field does not make it end where its locator begins";
+        return std::nullopt;
+    }
+    if (declaredAt < plainAt && src.readAt(declaredAt, head, sizeof head) &&
+        le32(head) == kZip64EndSignature) {
+        if (le64(head + 4) == locatorAt - declaredAt - 12) return declaredAt;
+        why = "the zip64 end record's size field does not make it end where its locator begins";
+    }
+    return std::nullopt;
+}
+
+// The classic end record's fields that the zip64 end record holds too: each is either its
+// all-ones placeholder or the zip64 record's value.
+const char* classicContradicts(const uint8_t* e, const uint8_t* record) {
+    struct Field {
+        uint64_t classic, placeholder, zip64;
+        const char* why;
+    };
+    const Field fields[] = {
+        {le16(e + 4), 0xFFFF, le32(record + 16),
+         "the end record's disk number contradicts the zip64 end record's"},
+        {le16(e + 6), 0xFFFF, le32(record + 20),
+         "the end record's disk of the directory contradicts the zip64 end record's"},
+        {le16(e + 8), 0xFFFF, le64(record + 24),
+         "the end record's count of entries on this disk contradicts the zip64 end record's"},
+        {le16(e + 10), 0xFFFF, le64(record + 32),
+         "the end record's count of entries contradicts the zip64 end record's"},
+        {le32(e + 12), 0xFFFFFFFF, le64(record + 40),
+         "the end record's directory size contradicts the zip64 end record's"},
+        {le32(e + 16), 0xFFFFFFFF, le64(record + 48),
+         "the end record's directory offset contradicts the zip64 end record's"},
+    };
+    for (const Field& field : fields) {
+        if (field.classic != field.placeholder && field.classic != field.zip64) return field.why;
+    }
+    return nullptr;
+}
+
+// The zip64 end record of the end record `e` at `endAt`: its locator lies right in front of the
+// end record, the record itself in front of the locator. Its values count; those of `e` must be
+// placeholders or agree. `why` tells why a record that is there was refused.
+std::optional<EndRecord> zip64Record(arc::ByteSource& src, const uint8_t* e, uint64_t endAt,
+                                     const char*& why) {
     if (endAt < kZip64LocatorSize + kZip64EndSize) return std::nullopt;
     uint8_t locator[kZip64LocatorSize];
     const uint64_t locatorAt = endAt - kZip64LocatorSize;
     if (!src.readAt(locatorAt, locator, sizeof locator) || le32(locator) != kZip64LocatorSignature)
         return std::nullopt;
-    const uint64_t recordAt = locatorAt - kZip64EndSize;
+    const uint64_t declaredAt = le64(locator + 8);
+    const std::optional<uint64_t> recordAt = zip64RecordStart(src, locatorAt, declaredAt, why);
     uint8_t record[kZip64EndSize];
-    if (!src.readAt(recordAt, record, sizeof record) || le32(record) != kZip64EndSignature)
-        return std::nullopt;
+    if (!recordAt || !src.readAt(*recordAt, record, sizeof record)) return std::nullopt;
     // An archive of one file: its zip64 record and its directory lie on disk 0 of 1 (some
     // writers count 0 disks), and that disk holds all its entries.
     if (le32(locator + 4) != 0 || le32(locator + 16) > 1 || le32(record + 16) != 0 ||
-        le32(record + 20) != 0 || le64(record + 24) != le64(record + 32)) {
+        le32(record + 20) != 0) {
         why = "the zip64 end record or its locator names another disk than this one";
         return std::nullopt;
     }
-    const uint64_t declaredAt = le64(locator + 8);
+    if (le64(record + 24) != le64(record + 32)) {
+        why = "the zip64 end record counts other entries on this disk than in the archive";
+        return std::nullopt;
+    }
+    if ((why = classicContradicts(e, record))) return std::nullopt;
     EndRecord end{0, le64(record + 48), le64(record + 40), le64(record + 32)};
-    if (declaredAt > recordAt || end.directoryOffset > declaredAt ||
+    if (declaredAt > *recordAt || end.directoryOffset > declaredAt ||
         end.directorySize > declaredAt - end.directoryOffset) {
         why = "the zip64 end record's directory does not lie in front of it";
         return std::nullopt;
@@ -53,23 +106,25 @@ std::optional<EndRecord> zip64Record(arc::ByteSource& src, uint64_t endAt, const
         why = "the zip64 end record counts more entries than its directory can hold";
         return std::nullopt;
     }
-    end.shift = recordAt - declaredAt;
+    end.shift = *recordAt - declaredAt;
     return end;
 }
 
 std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64_t endAt,
                                   const char*& why) {
+    // A zip64 end record in front of this one holds the archive's values.
+    if (auto end = zip64Record(src, e, endAt, why)) return end;
+    if (why) return std::nullopt;
     const uint64_t entries = le16(e + 10);
     const uint64_t size = le32(e + 12);
     const uint64_t offset = le32(e + 16);
-    if (entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
-        if (auto end = zip64Record(src, endAt, why)) return end;
-        // A zip64 record that is there but refused says more than the all-ones fields.
-        if (why) return std::nullopt;
-    }
     // Disk 0 of one, holding all the entries.
-    if (le16(e + 4) != 0 || le16(e + 6) != 0 || le16(e + 8) != entries) {
+    if (le16(e + 4) != 0 || le16(e + 6) != 0) {
         why = "the end record names another disk than this one";
+        return std::nullopt;
+    }
+    if (le16(e + 8) != entries) {
+        why = "the end record counts other entries on this disk than in the archive";
         return std::nullopt;
     }
     // The directory ends where the end record (or a zip64 record) begins; whatever lies in front

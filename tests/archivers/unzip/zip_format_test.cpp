@@ -19,6 +19,7 @@ TEST(FindEndRecord, ShiftOfTheArchiveInItsFile) {
     const std::pair<const char*, std::optional<uint64_t>> rows[] = {
         {"deflate.zip", 0},
         {"zip64.zip", 0},
+        {"zip64-classic-values.zip", 0},
         {"sfx-adjusted.exe", 0},
         {"sfx-unadjusted.exe", 454},
         {"sfx-zip64-unadjusted.exe", 454},
