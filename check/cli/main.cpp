@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/settings_store.h"
 #include "check/check_run.h"
+#include "check/cli/stop_on_signal.h"
 #include "check/file_pattern.h"
 #include "util/file_name.h"
 #include "util/file_system.h"
@@ -48,6 +49,11 @@ window's file list would show them.
 
 The log is the same whatever the number of workers. After it, one summary line goes to
 standard error: archives checked, passed, failed, moved to the output folder, and the time.
+
+Ctrl-C (or SIGTERM) stops the run as the window's 検査中断 does: the archives being checked
+finish, their move included, no other is begun, and the log ends with 中断しました. The summary
+line then also counts the archives left unchecked, and the program ends by that signal. A second
+Ctrl-C ends it at once.
 
 Exit status: 0 every archive passed (as in the window, skipped files count as passed), 1 some
 archive failed its check, moved to the output folder or not (a file that cannot be opened fails
@@ -162,6 +168,7 @@ std::optional<QStringList> entries(const QStringList& paths, const QString& patt
 } // namespace
 
 int main(int argc, char** argv) {
+    StopOnSignal stopOnSignal; // before any other thread
     QCoreApplication app(argc, argv);
     // The arguments' own bytes: Qt's arguments() would lose a name that is not UTF-8.
     const std::optional<Options> options = parse(decodeArguments(argc, argv));
@@ -196,13 +203,18 @@ int main(int argc, char** argv) {
     ConsoleHost host;
     QElapsedTimer clock;
     clock.start();
-    const RunCounts counts = CheckRun(settings, host, pool).run(*list, options->depth).counts;
-    printLine(stderr, QStringLiteral("tessarine-check: %1 checked, %2 passed, %3 failed, %4 moved "
-                                     "in %5 s")
+    const RunCounts counts =
+        CheckRun(settings, host, pool).run(*list, options->depth, stopOnSignal.token()).counts;
+    const QString unchecked =
+        counts.unchecked != 0 ? QStringLiteral(", %1 unchecked").arg(counts.unchecked) : QString();
+    printLine(stderr, QStringLiteral("tessarine-check: %1 checked, %2 passed, %3 failed, %4 moved"
+                                     "%5 in %6 s")
                           .arg(counts.checked)
                           .arg(counts.passed)
                           .arg(counts.failed)
                           .arg(counts.moved)
+                          .arg(unchecked)
                           .arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 2));
+    stopOnSignal.endIfStopped();
     return counts.failed == 0 ? kAllPassed : kSomeFailed;
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
@@ -379,6 +380,41 @@ TEST_F(CliTest, VerbosePrintsTheLibrariesReportsUnderTheResultLines) {
     // Without it the log is the window's.
     EXPECT_EQ(run({path("sjis.lzh")}).lines,
               (QStringList{header(u"sjis.lzh"_qs), kLzhCheck, kPassed, kAllDone}));
+}
+
+// Ctrl-C stops the run as 検査中断 does: the archive being checked finishes, no other is begun,
+// the summary counts the ones left unchecked, and the program ends by the signal.
+TEST_F(CliTest, CtrlCStopsTheRunAndCountsWhatIsLeftUnchecked) {
+    // Many archives and one worker: the run is far from its end when the first line comes.
+    constexpr int kArchives = 2000;
+    const QString many = path(QStringLiteral("many"));
+    ASSERT_TRUE(QDir().mkpath(many));
+    for (int i = 0; i < kArchives; ++i) {
+        const QByteArray link =
+            encodeFileName(many + QStringLiteral("/%1.lzh").arg(i, 4, 10, QChar(u'0')));
+        ASSERT_EQ(::link(encodeFileName(path("good.lzh")).constData(), link.constData()), 0);
+    }
+    QProcess process;
+    process.start(buildDir() + u"/bin/tessarine-check"_qs,
+                  {"--settings", path("TESSAR.INI"), "--jobs", "1", many});
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "it ends by the signal";
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("中断しました"));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    const QRegularExpressionMatch summary =
+        QRegularExpression(QStringLiteral("^tessarine-check: ([0-9]+) checked, \\1 passed, 0 "
+                                          "failed, 0 moved, ([0-9]+) unchecked in [0-9.]+ s\n$"))
+            .match(errors);
+    ASSERT_TRUE(summary.hasMatch()) << errors.toStdString();
+    const int checked = summary.captured(1).toInt(), unchecked = summary.captured(2).toInt();
+    EXPECT_EQ(checked + unchecked, kArchives);
+    EXPECT_GT(unchecked, 0);
+    EXPECT_EQ(lines.count(kPassed), checked);
 }
 
 TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
