@@ -1,5 +1,6 @@
 #include "archivers/common/byte_source.h"
 
+#include "archivers/common/member_pool.h"
 #include "archivers/common/report.h"
 
 #include <algorithm>
@@ -25,11 +26,25 @@ bool ByteSource::readAt(uint64_t offset, void* dst, size_t len) {
 
 namespace {
 
+// An open file, closed once its last reader is gone.
+struct FileHandle {
+    explicit FileHandle(int fd) : fd(fd) {}
+    ~FileHandle() { ::close(fd); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int fd;
+};
+
 class FileSource final : public ByteSource {
   public:
-    FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
-    ~FileSource() override { ::close(fd_); }
+    FileSource(std::shared_ptr<const FileHandle> file, uint64_t size)
+        : file_(std::move(file)), size_(size) {}
     uint64_t size() const override { return size_; }
+    // Positioned reads of one descriptor do not disturb each other; each reader has its own
+    // read-ahead block.
+    std::unique_ptr<ByteSource> clone() const override {
+        return std::make_unique<FileSource>(file_, size_);
+    }
     int64_t readSome(uint64_t offset, void* dst, size_t len) override {
         if (offset >= size_) return 0;
         len = static_cast<size_t>(std::min<uint64_t>(len, size_ - offset));
@@ -56,13 +71,13 @@ class FileSource final : public ByteSource {
 
     int64_t readFile(uint64_t offset, void* dst, size_t len) {
         for (;;) {
-            ssize_t got = ::pread(fd_, dst, len, static_cast<off_t>(offset));
+            ssize_t got = ::pread(file_->fd, dst, len, static_cast<off_t>(offset));
             if (got >= 0) return got;
             if (errno != EINTR) return -1;
         }
     }
 
-    int fd_;
+    std::shared_ptr<const FileHandle> file_;
     uint64_t size_;
     std::unique_ptr<uint8_t[]> block_;
     uint64_t blockAt_ = 0;
@@ -73,6 +88,9 @@ class MemorySource final : public ByteSource {
   public:
     MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint64_t size() const override { return size_; }
+    std::unique_ptr<ByteSource> clone() const override {
+        return std::make_unique<MemorySource>(data_, size_);
+    }
     int64_t readSome(uint64_t offset, void* dst, size_t len) override {
         if (offset >= size_) return 0;
         len = std::min<size_t>(len, size_ - static_cast<size_t>(offset));
@@ -90,7 +108,15 @@ class SubSource final : public ByteSource {
     SubSource(ByteSource& base, uint64_t offset, uint64_t length)
         : base_(base), offset_(std::min(offset, base.size())),
           length_(std::min(length, base.size() - offset_)) {}
+    // A window over a reader of its own.
+    SubSource(std::unique_ptr<ByteSource> owned, uint64_t offset, uint64_t length)
+        : SubSource(*owned, offset, length) {
+        owned_ = std::move(owned);
+    }
     uint64_t size() const override { return length_; }
+    std::unique_ptr<ByteSource> clone() const override {
+        return std::make_unique<SubSource>(base_.clone(), offset_, length_);
+    }
     int64_t readSome(uint64_t offset, void* dst, size_t len) override {
         if (offset >= length_) return 0;
         len = static_cast<size_t>(std::min<uint64_t>(len, length_ - offset));
@@ -98,6 +124,7 @@ class SubSource final : public ByteSource {
     }
 
   private:
+    std::unique_ptr<ByteSource> owned_;
     ByteSource& base_;
     uint64_t offset_;
     uint64_t length_;
@@ -125,7 +152,8 @@ std::unique_ptr<ByteSource> openFile(const char* path, Outcome& why) {
         return nullptr;
     }
     why = Outcome::Ok;
-    return std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size));
+    return std::make_unique<FileSource>(std::make_shared<const FileHandle>(fd),
+                                        static_cast<uint64_t>(st.st_size));
 }
 
 std::unique_ptr<ByteSource> memorySource(const uint8_t* data, size_t size) {
@@ -141,6 +169,10 @@ InputStream::InputStream(ByteSource& src, uint64_t offset, uint64_t length)
 
 bool InputStream::fill() {
     if (remaining_ == 0 || failed_) return false;
+    if (memberAbandoned()) {
+        failed_ = true;
+        return false;
+    }
     size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf_, remaining_));
     int64_t got = src_.readSome(pos_, buf_, want);
     if (got <= 0) {
@@ -160,7 +192,7 @@ size_t InputStream::read(uint8_t* dst, size_t len) {
     while (done < len) {
         if (bufPos_ == bufLen_) {
             // Large reads bypass the buffer, so a decoder that asks for big blocks costs one copy.
-            if (len - done >= sizeof buf_ && remaining_ > 0 && !failed_) {
+            if (len - done >= sizeof buf_ && remaining_ > 0 && !failed_ && !memberAbandoned()) {
                 size_t want = static_cast<size_t>(std::min<uint64_t>(len - done, remaining_));
                 int64_t got = src_.readSome(pos_, dst + done, want);
                 if (got <= 0) {

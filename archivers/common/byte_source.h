@@ -17,6 +17,9 @@ class ByteSource {
     virtual int64_t readSome(uint64_t offset, void* dst, size_t len) = 0;
     // Reads exactly len bytes; false when they are not all there or on error.
     bool readAt(uint64_t offset, void* dst, size_t len);
+    // Another reader of the same bytes, to be read on another thread while this one is: a
+    // source keeps read state of its own and is used by one thread at a time.
+    virtual std::unique_ptr<ByteSource> clone() const = 0;
 };
 
 // Opens a regular file for reading. A folder, a missing or unreadable file give CannotOpen.
@@ -27,7 +30,8 @@ std::unique_ptr<ByteSource> memorySource(const uint8_t* data, size_t size);
 std::unique_ptr<ByteSource> subSource(ByteSource& base, uint64_t offset, uint64_t length);
 
 // A sequential reader over a range of a source, with a fixed buffer. The compressed data of one
-// member is read through it.
+// member is read through it. A member whose test no longer counts (memberAbandoned()) reads as a
+// failed source, so its decoder stops at once.
 class InputStream {
   public:
     InputStream(ByteSource& src, uint64_t offset, uint64_t length);

@@ -15,6 +15,8 @@ namespace {
 
 // Calls of this library now running in this process; each library links its own copy.
 std::atomic<int> running{0};
+// The threads a test command may use, as SetThreads last set them.
+ThreadBudget threads(1);
 
 class RunningGuard {
   public:
@@ -39,7 +41,7 @@ TestResult command(const FormatDescriptor& format, const char* line) {
     Outcome why;
     auto src = openFile(parsed->path.c_str(), why);
     if (!src) return {why, 0};
-    return testArchive(format, *src, *parsed);
+    return testArchive(format, *src, *parsed, threads);
 }
 
 // The report goes to the caller's buffer, cut at a character boundary to fit with its NUL.
@@ -71,6 +73,11 @@ int16_t exportCheckArchive(const FormatDescriptor& format, const char* path, int
 // background mode changes nothing; it is accepted for every flag.
 int16_t exportSetBackGroundMode(int16_t /*flag*/) {
     return 1;
+}
+
+int16_t exportSetThreads(int16_t count) {
+    threads.set(static_cast<unsigned>(std::max<int16_t>(count, 1)));
+    return static_cast<int16_t>(threads.threads());
 }
 
 int16_t exportCommand(const FormatDescriptor& format, const char* line, char* output,

@@ -25,8 +25,9 @@ Outcome checkArchiveStructure(const FormatDescriptor& format, ByteSource& src) {
     return claimedOutcome(format, src, format.checkStructure(src));
 }
 
-TestResult testArchive(const FormatDescriptor& format, ByteSource& src, const Command& command) {
-    TestResult result = format.test(src, command);
+TestResult testArchive(const FormatDescriptor& format, ByteSource& src, const Command& command,
+                       const ThreadBudget& threads) {
+    TestResult result = format.test(src, command, threads);
     result.outcome = claimedOutcome(format, src, result.outcome);
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/command.h"
+#include "archivers/common/member_pool.h"
 #include "archivers/common/outcome.h"
 #include "archivers/common/sfx_scan.h"
 
@@ -16,8 +17,9 @@ struct FormatDescriptor {
     bool (*recognise)(ByteSource& src);
     // Mode 2: every header walked and checked, no data decoded.
     Outcome (*checkStructure)(ByteSource& src);
-    // The test command: every member decoded and checked.
-    TestResult (*test)(ByteSource& src, const Command& command);
+    // The test command: every member decoded and checked, on as many threads as `threads` allows
+    // (MemberPool), with the result of testing them one after another.
+    TestResult (*test)(ByteSource& src, const Command& command, const ThreadBudget& threads);
     // How the format's archives begin: whether a file claims the format, and where it starts.
     HeaderRule lead;
 };
@@ -32,6 +34,7 @@ Outcome claimedOutcome(const FormatDescriptor& format, ByteSource& src, Outcome 
 bool recogniseArchive(const FormatDescriptor& format, ByteSource& src);
 // Mode 2 and the test command, with the rule above applied.
 Outcome checkArchiveStructure(const FormatDescriptor& format, ByteSource& src);
-TestResult testArchive(const FormatDescriptor& format, ByteSource& src, const Command& command);
+TestResult testArchive(const FormatDescriptor& format, ByteSource& src, const Command& command,
+                       const ThreadBudget& threads = ThreadBudget(1));
 
 } // namespace arc

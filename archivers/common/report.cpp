@@ -161,6 +161,40 @@ std::string ReportScope::text(Outcome outcome) const {
     return report;
 }
 
+bool reportWanted() {
+    return state.active;
+}
+
+void MemberRecord::start(bool wanted) {
+    recorded_ = wanted;
+    if (!wanted) return;
+    state = State{};
+    state.active = true;
+}
+
+void MemberRecord::stop() {
+    if (!recorded_) return;
+    outcome_ = state.outcome;
+    reason_ = std::move(state.reason);
+    member_ = std::move(state.member);
+    inMember_ = state.inMember;
+    listing_ = std::move(state.listing);
+    state = State{};
+}
+
+void MemberRecord::addListing() const {
+    if (state.active && recorded_) state.listing += listing_;
+}
+
+void MemberRecord::adopt() const {
+    if (!state.active || !recorded_) return;
+    state.listing += listing_;
+    state.outcome = outcome_;
+    state.reason = reason_;
+    state.member = member_;
+    state.inMember = inMember_;
+}
+
 ReasonKeeper::ReasonKeeper() : outcome_(state.outcome), reason_(state.reason) {}
 
 ReasonKeeper::~ReasonKeeper() {

@@ -63,6 +63,32 @@ class ReportScope {
     bool active_;
 };
 
+// Whether this thread collects a report now.
+bool reportWanted();
+
+// One member's part of a report, recorded on a thread of its own (a MemberPool's) and added to
+// the report of the thread that asked for the test, in archive order.
+class MemberRecord {
+  public:
+    // Records on this thread, which collects no report of its own, from now until stop(); only
+    // when `wanted`.
+    void start(bool wanted);
+    void stop();
+    // Adds the member's listing line to this thread's report.
+    void addListing() const;
+    // Makes this thread's report what it would be had the member been tested here last: its
+    // listing line, and its outcome, reason and name.
+    void adopt() const;
+
+  private:
+    bool recorded_ = false;
+    Outcome outcome_ = Outcome::Ok;
+    std::string reason_;
+    std::string member_;
+    bool inMember_ = false;
+    std::string listing_;
+};
+
 // Keeps the reason recorded before it was made, unless commit() is called: for checks whose
 // failure is not the call's outcome.
 class ReasonKeeper {

@@ -5,6 +5,8 @@
 #include "archivers/unarj/arj_archive.h"
 #include "archivers/unarj/arj_member.h"
 
+#include <memory>
+
 namespace arj {
 
 namespace {
@@ -20,25 +22,36 @@ Outcome checkStructure(arc::ByteSource& src) {
     return walkArchive(src, [](const Member&) { return Outcome::Ok; });
 }
 
-// The options of the command line ("-+ -y1 -hm1" and the like) change nothing in a test.
-arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/) {
-    arc::TestResult result;
+// What each thread testing members keeps: its reader of the archive and its decoders.
+struct Lane {
+    explicit Lane(const arc::ByteSource& archive) : src(archive.clone()) {}
+    std::unique_ptr<arc::ByteSource> src;
     MemberTester tester;
-    result.outcome = walkArchive(src, [&](const Member& member) {
-        switch (classify(member.header)) {
-        case MemberKind::Data: {
-            arc::beginMember(member.header.name, member.header.codePage());
-            const Outcome tested = tester.test(src, member);
-            if (tested == Outcome::Ok) arc::memberPassed();
-            return tested;
-        }
-        case MemberKind::Skipped:
-            ++result.skipped;
+};
+
+// The options of the command line ("-+ -y1 -hm1" and the like) change nothing in a test.
+arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/,
+                     const arc::ThreadBudget& threads) {
+    arc::TestResult result;
+    arc::Lanes<Lane> lanes([&src] { return std::make_unique<Lane>(src); });
+    arc::MemberPool pool(threads);
+    result.outcome = pool.test([&] {
+        return walkArchive(src, [&](const Member& member) {
+            switch (classify(member.header)) {
+            case MemberKind::Data:
+                return pool.add(member.header.name, member.header.codePage(),
+                                [&lanes, member](unsigned lane) {
+                                    Lane& own = lanes[lane];
+                                    return own.tester.test(*own.src, member);
+                                });
+            case MemberKind::Skipped:
+                ++result.skipped;
+                return Outcome::Ok;
+            case MemberKind::NoData:
+                break;
+            }
             return Outcome::Ok;
-        case MemberKind::NoData:
-            break;
-        }
-        return Outcome::Ok;
+        });
     });
     return result;
 }

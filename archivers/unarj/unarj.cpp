@@ -3,4 +3,4 @@
 #include "archivers/unarj/arj_format.h"
 
 ARCHIVER_EXPORTS(arj::kArjFormat, UnarjGetRunning, UnarjCheckArchive, UnarjSetBackGroundMode,
-                 UnarjGetVersion, Unarj)
+                 UnarjGetVersion, Unarj, UnarjSetThreads)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace unlha {
 
@@ -161,26 +162,36 @@ Outcome checkStructure(arc::ByteSource& src) {
     return walk(src, start.offset, [](const MemberHeader&) { return Outcome::Ok; });
 }
 
-arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
+// What each thread testing members keeps: its reader of the archive, and a decoder whose window
+// and tables are made once and serve every member it tests.
+struct Lane {
+    explicit Lane(const arc::ByteSource& archive) : src(archive.clone()) {}
+    std::unique_ptr<arc::ByteSource> src;
+    arc::LhDecoder decoder;
+};
+
+arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::ThreadBudget& threads) {
     arc::TestResult result;
     const arc::ArchiveStart start = arc::findArchiveStart(src, kLead);
     if (start.outcome != Outcome::Ok) {
         result.outcome = start.outcome;
         return result;
     }
-    // One decoder for every member: its window and tables are made once per archive.
-    arc::LhDecoder decoder;
-    result.outcome = walk(src, start.offset, [&](const MemberHeader& header) {
-        if (header.isDirectory()) return Outcome::Ok;
-        // -lh2-, -lh3- and names no decoder knows are passed over and counted, not failed.
-        if (!arc::LhDecoder::canDecode(header.method)) {
-            ++result.skipped;
-            return Outcome::Ok;
-        }
-        arc::beginMember(header.name, header.codePage());
-        const Outcome tested = testMember(src, header, decoder);
-        if (tested == Outcome::Ok) arc::memberPassed();
-        return tested;
+    arc::Lanes<Lane> lanes([&src] { return std::make_unique<Lane>(src); });
+    arc::MemberPool pool(threads);
+    result.outcome = pool.test([&] {
+        return walk(src, start.offset, [&](const MemberHeader& header) {
+            if (header.isDirectory()) return Outcome::Ok;
+            // -lh2-, -lh3- and names no decoder knows are passed over and counted, not failed.
+            if (!arc::LhDecoder::canDecode(header.method)) {
+                ++result.skipped;
+                return Outcome::Ok;
+            }
+            return pool.add(header.name, header.codePage(), [&lanes, header](unsigned lane) {
+                Lane& own = lanes[lane];
+                return testMember(*own.src, header, own.decoder);
+            });
+        });
     });
     return result;
 }

@@ -5,4 +5,4 @@
 using unlha::kLzhFormat;
 
 ARCHIVER_EXPORTS(kLzhFormat, UnLhaGetRunning, UnLhaCheckArchive, UnLhaSetBackGroundMode,
-                 UnlhaGetVersion, Unlha)
+                 UnlhaGetVersion, Unlha, UnLhaSetThreads)

@@ -62,9 +62,9 @@ arc::Outcome shortRead(const arc::InputStream& in, uint64_t entry) {
                      arc::llu(entry));
 }
 
-// Entry `index` (from 0) of the directory, its name appended to `names`.
+// Entry `index` (from 0) of the directory, its name, extra field and comment read into `scratch`.
 arc::Outcome readEntry(arc::InputStream& directory, uint64_t index, Member& member,
-                       std::vector<uint8_t>& names, std::vector<uint8_t>& scratch) {
+                       std::vector<uint8_t>& scratch) {
     uint8_t h[kCentralSize];
     if (directory.read(h, kCentralSize) != kCentralSize) return shortRead(directory, index);
     if (le32(h) != kCentralSignature)
@@ -75,16 +75,15 @@ arc::Outcome readEntry(arc::InputStream& directory, uint64_t index, Member& memb
     if (directory.read(scratch.data(), scratch.size()) != scratch.size())
         return shortRead(directory, index);
 
-    member = {};
     member.flags = le16(h + 8);
     member.method = le16(h + 10);
     member.crc = le32(h + 16);
     member.compressedSize = le32(h + 20);
     member.size = le32(h + 24);
     member.headerOffset = le32(h + 42);
-    member.nameLength = nameLength;
-    member.nameAt = names.size();
-    names.insert(names.end(), scratch.begin(), scratch.begin() + nameLength);
+    member.limit = 0;
+    member.dataOffset = 0;
+    member.name.assign(scratch.begin(), scratch.begin() + nameLength);
     Zip64Values zip64(findExtra(Bytes(scratch).subspan(nameLength, le16(h + 30)), kZip64ExtraId));
     if (!zip64.widen(member.size) || !zip64.widen(member.compressedSize) ||
         !zip64.widen(member.headerOffset))
@@ -94,63 +93,107 @@ arc::Outcome readEntry(arc::InputStream& directory, uint64_t index, Member& memb
     return arc::Outcome::Ok;
 }
 
-// Gives every member the offset where the next one's header begins (the directory's after the
-// last); BrokenHeader when a member's header and data, at their shortest (a header of its name
-// and no extra field), reach past it or two members share a header.
-arc::Outcome setLimits(std::vector<Member>& members, uint64_t directoryOffset) {
-    std::vector<uint64_t> starts;
-    starts.reserve(members.size() + 1);
-    for (const Member& m : members)
-        starts.push_back(m.headerOffset);
-    starts.push_back(directoryOffset);
-    std::sort(starts.begin(), starts.end());
-    const auto shared = std::adjacent_find(starts.begin(), starts.end());
-    if (shared != starts.end())
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "two entries name the same local header, at %llu", arc::llu(*shared));
-    for (size_t i = 0; i < members.size(); ++i) {
-        Member& m = members[i];
-        if (m.headerOffset > directoryOffset)
-            return arc::fail(arc::Outcome::BrokenHeader,
-                             "directory entry %llu: its local header at %llu lies past the "
-                             "directory at %llu",
-                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(directoryOffset));
-        m.limit = *std::upper_bound(starts.begin(), starts.end(), m.headerOffset);
-        const uint64_t room = m.limit - m.headerOffset;
-        const uint64_t shortest = kLocalSize + m.nameLength;
-        if (shortest > room || m.compressedSize > room - shortest)
-            return arc::fail(arc::Outcome::BrokenHeader,
-                             "directory entry %llu: its local header at %llu and %llu bytes of "
-                             "data overlap what begins at %llu",
-                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(m.compressedSize),
-                             arc::llu(m.limit));
-    }
-    return arc::Outcome::Ok;
+// The bytes of a member's local header and data at their shortest (a header of its name and no
+// extra field), or all ones when they cannot be counted in 64 bits.
+uint64_t shortestExtent(const Member& m) {
+    const uint64_t header = kLocalSize + m.name.size();
+    return m.compressedSize > UINT64_MAX - header ? UINT64_MAX : header + m.compressedSize;
 }
 
 } // namespace
 
 arc::Outcome Directory::read(arc::ByteSource& archive, const EndRecord& end) {
-    members_.clear();
-    names_.clear();
+    end_ = end;
+    spans_.clear();
+    // The end record's count is one its directory, which lies in the file, can hold.
+    spans_.reserve(static_cast<size_t>(std::min(end.entries, end.directorySize / kCentralSize)));
     arc::InputStream directory(archive, end.directoryOffset, end.directorySize);
     std::vector<uint8_t> scratch;
-    // Each entry is read before it is kept: nothing is reserved by the count the record claims.
+    Member member{};
     for (uint64_t i = 0; i < end.entries; ++i) {
-        Member member;
-        const arc::Outcome outcome = readEntry(directory, i, member, names_, scratch);
+        const arc::Outcome outcome = readEntry(directory, i, member, scratch);
         if (outcome != arc::Outcome::Ok) return outcome;
-        members_.push_back(member);
+        spans_.push_back(Span{member.headerOffset, shortestExtent(member)});
     }
     // The directory holds exactly the entries the end record counts.
     if (directory.remaining() != 0)
         return arc::fail(arc::Outcome::BrokenHeader,
                          "the directory holds more than the %llu entries the end record counts",
                          arc::llu(end.entries));
-    return setLimits(members_, end.directoryOffset);
+
+    std::sort(spans_.begin(), spans_.end(),
+              [](const Span& a, const Span& b) { return a.start < b.start; });
+    // The directory begins where no member may: it counts as one more local header.
+    std::optional<uint64_t> shared;
+    for (size_t i = 0; i + 1 < spans_.size() && !shared; ++i) {
+        if (spans_[i].start == spans_[i + 1].start) shared = spans_[i].start;
+    }
+    const auto atDirectory =
+        std::lower_bound(spans_.begin(), spans_.end(), end.directoryOffset,
+                         [](const Span& span, uint64_t offset) { return span.start < offset; });
+    if (atDirectory != spans_.end() && atDirectory->start == end.directoryOffset)
+        shared = std::min(shared.value_or(UINT64_MAX), end.directoryOffset);
+    if (shared)
+        return arc::fail(arc::Outcome::BrokenHeader,
+                         "two entries name the same local header, at %llu", arc::llu(*shared));
+    for (const Span& span : spans_) {
+        if (span.start > end.directoryOffset || span.shortest > limitAfter(span.start) - span.start)
+            return findOverlap(archive);
+    }
+    return arc::Outcome::Ok;
 }
 
-arc::Outcome Directory::checkLocalHeader(arc::ByteSource& archive, Member& member, Bytes head) {
+uint64_t Directory::limitAfter(uint64_t start) const {
+    const auto next =
+        std::upper_bound(spans_.begin(), spans_.end(), start,
+                         [](uint64_t offset, const Span& span) { return offset < span.start; });
+    return next == spans_.end() ? end_.directoryOffset
+                                : std::min(next->start, end_.directoryOffset);
+}
+
+arc::Outcome Directory::findOverlap(arc::ByteSource& archive) const {
+    uint64_t index = 0;
+    const arc::Outcome outcome = forEach(archive, [&](Member& m) {
+        const uint64_t i = index++;
+        if (m.headerOffset > end_.directoryOffset)
+            return arc::fail(arc::Outcome::BrokenHeader,
+                             "directory entry %llu: its local header at %llu lies past the "
+                             "directory at %llu",
+                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(end_.directoryOffset));
+        const uint64_t room = m.limit - m.headerOffset;
+        const uint64_t shortest = kLocalSize + m.name.size();
+        if (shortest > room || m.compressedSize > room - shortest)
+            return arc::fail(arc::Outcome::BrokenHeader,
+                             "directory entry %llu: its local header at %llu and %llu bytes of "
+                             "data overlap what begins at %llu",
+                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(m.compressedSize),
+                             arc::llu(m.limit));
+        return arc::Outcome::Ok;
+    });
+    if (outcome != arc::Outcome::Ok) return outcome;
+    // Only a directory that read differently the second time comes here.
+    return arc::fail(arc::Outcome::ReadError, "the directory changed while it was read");
+}
+
+arc::Outcome Directory::forEach(arc::ByteSource& archive,
+                                const std::function<arc::Outcome(Member&)>& visit) const {
+    arc::InputStream directory(archive, end_.directoryOffset, end_.directorySize);
+    std::vector<uint8_t> scratch;
+    Member member{};
+    for (uint64_t i = 0; i < end_.entries; ++i) {
+        if (const arc::Outcome read = readEntry(directory, i, member, scratch);
+            read != arc::Outcome::Ok)
+            return read;
+        // A header past the directory has no limit; read() refused such a directory.
+        member.limit = member.headerOffset > end_.directoryOffset ? member.headerOffset
+                                                                  : limitAfter(member.headerOffset);
+        if (const arc::Outcome visited = visit(member); visited != arc::Outcome::Ok) return visited;
+    }
+    return arc::Outcome::Ok;
+}
+
+arc::Outcome checkLocalHeader(arc::ByteSource& archive, Member& member, Bytes head,
+                              std::vector<uint8_t>& scratch) {
     const unsigned long long at = member.headerOffset;
     if (head.size() < kLocalSize)
         return arc::fail(arc::Outcome::BrokenHeader,
@@ -183,17 +226,17 @@ arc::Outcome Directory::checkLocalHeader(arc::ByteSource& archive, Member& membe
                          arc::llu(member.limit));
     member.dataOffset = member.headerOffset + headerSize;
     if (headerSize > head.size()) {
-        header_.assign(head.begin(), head.end());
-        header_.resize(static_cast<size_t>(headerSize));
-        if (!archive.readAt(member.headerOffset + head.size(), header_.data() + head.size(),
-                            header_.size() - head.size()))
+        scratch.assign(head.begin(), head.end());
+        scratch.resize(static_cast<size_t>(headerSize));
+        if (!archive.readAt(member.headerOffset + head.size(), scratch.data() + head.size(),
+                            scratch.size() - head.size()))
             return arc::fail(arc::Outcome::ReadError, "the local header at %llu cannot be read",
                              at);
-        head = header_;
+        head = scratch;
     }
     const uint8_t* localName = head.data() + kLocalSize;
-    if (nameLength != member.nameLength ||
-        std::memcmp(localName, names_.data() + member.nameAt, nameLength) != 0)
+    if (nameLength != member.name.size() ||
+        std::memcmp(localName, member.name.data(), nameLength) != 0)
         return arc::fail(arc::Outcome::BrokenHeader,
                          "the local header at %llu names another file than the directory", at);
     if ((flags & kDescriptor) != 0) return arc::Outcome::Ok;

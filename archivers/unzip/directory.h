@@ -8,8 +8,9 @@
 #include "archivers/common/outcome.h"
 #include "archivers/unzip/end_record.h"
 #include <cstdint>
+#include <functional>
 #include <span>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace unzip {
@@ -22,37 +23,49 @@ struct Member {
     uint64_t size;
     uint32_t crc;
     uint16_t method;
-    uint16_t flags;      // general purpose bit flags
-    uint16_t nameLength; // its name, at nameAt in the directory's names
-    size_t nameAt;
+    uint16_t flags;   // general purpose bit flags
+    std::string name; // as stored
     bool encrypted() const { return (flags & 1) != 0; }
 };
 
+// The directory is read twice and never held: once to check it, keeping 16 bytes an entry
+// (where its local header begins, and how long that header and its data are at their shortest),
+// so that millions of entries fit in little memory; and once more to visit the entries in order.
 class Directory {
   public:
     // Reads the directory `end` describes in `archive` (offset 0 at the archive's start). Ok;
-    // BrokenHeader for an entry that is not as it should be, or members whose headers and data
-    // (as far as the directory tells them) overlap; ReadError when it cannot be read.
+    // BrokenHeader for an entry that is not as it should be, a directory that holds more than
+    // the end record counts, or members whose headers and data (as far as the directory tells
+    // them) overlap; ReadError when it cannot be read.
     arc::Outcome read(arc::ByteSource& archive, const EndRecord& end);
 
-    std::vector<Member>& members() { return members_; }
-    // A member's name as stored.
-    std::string_view name(const Member& member) const {
-        return {reinterpret_cast<const char*>(names_.data()) + member.nameAt, member.nameLength};
-    }
-
-    // Checks a member's local header against its entry and sets its dataOffset. `head` holds the
-    // first bytes at its headerOffset (at most up to its limit); what the header has beyond
-    // them is read from `archive`. BrokenHeader when it is not there, names another file,
-    // method or flags, has another CRC-32 or sizes (unless they follow the data in a
-    // descriptor), or reaches past its limit with its data; ReadError when it cannot be read.
-    arc::Outcome checkLocalHeader(arc::ByteSource& archive, Member& member,
-                                  std::span<const uint8_t> head);
+    // Visits the entries of the directory read, in its order, each with its limit set; stops at
+    // the first failure, of a read or of `visit`, and returns it.
+    arc::Outcome forEach(arc::ByteSource& archive,
+                         const std::function<arc::Outcome(Member&)>& visit) const;
 
   private:
-    std::vector<Member> members_;
-    std::vector<uint8_t> names_;
-    std::vector<uint8_t> header_; // a local header too long for its head
+    struct Span {
+        uint64_t start;    // the local header
+        uint64_t shortest; // header and data at their shortest: a header of the name, no extra
+    };
+    // The first entry in order whose header lies past the directory or whose header and data
+    // overlap what follows them, with its reason; a second reading, made only when the sorted
+    // spans showed there is one.
+    arc::Outcome findOverlap(arc::ByteSource& archive) const;
+    // Where the next local header after `start` (or the directory) begins.
+    uint64_t limitAfter(uint64_t start) const;
+
+    EndRecord end_{};
+    std::vector<Span> spans_; // sorted by start
 };
+
+// Checks a member's local header against its entry and sets its dataOffset. `head` holds the
+// first bytes at its headerOffset (at most up to its limit); what the header has beyond them is
+// read from `archive` into `scratch`. BrokenHeader when it is not there, names another file,
+// method or flags, has another CRC-32 or sizes (unless they follow the data in a descriptor), or
+// reaches past its limit with its data; ReadError when it cannot be read.
+arc::Outcome checkLocalHeader(arc::ByteSource& archive, Member& member,
+                              std::span<const uint8_t> head, std::vector<uint8_t>& scratch);
 
 } // namespace unzip

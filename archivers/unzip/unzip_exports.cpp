@@ -3,4 +3,4 @@
 #include "archivers/unzip/zip_format.h"
 
 ARCHIVER_EXPORTS(unzip::kZipFormat, UnZipGetRunning, UnZipCheckArchive, UnZipSetBackGroundMode,
-                 UnZipGetVersion, UnZip)
+                 UnZipGetVersion, UnZip, UnZipSetThreads)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace unzip {
 
@@ -61,22 +62,23 @@ class Archive {
 
     // The archive as its offsets count.
     arc::ByteSource& window() const { return *window_; }
-    Directory& directory() { return directory_; }
-
-    // Reads up to `want` bytes at the member's local header (never past its limit) into `buffer`
-    // and checks the header.
-    arc::Outcome readLocalHeader(Member& member, uint8_t* buffer, uint64_t want, size_t& got) {
-        got = static_cast<size_t>(std::min(want, member.limit - member.headerOffset));
-        if (!window_->readAt(member.headerOffset, buffer, got))
-            return arc::fail(arc::Outcome::ReadError, "the local header at %llu cannot be read",
-                             arc::llu(member.headerOffset));
-        return directory_.checkLocalHeader(*window_, member, {buffer, got});
-    }
+    const Directory& directory() const { return directory_; }
 
   private:
     std::unique_ptr<arc::ByteSource> window_;
     Directory directory_;
 };
+
+// Reads up to `want` bytes at the member's local header in `window` (never past its limit) into
+// `buffer` and checks the header.
+arc::Outcome readLocalHeader(arc::ByteSource& window, Member& member, uint8_t* buffer,
+                             uint64_t want, size_t& got, std::vector<uint8_t>& scratch) {
+    got = static_cast<size_t>(std::min(want, member.limit - member.headerOffset));
+    if (!window.readAt(member.headerOffset, buffer, got))
+        return arc::fail(arc::Outcome::ReadError, "the local header at %llu cannot be read",
+                         arc::llu(member.headerOffset));
+    return checkLocalHeader(window, member, {buffer, got}, scratch);
+}
 
 // The archive with one stretch of it already in memory: reads there are copies.
 class Prefetched final : public arc::ByteSource {
@@ -84,6 +86,7 @@ class Prefetched final : public arc::ByteSource {
     Prefetched(arc::ByteSource& archive, uint64_t at, const uint8_t* bytes, size_t length)
         : archive_(archive), at_(at), bytes_(bytes), length_(length) {}
     uint64_t size() const override { return archive_.size(); }
+    std::unique_ptr<arc::ByteSource> clone() const override { return archive_.clone(); }
     int64_t readSome(uint64_t offset, void* dst, size_t len) override {
         if (offset < at_ || offset - at_ >= length_) return archive_.readSome(offset, dst, len);
         const size_t from = static_cast<size_t>(offset - at_);
@@ -108,24 +111,34 @@ bool recognise(arc::ByteSource& src) {
 // The directory and every local header.
 arc::Outcome checkStructure(arc::ByteSource& src) {
     Archive archive;
-    arc::Outcome outcome = archive.open(src);
+    if (const arc::Outcome opened = archive.open(src); opened != arc::Outcome::Ok) return opened;
     uint8_t head[kHeaderReadAhead];
-    for (Member& member : archive.directory().members()) {
-        if (outcome != arc::Outcome::Ok) break;
+    std::vector<uint8_t> scratch;
+    return archive.directory().forEach(archive.window(), [&](Member& member) {
         size_t got = 0;
-        outcome = archive.readLocalHeader(member, head, sizeof head, got);
-    }
-    return outcome;
+        return readLocalHeader(archive.window(), member, head, sizeof head, got, scratch);
+    });
 }
+
+// What each thread testing members keeps: its reader of the archive, and the buffers and
+// decoder states every member it tests reuses.
+struct Lane {
+    explicit Lane(const arc::ByteSource& window) : window(window.clone()) {}
+    std::unique_ptr<arc::ByteSource> window;
+    Workspace work;
+    std::vector<uint8_t> scratch; // a local header too long for its head
+};
 
 // Checks one member's local header, decodes the member and compares it with the directory; Ok
 // when it passed. One read gets the header and, for a small member, all of its data.
-arc::Outcome testMember(Archive& archive, Member& m, const Codec& codec, Workspace& work) {
+arc::Outcome testMember(Lane& lane, Member& m, const Codec& codec) {
     size_t got = 0;
-    const arc::Outcome local = archive.readLocalHeader(
-        m, work.head(), std::min<uint64_t>(kBufferSize, kHeaderReadAhead + m.compressedSize), got);
+    Workspace& work = lane.work;
+    const arc::Outcome local = readLocalHeader(
+        *lane.window, m, work.head(),
+        std::min<uint64_t>(kBufferSize, kHeaderReadAhead + m.compressedSize), got, lane.scratch);
     if (local != arc::Outcome::Ok) return local;
-    Prefetched source(archive.window(), m.headerOffset, work.head(), got);
+    Prefetched source(*lane.window, m.headerOffset, work.head(), got);
     arc::InputStream in(source, m.dataOffset, m.compressedSize);
     arc::Crc32Sink sink;
     const MemberInfo member{m.method, m.flags, m.compressedSize, m.size};
@@ -147,32 +160,36 @@ arc::Outcome testMember(Archive& archive, Member& m, const Codec& codec, Workspa
     return arc::Outcome::Ok;
 }
 
-arc::TestResult test(arc::ByteSource& src, const arc::Command&) {
+arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::ThreadBudget& threads) {
     arc::TestResult result;
     Archive archive;
     result.outcome = archive.open(src);
     if (result.outcome != arc::Outcome::Ok) return result;
 
-    Workspace work;
-    for (Member& member : archive.directory().members()) {
-        const Codec* codec = findCodec(member.method);
-        if (member.encrypted() || !codec) {
-            // A member not decoded still has its local header checked.
-            size_t got = 0;
-            result.outcome = archive.readLocalHeader(member, work.head(), kHeaderReadAhead, got);
-            if (result.outcome != arc::Outcome::Ok) return result;
-            ++result.skipped;
-            continue;
-        }
-        // Names are UTF-8 where the entry says so (bit 11), else in the code page of Japanese DOS
-        // and Windows.
-        arc::beginMember(archive.directory().name(member), (member.flags & 0x800) != 0
-                                                               ? arc::CodePage::Utf8
-                                                               : arc::CodePage::ShiftJis);
-        result.outcome = testMember(archive, member, *codec, work);
-        if (result.outcome != arc::Outcome::Ok) return result;
-        arc::memberPassed();
-    }
+    arc::Lanes<Lane> lanes([&archive] { return std::make_unique<Lane>(archive.window()); });
+    uint8_t head[kHeaderReadAhead];
+    std::vector<uint8_t> scratch;
+    arc::MemberPool pool(threads);
+    result.outcome = pool.test([&] {
+        return archive.directory().forEach(archive.window(), [&](Member& member) {
+            const Codec* codec = findCodec(member.method);
+            if (member.encrypted() || !codec) {
+                // A member not decoded still has its local header checked.
+                size_t got = 0;
+                const arc::Outcome local =
+                    readLocalHeader(archive.window(), member, head, sizeof head, got, scratch);
+                if (local == arc::Outcome::Ok) ++result.skipped;
+                return local;
+            }
+            // Names are UTF-8 where the entry says so (bit 11), else in the code page of Japanese
+            // DOS and Windows.
+            const arc::CodePage codePage =
+                (member.flags & 0x800) != 0 ? arc::CodePage::Utf8 : arc::CodePage::ShiftJis;
+            return pool.add(member.name, codePage, [&lanes, member, codec](unsigned lane) mutable {
+                return testMember(lanes[lane], member, *codec);
+            });
+        });
+    });
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "archivers/common/result_codes.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -32,6 +33,37 @@ bool isResultCode(int16_t code) {
     return code >= 0 || (bits >= arc::kFirstLibraryError && bits <= arc::kLastLibraryError);
 }
 
+Tested testOnThreads(const FormatDescriptor& format, ByteSource& src, unsigned threads) {
+    ReportScope report;
+    const TestResult result =
+        testArchive(format, src, Command{{}, "threads"}, ThreadBudget(threads));
+    return {resultCode(result), report.text(result.outcome)};
+}
+
+void expectSameOnAnyThreads(const FormatDescriptor& format, ByteSource& src) {
+    const Tested serial = testOnThreads(format, src, 1);
+    for (unsigned threads : {2u, 8u}) {
+        const Tested parallel = testOnThreads(format, src, threads);
+        EXPECT_EQ(parallel.code, serial.code) << threads << " threads";
+        EXPECT_EQ(parallel.report, serial.report) << threads << " threads";
+    }
+}
+
+unsigned expectFilesSameOnAnyThreads(const FormatDescriptor& format, const std::string& folder) {
+    unsigned files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        SCOPED_TRACE(entry.path().string());
+        Outcome why;
+        auto src = openFile(entry.path().c_str(), why);
+        EXPECT_TRUE(src);
+        if (!src) continue;
+        expectSameOnAnyThreads(format, *src);
+        ++files;
+    }
+    return files;
+}
+
 void runDamageLoop(const FormatDescriptor& format, const std::vector<std::string>& fixtures,
                    unsigned rounds, uint32_t seed) {
     // One damaged archive is small; a call that takes this long is taken for a hang.
@@ -50,13 +82,16 @@ void runDamageLoop(const FormatDescriptor& format, const std::vector<std::string
             try {
                 recogniseArchive(format, *src);
                 (void)resultCode(checkArchiveStructure(format, *src));
-                ReportScope report;
-                const TestResult result = testArchive(format, *src, command);
-                EXPECT_TRUE(isResultCode(resultCode(result)));
-                // Every failure says why.
-                if (result.outcome != Outcome::Ok) {
-                    EXPECT_NE(report.reason(result.outcome), "") << resultCode(result.outcome);
+                {
+                    ReportScope report;
+                    const TestResult result = testArchive(format, *src, command);
+                    EXPECT_TRUE(isResultCode(resultCode(result)));
+                    // Every failure says why.
+                    if (result.outcome != Outcome::Ok) {
+                        EXPECT_NE(report.reason(result.outcome), "") << resultCode(result.outcome);
+                    }
                 }
+                expectSameOnAnyThreads(format, *src);
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "exception: " << e.what();
             }

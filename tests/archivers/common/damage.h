@@ -21,9 +21,23 @@ std::vector<uint8_t> damaged(const std::vector<uint8_t>& original, std::mt19937&
 // True for a code a library may return: 0 to 32767, or a library error 0x8005 to 0x802B.
 bool isResultCode(int16_t code);
 
+// The test command's code and report on `src` with a budget of `threads` threads.
+struct Tested {
+    int16_t code;
+    std::string report;
+};
+Tested testOnThreads(const FormatDescriptor& format, ByteSource& src, unsigned threads);
+
+// Expects the test command to give the same code and the same report on 1, 2 and 8 threads.
+void expectSameOnAnyThreads(const FormatDescriptor& format, ByteSource& src);
+
+// The same for every file under `folder`, read from the file; returns how many there were.
+unsigned expectFilesSameOnAnyThreads(const FormatDescriptor& format, const std::string& folder);
+
 // For each fixture, `rounds` damaged copies go through recognise, checkStructure and test. A
 // failing round is reported with the fixture, the seed and the round number. Every fixture must
-// be readable and non-empty. A test that fails must record its reason.
+// be readable and non-empty. A test that fails must record its reason, and its members tested on
+// several threads give what they give on one.
 void runDamageLoop(const FormatDescriptor& format, const std::vector<std::string>& fixtures,
                    unsigned rounds, uint32_t seed = 1);
 

@@ -22,6 +22,7 @@ struct Answers {
     std::atomic<bool> entered{false};
     std::atomic<int> calls{0};
     arc::Command command;
+    unsigned threads = 0; // the budget the test was given, when it started
     // Members the test reports: each passes but the last, which fails with the result's outcome.
     std::vector<std::string> members;
 };
@@ -35,9 +36,11 @@ arc::Outcome checkStructure(arc::ByteSource&) {
     ++script.calls;
     return script.structure;
 }
-arc::TestResult test(arc::ByteSource&, const arc::Command& command) {
+arc::TestResult test(arc::ByteSource&, const arc::Command& command,
+                     const arc::ThreadBudget& threads) {
     ++script.calls;
     script.command = command;
+    script.threads = threads.threads();
     script.entered = true;
     while (script.hold)
         std::this_thread::yield();
@@ -71,7 +74,7 @@ const arc::FormatDescriptor kScripted{
 } // namespace
 
 ARCHIVER_EXPORTS(kScripted, ScriptGetRunning, ScriptCheckArchive, ScriptSetBackGroundMode,
-                 ScriptGetVersion, Script)
+                 ScriptGetVersion, Script, ScriptSetThreads)
 
 namespace {
 
@@ -94,6 +97,20 @@ TEST_F(Exports, VersionAndBackgroundMode) {
     EXPECT_EQ(ScriptGetVersion(), 123);
     EXPECT_EQ(ScriptSetBackGroundMode(-1), 1);
     EXPECT_EQ(ScriptGetRunning(), 0);
+}
+
+TEST_F(Exports, SetThreadsGivesTheTestItsBudgetWithinOneTo64) {
+    const std::string line = "-t " + file;
+    const std::pair<int16_t, unsigned> rows[] = {{4, 4},   {1, 1},   {0, 1},         {-3, 1},
+                                                 {64, 64}, {65, 64}, {INT16_MAX, 64}};
+    for (auto [asked, given] : rows) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(ScriptSetThreads(asked), int16_t(given));
+        char output[1] = {};
+        Script(line.c_str(), output, 0);
+        EXPECT_EQ(script.threads, given);
+    }
+    ScriptSetThreads(1);
 }
 
 TEST_F(Exports, EachModeAnswersFromRecognitionAndStructure) {

@@ -140,7 +140,7 @@ TEST(ZipMembers, DataAndHeadersBeyondTheFirstReadAreReadOnFromTheArchive) {
             if (flipAt != 0) bytes[flipAt] ^= 0x55;
             auto src = arc::memorySource(bytes.data(), bytes.size());
             EXPECT_EQ(unzip::kZipFormat.checkStructure(*src), arc::Outcome::Ok);
-            EXPECT_EQ(unzip::kZipFormat.test(*src, command).outcome,
+            EXPECT_EQ(unzip::kZipFormat.test(*src, command, arc::ThreadBudget(1)).outcome,
                       flipAt == 0 ? arc::Outcome::Ok : arc::Outcome::MemberCrc);
         }
     }

@@ -387,6 +387,9 @@ class FailingSource final : public arc::ByteSource {
   public:
     uint64_t size() const override { return 1000; }
     int64_t readSome(uint64_t, void*, size_t) override { return -1; }
+    std::unique_ptr<arc::ByteSource> clone() const override {
+        return std::make_unique<FailingSource>();
+    }
 };
 
 TEST(LegacyCodecs, AFailingReadIsAReadError) {

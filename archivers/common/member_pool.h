@@ -1,0 +1,128 @@
+#pragma once
+// The members of one archive tested on several threads with exactly the result of testing them
+// one after another: the walk over the headers stays on the calling thread and hands each member
+// to the pool in archive order; the pool tests it on a thread of its own and puts the results
+// back in order. The first member that fails in archive order decides the outcome and the
+// report, as it would have in a serial test; members behind it are no longer started, and those
+// already running stop at their next read (memberAbandoned()).
+
+#include "archivers/common/outcome.h"
+#include "archivers/common/report.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace arc {
+
+// How many threads one test may use. It may change while a test runs (the worker process gives
+// an archive more threads when others finish); a test takes the new count at its next member.
+class ThreadBudget {
+  public:
+    static constexpr unsigned kMaxThreads = 64;
+    explicit ThreadBudget(unsigned threads = 1) : threads_(clamp(threads)) {}
+    unsigned threads() const { return threads_.load(std::memory_order_relaxed); }
+    void set(unsigned threads) { threads_.store(clamp(threads), std::memory_order_relaxed); }
+
+  private:
+    static unsigned clamp(unsigned threads) { return std::clamp(threads, 1u, kMaxThreads); }
+    std::atomic<unsigned> threads_;
+};
+
+// Whether the member this thread tests no longer counts, because a member in front of it
+// failed. The sources' readers stop there, so a long member ends soon after.
+bool memberAbandoned();
+
+// What each thread of a pool keeps for the members it tests (its decoder, its reader of the
+// archive), made on that thread when it tests its first member. A lane is used by one thread at
+// a time. It must outlive the pool whose tests use it: declare it before the pool.
+template <class Lane> class Lanes {
+  public:
+    explicit Lanes(std::function<std::unique_ptr<Lane>()> make) : make_(std::move(make)) {}
+    Lane& operator[](unsigned lane) {
+        std::unique_ptr<Lane>& made = lanes_[lane];
+        if (!made) made = make_();
+        return *made;
+    }
+
+  private:
+    std::function<std::unique_ptr<Lane>()> make_;
+    std::array<std::unique_ptr<Lane>, ThreadBudget::kMaxThreads> lanes_;
+};
+
+class MemberPool {
+  public:
+    // A member's test on lane `lane` (below ThreadBudget::kMaxThreads); it calls fail() as a
+    // serial test does, and returns Ok when the member passed.
+    using Test = std::function<Outcome(unsigned lane)>;
+
+    explicit MemberPool(const ThreadBudget& budget);
+    // Stops the threads; what they were testing is abandoned.
+    ~MemberPool();
+    MemberPool(const MemberPool&) = delete;
+    MemberPool& operator=(const MemberPool&) = delete;
+
+    // Runs the walk, which calls add() for each member to test in order and returns the walk's
+    // own outcome, then waits for the members. The result is the outcome of the first member
+    // that failed, with its report (its exception is thrown again here), or the walk's outcome
+    // when every member added passed, as a serial test gives.
+    Outcome test(const std::function<Outcome()>& walk);
+
+    // Tests the member named `rawName` after those added before it. With a budget of one thread
+    // it is tested here and now; otherwise on a thread of the pool. Ok, or once a member is known
+    // to have failed, that member's outcome: the walk stops, nothing behind it counts.
+    Outcome add(std::string rawName, CodePage codePage, Test test);
+
+  private:
+    struct Member {
+        uint64_t seq = 0;
+        std::string name;
+        CodePage codePage = CodePage::ShiftJis;
+        Test test;
+        enum class State { Waiting, Running, Done } state = State::Waiting;
+        bool abandoned = false; // not tested: it lay behind a failure
+        Outcome outcome = Outcome::Ok;
+        std::exception_ptr thrown;
+        MemberRecord record;
+        bool failed() const { return outcome != Outcome::Ok || thrown; }
+    };
+
+    void run(unsigned lane);
+    void testOn(Member& member, unsigned lane);
+    void startThreads();
+    // Takes the finished members from the front, in order, into this thread's report. Called
+    // with the lock held.
+    void collect();
+    void stopThreads();
+
+    const ThreadBudget& budget_;
+    const bool reporting_;
+    bool threaded_ = false;
+    std::mutex mutex_;
+    std::condition_variable work_; // a member to test, or the pool stops
+    std::condition_variable done_; // a member was tested, or a thread left
+    std::deque<Member> members_;   // added and not collected, in order
+    uint64_t added_ = 0;           // members added, the sequence number of the latest
+    uint64_t collected_ = 0;       // members taken from the front
+    uint64_t nextToTest_ = 0;      // members handed to a thread
+    // The sequence number of the first member known to have failed; members behind it are
+    // abandoned.
+    std::atomic<uint64_t> firstFailed_{UINT64_MAX};
+    Outcome failedOutcome_ = Outcome::Ok;
+    std::unique_ptr<Member> failed_; // the first failure in order, once collected
+    bool stopping_ = false;
+    std::array<std::thread, ThreadBudget::kMaxThreads> threads_;
+    std::array<bool, ThreadBudget::kMaxThreads> laneBusy_{};
+    unsigned live_ = 0;
+};
+
+} // namespace arc

@@ -1,0 +1,191 @@
+// The member pool over scripted walks: whatever order the threads finish in, the outcome and the
+// report are those of testing the members one after another, and a failure stops the rest.
+#include "archivers/common/member_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using arc::Outcome;
+
+// Spins for about `units` steps of work, so that members finish out of order.
+void work(unsigned units) {
+    volatile unsigned sink = 0;
+    for (unsigned i = 0; i < units * 1000; ++i)
+        sink = sink + i;
+}
+
+struct Script {
+    unsigned members = 0;
+    std::set<unsigned> failing; // these fail with MemberCrc
+    unsigned throwing = UINT32_MAX;
+    unsigned walkFailsAfter = UINT32_MAX; // the walk fails with BrokenHeader behind this many
+};
+
+struct Ran {
+    Outcome outcome;
+    std::string report;
+    bool threw = false;
+};
+
+// The pool over the script with `threads` threads; later members finish sooner.
+Ran runScript(const Script& script, unsigned threads) {
+    const arc::ThreadBudget budget(threads);
+    arc::ReportScope report;
+    Ran run{};
+    try {
+        arc::MemberPool pool(budget);
+        run.outcome = pool.test([&] {
+            for (unsigned i = 0; i < script.members; ++i) {
+                if (i == script.walkFailsAfter)
+                    return arc::fail(Outcome::BrokenHeader, "header %u is broken", i);
+                const Outcome added =
+                    pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, [&, i](unsigned) {
+                        work(script.members - i);
+                        if (i == script.throwing) throw std::bad_alloc();
+                        if (script.failing.count(i))
+                            return arc::fail(Outcome::MemberCrc, "scripted %u", i);
+                        return Outcome::Ok;
+                    });
+                if (added != Outcome::Ok) return added;
+            }
+            return Outcome::Ok;
+        });
+    } catch (const std::bad_alloc&) {
+        // As the exports do with it.
+        run.outcome = arc::fail(Outcome::OutOfMemory, "out of memory");
+        run.threw = true;
+    }
+    run.report = report.text(run.outcome);
+    return run;
+}
+
+struct Case {
+    const char* name;
+    Script script;
+    Outcome outcome;
+    unsigned passedInFront; // the "ok" lines of the report
+};
+
+// A case is shown by its name.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MemberPoolOrder : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MemberPoolOrder, GivesTheSerialOutcomeAndReportOnAnyThreads) {
+    const Case& c = GetParam();
+    const Ran serial = runScript(c.script, 1);
+    EXPECT_EQ(serial.outcome, c.outcome);
+    std::string listing;
+    for (unsigned i = 0; i < c.passedInFront; ++i)
+        listing += "ok m" + std::to_string(i) + "\n";
+    EXPECT_EQ(serial.report.substr(0, listing.size()), listing);
+    EXPECT_EQ(serial.report.find("ok m" + std::to_string(c.passedInFront) + "\n"),
+              std::string::npos);
+    for (unsigned threads : {2u, 3u, 8u}) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, round " + std::to_string(round));
+            const Ran parallel = runScript(c.script, threads);
+            EXPECT_EQ(parallel.outcome, serial.outcome);
+            EXPECT_EQ(parallel.report, serial.report);
+            EXPECT_EQ(parallel.threw, serial.threw);
+        }
+    }
+}
+
+const Case kCases[] = {
+    {"AllPass", {40, {}, UINT32_MAX, UINT32_MAX}, Outcome::Ok, 40},
+    {"TheFirstFailureInOrderThoughLaterOnesFinishFirst",
+     {40, {7, 20, 39}, UINT32_MAX, UINT32_MAX},
+     Outcome::MemberCrc,
+     7},
+    {"TheFirstMemberFails", {40, {0}, UINT32_MAX, UINT32_MAX}, Outcome::MemberCrc, 0},
+    {"AWalkFailureBehindSoundMembers", {40, {}, UINT32_MAX, 25}, Outcome::BrokenHeader, 25},
+    {"AMemberInFrontOfTheWalkFailureDecides", {40, {24}, UINT32_MAX, 25}, Outcome::MemberCrc, 24},
+    {"AThrowingMemberIsThrownAgainInOrder", {40, {30}, 12, UINT32_MAX}, Outcome::OutOfMemory, 12},
+    {"AFailureInFrontOfAThrowingMember", {40, {5}, 12, UINT32_MAX}, Outcome::MemberCrc, 5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberPoolOrder, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(MemberPool, AFailureStopsTheWalkAndTheMembersBehindIt) {
+    constexpr unsigned kThreads = 8;
+    constexpr unsigned kMembers = 100000;
+    const arc::ThreadBudget budget(kThreads);
+    std::atomic<unsigned> started{0}, added{0}, abandoned{0};
+    arc::MemberPool pool(budget);
+    const Outcome outcome = pool.test([&] {
+        for (unsigned i = 0; i < kMembers; ++i) {
+            const Outcome result = pool.add("m", arc::CodePage::ShiftJis, [&, i](unsigned) {
+                ++started;
+                if (i == 0) {
+                    // Fails once every thread is busy with a member behind it.
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (started < kThreads && std::chrono::steady_clock::now() < giveUp)
+                        std::this_thread::yield();
+                    return arc::fail(Outcome::BrokenData, "first");
+                }
+                // A long member: it runs until it is told it no longer counts.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!arc::memberAbandoned() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+                if (arc::memberAbandoned()) ++abandoned;
+                return Outcome::Ok;
+            });
+            if (result != Outcome::Ok) return result;
+            ++added;
+        }
+        return Outcome::Ok;
+    });
+    EXPECT_EQ(outcome, Outcome::BrokenData);
+    // Every member that was running stopped at the failure; none was begun after it but those
+    // a thread had taken just then, and the walk went no farther than the pool's window.
+    EXPECT_EQ(abandoned, started - 1);
+    EXPECT_LE(started, 2 * kThreads);
+    EXPECT_LE(added, 17 * kThreads);
+}
+
+TEST(MemberPool, ABudgetRaisedDuringTheWalkBringsMoreThreads) {
+    arc::ThreadBudget budget(1);
+    std::mutex mutex;
+    std::set<std::thread::id> testers;
+    arc::ReportScope report;
+    arc::MemberPool pool(budget);
+    const Outcome outcome = pool.test([&] {
+        for (unsigned i = 0; i < 200; ++i) {
+            if (i == 10) budget.set(4);
+            const Outcome added =
+                pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, [&](unsigned lane) {
+                    EXPECT_LT(lane, budget.threads());
+                    work(50);
+                    std::lock_guard lock(mutex);
+                    testers.insert(std::this_thread::get_id());
+                    return Outcome::Ok;
+                });
+            if (added != Outcome::Ok) return added;
+        }
+        return Outcome::Ok;
+    });
+    EXPECT_EQ(outcome, Outcome::Ok);
+    EXPECT_GT(testers.size(), 1u);
+    std::string listing;
+    for (unsigned i = 0; i < 200; ++i)
+        listing += "ok m" + std::to_string(i) + "\n";
+    EXPECT_EQ(report.text(outcome), listing);
+}
+
+} // namespace
