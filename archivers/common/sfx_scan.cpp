@@ -42,6 +42,8 @@ class CountedSource final : public ByteSource {
   public:
     explicit CountedSource(ByteSource& src) : src_(src) {}
     uint64_t size() const override { return src_.size(); }
+    // Another thread's reads are not this search's.
+    std::unique_ptr<ByteSource> clone() const override { return src_.clone(); }
     int64_t readSome(uint64_t offset, void* dst, size_t len) override {
         const int64_t got = src_.readSome(offset, dst, len);
         if (got > 0) read_ += static_cast<uint64_t>(got);
