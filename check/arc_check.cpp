@@ -115,7 +115,8 @@ int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
 }
 
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
-                    LogSink& log, VerdictDetail* detail, const QByteArray& report) {
+                    LogSink& log, const std::optional<FileIdentity>& checked, VerdictDetail* detail,
+                    const QByteArray& report) {
     const bool relocate = Relocate_Decide(code, depth, settings);
     const int16_t verdict = Result_Msg(code, log);
     // The report holds member names that may not be UTF-8 only where a library wrote them so;
@@ -124,12 +125,16 @@ int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Sett
         if (!line.isEmpty()) log.AddExec(QStringLiteral("　　") + decodeFileName(line));
     }
     VerdictDetail d{verdict != 0, false};
-    const int16_t final = relocate ? Relocate(path, verdict, settings, log, &d.moved) : verdict;
+    const int16_t final =
+        relocate ? Relocate(path, verdict, settings, log, checked, &d.moved) : verdict;
     if (detail) *detail = d;
     return final;
 }
 
 int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& context) {
-    const int16_t code = Arc_Test(path, depth, context.settings, context.archivers, context.host);
-    return Arc_Verdict(path, depth, code, context.settings, context.host);
+    int16_t code = -1;
+    const std::optional<FileIdentity> checked = identityAround(path, [&] {
+        code = Arc_Test(path, depth, context.settings, context.archivers, context.host);
+    });
+    return Arc_Verdict(path, depth, code, context.settings, context.host, checked);
 }

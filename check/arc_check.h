@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "check/archiver.h"
 #include "check/check_host.h"
+#include "check/file_identity.h"
 #include <QString>
 #include <cstdint>
 
@@ -35,7 +36,9 @@ struct VerdictDetail {
 };
 
 // The end of the check: the relocation decision, the result line, the library's report when
-// there is one (each of its lines under the result line, indented), and the move. Returns the
-// verdict and, when asked, its detail.
+// there is one (each of its lines under the result line, indented), and the move, only of the
+// file the check read (`checked`, identityAround() of Arc_Test). Returns the verdict and, when
+// asked, its detail.
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
-                    LogSink& log, VerdictDetail* detail = nullptr, const QByteArray& report = {});
+                    LogSink& log, const std::optional<FileIdentity>& checked,
+                    VerdictDetail* detail = nullptr, const QByteArray& report = {});

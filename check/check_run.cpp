@@ -8,10 +8,11 @@ namespace {
 // What the workers have said of one archive and the run has not shown yet.
 struct Pending {
     QStringList lines;
-    std::optional<QString> busy; // a busy box to show, its worker waiting
-    std::optional<int16_t> code; // the archive is checked
-    QByteArray report;           // the library's, when the run asks for reports
-    bool dropped = false;        // given back unchecked: the stop came before it began
+    std::optional<QString> busy;         // a busy box to show, its worker waiting
+    std::optional<int16_t> code;         // the archive is checked
+    QByteArray report;                   // the library's, when the run asks for reports
+    std::optional<FileIdentity> checked; // the file the check read
+    bool dropped = false;                // given back unchecked: the stop came before it began
 };
 
 } // namespace
@@ -56,6 +57,7 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
                 if (event.kind == WorkerPool::Event::Done) {
                     p.code = event.code;
                     p.report = event.report;
+                    p.checked = event.checked;
                 }
             } while (pool.hasEvent());
 
@@ -78,7 +80,7 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
                 if (!head.code) break;
                 VerdictDetail detail;
                 const int16_t verdict = Arc_Verdict(entries[shown], depth, *head.code, settings_,
-                                                    host_, &detail, head.report);
+                                                    host_, head.checked, &detail, head.report);
                 result.counts.add(*head.code, detail);
                 host_.entryChecked(shown, verdict);
                 if (verdict != 0) result.remaining << entries[shown];

@@ -12,9 +12,10 @@ bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings) {
 }
 
 int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log,
-                 bool* wentOut) {
+                 const std::optional<FileIdentity>& checked, bool* wentOut) {
     log.AddExec(QStringLiteral("　異常ファイルを移動します"));
-    const MoveOutcome moved = moveWithoutReplacing(path, settings.Dir_Out);
+    const MoveOutcome moved = checked ? moveWithoutReplacing(path, settings.Dir_Out, &*checked)
+                                      : MoveOutcome{MoveOutcome::Changed, {}};
     if (wentOut) *wentOut = moved.status == MoveOutcome::Moved;
     switch (moved.status) {
     case MoveOutcome::Moved:
@@ -29,6 +30,10 @@ int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings,
     case MoveOutcome::DeleteFailed:
         log.AddExec(QStringLiteral("　削除できませんでした"));
         return verdict;
+    case MoveOutcome::Changed:
+        // The verdict is not this file's: it stays in the list to be checked again.
+        log.AddExec(QStringLiteral("　検査後にファイルが変更されたため移動しませんでした"));
+        return 1;
     }
     return verdict;
 }

@@ -3,6 +3,7 @@
 // the move to the output folder Dir_Out (made after it).
 
 #include "app/settings.h"
+#include "check/file_identity.h"
 #include "check/log_sink.h"
 #include <QString>
 #include <cstdint>
@@ -10,6 +11,8 @@
 // True when the archive with this result code goes to the output folder.
 bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings);
 // Moves the archive and writes its lines; returns 0 once it is moved, otherwise the verdict given.
+// `checked` is the file the check read (nothing when it changed during the check): a path that
+// names another file now, or one changed since, is not moved and stays in the list (1).
 // `moved` (when given) tells whether it went.
 int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log,
-                 bool* moved = nullptr);
+                 const std::optional<FileIdentity>& checked, bool* moved = nullptr);

@@ -74,11 +74,23 @@ bool copyContents(int in, int out) {
     }
 }
 
+// The source is the file meant (or none was named).
+bool isExpected(const std::optional<FileIdentity>& now, const FileIdentity* expected) {
+    return !expected || now == *expected;
+}
+
 // Copies the source to a new hidden file in the folder, on disk and of the source's size, with
-// the source's mode and times. Returns its path, or "" (and nothing left behind).
-QString copyToTemporary(const QString& source, const QString& folder) {
+// the source's mode and times. Returns its path, or "" (and nothing left behind); `changed` is
+// set when the file opened is not the one expected.
+QString copyToTemporary(const QString& source, const QString& folder, const FileIdentity* expected,
+                        bool& changed) {
     const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return {};
+    changed = !isExpected(identityOf(in), expected);
+    if (changed) {
+        ::close(in);
+        return {};
+    }
     struct stat st;
     QByteArray temp = native(folder + QStringLiteral(".tessarine-move-XXXXXX"));
     const int out =
@@ -121,19 +133,24 @@ QString numberedName(const QString& name, int n) {
     return name.left(dot) + suffix + name.mid(dot);
 }
 
-MoveOutcome moveWithoutReplacing(const QString& source, const QString& folder) {
+MoveOutcome moveWithoutReplacing(const QString& source, const QString& folder,
+                                 const FileIdentity* expected) {
     const MoveOutcome failed{MoveOutcome::CopyFailed, {}};
+    const MoveOutcome changed{MoveOutcome::Changed, {}};
     const QString name = Name_Get(source);
     if (folder.isEmpty() || name.isEmpty()) return failed;
     // A file already in the output folder has nowhere to go.
     if (sameFolder(Dir_Get(source), folder)) return failed;
     const QString dir = withSeparator(folder);
+    if (!isExpected(identityOf(source), expected)) return changed;
 
     QString moved = renameToFreeName(source, dir, name);
     if (!moved.isEmpty()) return {MoveOutcome::Moved, moved};
 
     // Another file system, or a rename the folders refuse: copy, then delete the source.
-    const QString temp = copyToTemporary(source, dir);
+    bool replaced = false;
+    const QString temp = copyToTemporary(source, dir, expected, replaced);
+    if (replaced) return changed;
     if (temp.isEmpty()) return failed;
     moved = renameToFreeName(temp, dir, name);
     if (moved.isEmpty()) {
@@ -141,6 +158,11 @@ MoveOutcome moveWithoutReplacing(const QString& source, const QString& folder) {
         return failed;
     }
     syncFolder(dir);
+    // A file put in the source's place while it was copied is not deleted.
+    if (!isExpected(identityOf(source), expected)) {
+        ::unlink(native(moved).constData());
+        return changed;
+    }
     if (::unlink(native(source).constData()) != 0) {
         ::unlink(native(moved).constData());
         return {MoveOutcome::DeleteFailed, {}};

@@ -161,7 +161,7 @@ void WorkerPool::fail(Worker& w, int16_t code) {
     // A worker that cannot be started or reached fails its archives like a crash; each round
     // takes one archive, so this ends.
     for (;;) {
-        events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code, {}});
+        events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code, {}, {}});
         std::deque<Job> held = std::move(w.jobs);
         held.pop_front();
         if (w.fd >= 0) ::close(w.fd);
@@ -170,7 +170,7 @@ void WorkerPool::fail(Worker& w, int16_t code) {
         // After a stop no archive is begun, in a fresh worker either.
         if (stop_.stop_requested()) {
             for (const Job& job : held)
-                events_.push_back(Event{Event::Dropped, job.entry, {}, 0, {}});
+                events_.push_back(Event{Event::Dropped, job.entry, {}, 0, {}, {}});
             return;
         }
         w.jobs = std::move(held);
@@ -232,18 +232,19 @@ bool WorkerPool::receive(Worker& w) {
             }
             if (w.jobs.empty()) return false;
             events_.push_back(
-                Event{busy ? Event::Busy : Event::Line, w.jobs.front().entry, text, 0, {}});
+                Event{busy ? Event::Busy : Event::Line, w.jobs.front().entry, text, 0, {}, {}});
         } else if (kind == worker::Kind::Done) {
             const int16_t code = frame.i16();
             QByteArray report = frame.bytes();
+            const std::optional<FileIdentity> checked = decodeIdentity(frame.bytes());
             if (!frame.ok() || w.jobs.empty()) return false;
             events_.push_back(
-                Event{Event::Done, w.jobs.front().entry, {}, code, std::move(report)});
+                Event{Event::Done, w.jobs.front().entry, {}, code, std::move(report), checked});
             w.jobs.pop_front();
             startClock(w); // the archive it held is being checked now
         } else if (kind == worker::Kind::Dropped) {
             if (w.jobs.empty()) return false;
-            events_.push_back(Event{Event::Dropped, w.jobs.front().entry, {}, 0, {}});
+            events_.push_back(Event{Event::Dropped, w.jobs.front().entry, {}, 0, {}, {}});
             w.jobs.pop_front();
         } else {
             return false;

@@ -8,6 +8,7 @@
 // been stopped. Used from one thread; nothing is left running once the pool is destroyed.
 
 #include "app/settings.h"
+#include "check/file_identity.h"
 #include "check/worker_protocol.h"
 #include <QString>
 #include <chrono>
@@ -51,10 +52,11 @@ class WorkerPool {
     struct Event {
         // Dropped: the archive was given back unchecked, the stop having come before it began.
         enum Kind { Line, Busy, Done, Dropped } kind;
-        int entry;         // the archive's place in the run
-        QString text;      // Line, Busy
-        int16_t code = 0;  // Done
-        QByteArray report; // Done: the library's report, when one was asked for
+        int entry;                           // the archive's place in the run
+        QString text;                        // Line, Busy
+        int16_t code = 0;                    // Done
+        QByteArray report;                   // Done: the library's report, when one was asked for
+        std::optional<FileIdentity> checked; // Done: the file the check read
     };
 
     // Starts `workers` worker processes with the settings' formats; `stop` is the run's.

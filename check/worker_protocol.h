@@ -10,7 +10,8 @@
 //                   BusyClosed                  (the busy box the worker asked for was closed)
 //   worker -> run   Line    text                (one log line)
 //                   Busy    text                (show the busy box; the worker waits)
-//                   Done    result code, report (the archive is checked)
+//                   Done    result code, report, identity of the file checked (the archive is
+//                           checked; file_identity.h)
 //                   Dropped                     (the archive is given back unchecked)
 //
 // Besides the socket a worker has the run's stop descriptor: once it is readable the worker

@@ -5,6 +5,7 @@
 // lines and result code (or, once the run is stopped, gives it back unchecked), and ends when the
 // run closes its end.
 #include "check/arc_check.h"
+#include "check/file_identity.h"
 #include "check/worker_protocol.h"
 #include "util/file_name.h"
 
@@ -138,9 +139,12 @@ int main() {
             continue;
         }
         QByteArray report;
-        const int16_t code =
-            Arc_Test(path, depth, settings, archivers, host, &report, int16_t(reportSize));
-        send(FrameWriter(Kind::Done).i16(code).bytes(report).frame());
+        int16_t code = -1;
+        const std::optional<FileIdentity> checked = identityAround(path, [&] {
+            code = Arc_Test(path, depth, settings, archivers, host, &report, int16_t(reportSize));
+        });
+        send(
+            FrameWriter(Kind::Done).i16(code).bytes(report).bytes(encodeIdentity(checked)).frame());
     }
     // Quickly, without the exit handlers: nothing is left to write.
     _exit(0);

@@ -32,6 +32,8 @@ inline const QString kBusy = QStringLiteral("　既にDLLが動作中です");
 inline const QString kMoving = QStringLiteral("　異常ファイルを移動します");
 inline const QString kNotMoved = QStringLiteral("　移動できませんでした");
 inline const QString kNotDeleted = QStringLiteral("　削除できませんでした");
+inline const QString kChanged =
+    QStringLiteral("　検査後にファイルが変更されたため移動しませんでした");
 } // namespace lines
 
 class CheckFixture : public ::testing::Test {

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -99,6 +102,89 @@ TEST_F(ParallelRun, EqualsTheSerialRunAtEveryDepth) {
             EXPECT_EQ(host.lines, serialHost.lines);
             EXPECT_EQ(result.remaining, serialLeft);
             EXPECT_EQ(moved(), serialMoved);
+        }
+    }
+}
+
+// A failed archive replaced by a sound one, or rewritten, after its check and before its move (as
+// when its verdict waits behind a long archive) stays where it is and in the list: the verdict
+// was not this file's. Serially and through the workers alike.
+TEST_F(ParallelRun, AnArchiveChangedAfterItsCheckIsNotMoved) {
+    const QString fixtures = sourceDir() + QStringLiteral("/tests/archivers/unlha/fixtures/");
+    QFile soundFile(fixtures + QStringLiteral("lh5_l0.lzh"));
+    ASSERT_TRUE(soundFile.open(QIODevice::ReadOnly));
+    const QByteArray sound = soundFile.readAll();
+    struct Row {
+        const char* what;
+        std::function<void(const QString&)> change;
+        bool changed = true;
+    };
+    const Row rows[] = {
+        {"left as it was", [](const QString&) {}, false},
+        {"replaced by another file",
+         [&](const QString& path) {
+             QFile f(path + QStringLiteral(".new"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(sound);
+             f.close();
+             ASSERT_EQ(::rename(QFile::encodeName(f.fileName()).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         }},
+        {"rewritten in place",
+         [&](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(sound);
+         }},
+    };
+    // The change is made as the run starts the move: after the check, before the file is moved.
+    class ChangingHost : public RecordingHost {
+      public:
+        std::function<void()> beforeMove;
+        void AddExec(const QString& line) override {
+            RecordingHost::AddExec(line);
+            if (line == lines::kMoving && beforeMove) std::exchange(beforeMove, nullptr)();
+        }
+    };
+    for (const Row& row : rows) {
+        for (int jobs : {0, 2}) {
+            SCOPED_TRACE(std::string(row.what) + (jobs ? ", workers" : ", serial"));
+            for (const char* folder : {"in", "out"}) {
+                QDir(temp.filePath(QString::fromLatin1(folder))).removeRecursively();
+                ASSERT_TRUE(QDir(temp.path()).mkdir(QString::fromLatin1(folder)));
+            }
+            const QString damaged = temp.filePath("in/header_crc_l2.lzh");
+            const QString other = temp.filePath("in/lh5_l1.lzh");
+            const QStringList entries{damaged, other};
+            for (const QString& entry : entries)
+                ASSERT_TRUE(QFile::copy(fixtures + QFileInfo(entry).fileName(), entry));
+            ChangingHost host;
+            host.beforeMove = [&] { row.change(damaged); };
+            QStringList left;
+            if (jobs == 0) {
+                for (const QString& entry : entries) {
+                    if (Arc_Check(entry, 2, CheckContext{settings, archivers, host}) != 0)
+                        left << entry;
+                }
+            } else {
+                PoolOptions options;
+                options.libraryFolder = archiverDir();
+                options.jobs = jobs;
+                left = CheckRun(settings, host, options).run(entries, 2).remaining;
+            }
+            EXPECT_EQ(host.lines.contains(lines::kChanged), row.changed)
+                << host.lines.join(u'\n').toStdString();
+            if (!row.changed) {
+                EXPECT_EQ(left, QStringList{});
+                EXPECT_EQ(moved(), QStringList{QStringLiteral("header_crc_l2.lzh")});
+                continue;
+            }
+            EXPECT_EQ(left, QStringList{damaged});
+            EXPECT_EQ(moved(), QStringList{});
+            QFile now(damaged);
+            ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+            EXPECT_EQ(now.readAll(), sound);
         }
     }
 }

@@ -188,6 +188,7 @@ class AcrossFileSystems : public ::testing::Test {
         ASSERT_TRUE(folders->valid());
     }
     std::optional<Folders> folders;
+    Folders sameFileSystem;
 };
 
 TEST_F(AcrossFileSystems, CopiesThenDeletes) {
@@ -203,6 +204,29 @@ TEST_F(AcrossFileSystems, CopiesThenDeletes) {
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(moved.destination).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// A source that is no longer the file meant stays, with nothing left in the output folder:
+// within one file system and across two, whether it was rewritten or another file took its name.
+TEST_F(AcrossFileSystems, AFileThatIsNotTheOneMeantStays) {
+    for (const Folders* f : {&*folders, &sameFileSystem}) {
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(f->src().toStdString() + (replace ? " replaced" : " rewritten"));
+            const QString source = f->make(f->src(), QStringLiteral("A.LZH"), kArchive);
+            const std::optional<FileIdentity> meant = identityOf(source);
+            ASSERT_TRUE(meant);
+            if (replace) {
+                const QString other = f->make(f->src(), QStringLiteral("B.LZH"), "another");
+                ASSERT_TRUE(QFile::remove(source) && QFile::rename(other, source));
+            } else {
+                f->make(f->src(), QStringLiteral("A.LZH"), "rewritten, longer than before it was");
+            }
+            const auto before = f->files();
+            EXPECT_EQ(moveWithoutReplacing(source, f->out(), &*meant).status, MoveOutcome::Changed);
+            EXPECT_EQ(f->files(), before);
+            ASSERT_TRUE(QFile::remove(source));
+        }
+    }
 }
 
 TEST_F(AcrossFileSystems, UndeletableSourceKeepsOneCopy) {
@@ -254,7 +278,7 @@ TEST(Relocate, LinesAndVerdict) {
             }
         }
         RecordingHost host;
-        EXPECT_EQ(Relocate(source, 1, settings, host), row.verdict);
+        EXPECT_EQ(Relocate(source, 1, settings, host, identityOf(source)), row.verdict);
         EXPECT_EQ(host.lines, row.lines);
         EXPECT_EQ(QFile::exists(source), row.verdict == 1);
     }
@@ -278,7 +302,7 @@ TEST(Relocate, EveryNameWhateverItsBytes) {
             const QString source = from.makeFile(name, kArchive);
             ASSERT_FALSE(to.makeFile(kShiftJisFolder + '/' + name, "taken").isEmpty());
             RecordingHost host;
-            EXPECT_EQ(Relocate(source, 1, settings, host), 0);
+            EXPECT_EQ(Relocate(source, 1, settings, host, identityOf(source)), 0);
             EXPECT_EQ(host.lines,
                       (QStringList{kMoving, u"　同名のファイルがあるため "_qs +
                                                 displayName(settings.Dir_Out) + u'/' + row.shown +

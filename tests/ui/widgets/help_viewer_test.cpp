@@ -116,7 +116,8 @@ TEST_F(HelpViewerTest, TheHelpExplainsEveryResultLine) {
 }
 
 // The lines a relocation adds are explained too: a name already taken in the output folder
-// (the moved file's path stands where the help says 移動先) and an output folder that is gone.
+// (the moved file's path stands where the help says 移動先), an output folder that is gone, and a
+// file that changed after its check.
 TEST_F(HelpViewerTest, TheHelpExplainsTheRelocationLines) {
     const QString help = helpText();
     ASSERT_FALSE(help.isEmpty());
@@ -124,17 +125,21 @@ TEST_F(HelpViewerTest, TheHelpExplainsTheRelocationLines) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("in")));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("out")));
-    for (const char* name : {"in/A.LZH", "out/A.LZH"}) {
+    for (const char* name : {"in/A.LZH", "out/A.LZH", "in/B.LZH"}) {
         QFile f(dir.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     Settings settings;
     Lines log;
     settings.Dir_Out = dir.filePath(QStringLiteral("out/"));
-    Relocate(dir.filePath(QStringLiteral("in/A.LZH")), 1, settings, log);
+    const QString in = dir.filePath(QStringLiteral("in/A.LZH"));
+    Relocate(in, 1, settings, log, identityOf(in));
     settings.Dir_Out = dir.filePath(QStringLiteral("gone/"));
-    Relocate(dir.filePath(QStringLiteral("out/A.LZH")), 1, settings, log);
-    ASSERT_EQ(log.lines.size(), 4) << log.lines.join('\n').toStdString();
+    const QString out = dir.filePath(QStringLiteral("out/A.LZH"));
+    Relocate(out, 1, settings, log, identityOf(out));
+    settings.Dir_Out = dir.filePath(QStringLiteral("out/"));
+    Relocate(dir.filePath(QStringLiteral("in/B.LZH")), 1, settings, log, std::nullopt);
+    ASSERT_EQ(log.lines.size(), 6) << log.lines.join('\n').toStdString();
     const QString moved = dir.filePath(QStringLiteral("out/A_1.LZH"));
     ASSERT_TRUE(log.lines[1].contains(moved));
     log.lines[1].replace(moved, QStringLiteral("移動先"));
