@@ -24,6 +24,7 @@ bool Archiver::load(const QString& filePath, const ArchiverNames& names) {
     setBackGroundMode_ = setBackGroundMode;
     getVersion_ = getVersion;
     command_ = command;
+    setThreads_ = reinterpret_cast<ArcSetThreads>(resolve(names.setThreads));
     return true;
 }
 

@@ -12,6 +12,8 @@ using ArcCheckArchive = int16_t (*)(const char* path, int16_t mode);
 using ArcSetBackGroundMode = int16_t (*)(int16_t flag);
 using ArcGetVersion = int16_t (*)();
 using ArcCommand = int16_t (*)(const char* commandLine, char* output, int16_t size);
+// Optional, our own: the threads a test command may use for one archive's members.
+using ArcSetThreads = int16_t (*)(int16_t count);
 
 struct ArchiverNames {
     const char* file; // library file in the archiver folder
@@ -20,22 +22,25 @@ struct ArchiverNames {
     const char* setBackGroundMode;
     const char* getVersion;
     const char* command;
+    const char* setThreads; // optional
 };
 
 inline constexpr std::array<ArchiverNames, kFormatCount> kArchiverNames{{
     {"UNLHA.DLL", "UnLhaGetRunning", "UnLhaCheckArchive", "UnLhaSetBackGroundMode",
-     "UnlhaGetVersion", "Unlha"},
+     "UnlhaGetVersion", "Unlha", "UnLhaSetThreads"},
     {"UNZIP.DLL", "UnZipGetRunning", "UnZipCheckArchive", "UnZipSetBackGroundMode",
-     "UnZipGetVersion", "UnZip"},
+     "UnZipGetVersion", "UnZip", "UnZipSetThreads"},
     {"UNARJ.DLL", "UnarjGetRunning", "UnarjCheckArchive", "UnarjSetBackGroundMode",
-     "UnarjGetVersion", "Unarj"},
-    {"CAB.DLL", "CabGetRunning", "CabCheckArchive", "CabSetBackGroundMode", "CabGetVersion", "Cab"},
+     "UnarjGetVersion", "Unarj", "UnarjSetThreads"},
+    {"CAB.DLL", "CabGetRunning", "CabCheckArchive", "CabSetBackGroundMode", "CabGetVersion", "Cab",
+     "CabSetThreads"},
 }};
 
 // One loaded library. Calls are only valid when loaded() is true.
 class Archiver {
   public:
-    // Loads the file and resolves all five symbols; false (and nothing loaded) otherwise.
+    // Loads the file and resolves all five symbols, and the optional ones it has; false (and
+    // nothing loaded) without one of the five.
     bool load(const QString& filePath, const ArchiverNames& names);
     bool loaded() const { return getRunning_ != nullptr; }
 
@@ -48,6 +53,9 @@ class Archiver {
     // otherwise the library's report (UTF-8, up to reportSize - 1 bytes) goes to `report`.
     int16_t command(const QString& commandLine, QByteArray* report = nullptr,
                     int16_t reportSize = 0) const;
+    // Lets a test command use `count` threads, one already running included; false for a
+    // library without the call, whose tests go one member after another.
+    bool setThreads(int16_t count) const { return setThreads_ && setThreads_(count) > 0; }
 
   private:
     ArcGetRunning getRunning_ = nullptr;
@@ -55,6 +63,7 @@ class Archiver {
     ArcSetBackGroundMode setBackGroundMode_ = nullptr;
     ArcGetVersion getVersion_ = nullptr;
     ArcCommand command_ = nullptr;
+    ArcSetThreads setThreads_ = nullptr;
 };
 
 using Archivers = std::array<Archiver, kFormatCount>;

@@ -96,10 +96,8 @@ WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int
 WorkerPool::~WorkerPool() {
     onStop_.reset(); // before its descriptor goes
     // Close every socket first, so the idle workers leave together; a busy one is killed.
-    for (Worker& w : workers_) {
-        if (w.fd >= 0) ::close(w.fd);
-        w.fd = -1;
-    }
+    for (Worker& w : workers_)
+        closeChannels(w);
     for (Worker& w : workers_)
         reap(w.pid, !w.jobs.empty());
     if (stopFd_ >= 0) ::close(stopFd_);
@@ -111,9 +109,24 @@ void WorkerPool::SignalStop::operator()() const {
     }
 }
 
+void WorkerPool::closeChannels(Worker& w) {
+    if (w.fd >= 0) ::close(w.fd);
+    if (w.threadsFd >= 0) ::close(w.threadsFd);
+    w.fd = w.threadsFd = -1;
+}
+
 void WorkerPool::spawn(Worker& w) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    // The threads pipe's reading end goes above the numbers it takes in the worker, so that
+    // setting up one cannot overwrite another; its writing end never blocks the run.
+    int threads[2] = {-1, -1};
+    if (pipe2(threads, O_CLOEXEC) == 0) {
+        const int moved = fcntl(threads[0], F_DUPFD_CLOEXEC, worker::kThreadsFd + 1);
+        ::close(threads[0]);
+        threads[0] = moved;
+        fcntl(threads[1], F_SETFL, O_NONBLOCK);
+    }
     // dup2 onto the same number would keep close-on-exec.
     if (sv[1] == worker::kSocketFd) {
         const int moved = fcntl(sv[1], F_DUPFD_CLOEXEC, worker::kSocketFd + 1);
@@ -127,23 +140,30 @@ void WorkerPool::spawn(Worker& w) {
         posix_spawn_file_actions_adddup2(&actions, stopFd_, worker::kStopFd);
     else
         posix_spawn_file_actions_addclose(&actions, worker::kStopFd);
+    if (threads[0] >= 0)
+        posix_spawn_file_actions_adddup2(&actions, threads[0], worker::kThreadsFd);
+    else
+        posix_spawn_file_actions_addclose(&actions, worker::kThreadsFd);
     const QByteArray path = encodeFileName(options_.workerPath);
     char* argv[] = {const_cast<char*>(path.constData()), nullptr};
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(sv[1]);
+    if (threads[0] >= 0) ::close(threads[0]);
+    w.fd = sv[0];
+    w.threadsFd = threads[1];
+    w.threads = 0;
     if (failed != 0) {
-        ::close(sv[0]);
+        closeChannels(w);
         return;
     }
     w.pid = pid;
-    w.fd = sv[0];
     w.input = worker::FrameBuffer();
     if (!worker::sendAll(w.fd, setup_)) {
-        ::close(w.fd);
+        closeChannels(w);
         reap(w.pid, true);
-        w.pid = w.fd = -1;
+        w.pid = -1;
     }
 }
 
@@ -164,7 +184,7 @@ void WorkerPool::fail(Worker& w, int16_t code) {
         events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code, {}, {}});
         std::deque<Job> held = std::move(w.jobs);
         held.pop_front();
-        if (w.fd >= 0) ::close(w.fd);
+        closeChannels(w);
         reap(w.pid, true);
         w = Worker();
         // After a stop no archive is begun, in a fresh worker either.
@@ -181,7 +201,8 @@ void WorkerPool::fail(Worker& w, int16_t code) {
     }
 }
 
-bool WorkerPool::hasRoom(qsizetype waiting) const {
+bool WorkerPool::hasRoom(qsizetype waiting) {
+    waiting_ = waiting;
     // Near the end of a run an archive held behind a long one would wait while other workers
     // stand idle, so the last ones go only to a worker that is free.
     const size_t perWorker = waiting > qsizetype(workers_.size()) ? kJobsPerWorker : 1;
@@ -200,7 +221,36 @@ void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {
                                     .u32(uint32_t(std::max<int16_t>(options_.reportSize, 0)))
                                     .frame()});
     if (w.jobs.size() == 1) startClock(w);
+    waiting_ = std::max<qsizetype>(0, waiting_ - 1);
     if (!send(w, w.jobs.back())) fail(w, kWorkerDied);
+    shareThreads();
+}
+
+std::vector<int> threadShares(int threads, int busy, bool waiting) {
+    if (busy <= 0) return {};
+    if (waiting || threads <= busy) return std::vector<int>(size_t(busy), 1);
+    std::vector<int> shares(size_t(busy), threads / busy);
+    for (int i = 0; i < threads % busy; ++i)
+        ++shares[size_t(i)];
+    return shares;
+}
+
+void WorkerPool::shareThreads() {
+    std::vector<Worker*> busy;
+    bool held = false; // an archive waits behind another in a worker
+    for (Worker& w : workers_) {
+        if (w.jobs.empty() || w.pid < 0) continue;
+        busy.push_back(&w);
+        held = held || w.jobs.size() > 1;
+    }
+    const int threads = options_.threads > 0 ? options_.threads : availableCores();
+    const std::vector<int> shares = threadShares(threads, int(busy.size()), held || waiting_ > 0);
+    for (size_t i = 0; i < busy.size(); ++i) {
+        Worker& w = *busy[i];
+        if (w.threads == shares[i] || w.threadsFd < 0) continue;
+        const auto count = uint8_t(std::min(shares[i], 64));
+        if (::write(w.threadsFd, &count, 1) == 1) w.threads = shares[i];
+    }
 }
 
 void WorkerPool::busyClosed(int entry) {
@@ -277,11 +327,12 @@ WorkerPool::Event WorkerPool::next() {
             if (!w.jobs.empty()) {
                 fail(w, kWorkerDied);
             } else {
-                ::close(w.fd);
+                closeChannels(w);
                 reap(w.pid, true);
                 w = Worker();
             }
         }
+        shareThreads();
         if (!limited) continue;
         const auto now = Clock::now();
         for (Worker* w : polled)

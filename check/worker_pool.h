@@ -25,6 +25,7 @@ struct PoolOptions {
     QString workerPath;    // the worker executable; empty: tessarine-worker beside the libraries
     QString libraryFolder; // where the workers load the libraries from; empty: SysDir_Get()
     int jobs = 0;          // workers at most; 0: the cores this process may run on
+    int threads = 0;       // threads the libraries may use in all; 0: the cores likewise
     std::chrono::milliseconds timeLimit = std::chrono::seconds(600); // per archive; 0: none
     uint64_t memoryLimit = uint64_t(1) << 30;                        // bytes per worker; 0: none
     int16_t reportSize = 0; // bytes of each library report asked for; 0: none (the window)
@@ -43,6 +44,11 @@ WorkerFault workerFault(const QString& path);
 
 // The cores this process may run on (its affinity mask), at least 1.
 int availableCores();
+// The threads each of `busy` archives being checked may use, `threads` in all: one each while
+// archives wait to be handed out (no core idles and none is shared); once none waits, all of
+// them, shared out evenly, so the last archives of a run, or the one archive of a run, use the
+// cores the finished ones left.
+std::vector<int> threadShares(int threads, int busy, bool waiting);
 // The number of workers for a run over `archives` archives: the jobs asked for (or the cores),
 // never more than the archives, at least 1.
 int workerCount(int jobs, qsizetype archives);
@@ -68,7 +74,8 @@ class WorkerPool {
 
     // Whether a worker can take an archive now, `waiting` archives being still to hand out: one
     // is idle, or, while the waiting archives outnumber the workers, checks one and holds none.
-    bool hasRoom(qsizetype waiting) const;
+    // The pool keeps `waiting` to share out the threads.
+    bool hasRoom(qsizetype waiting);
     // Hands the archive to the least busy worker (there must be room).
     void check(int entry, const QByteArray& path, int16_t depth);
     // Waits for the next event of any worker busy with an archive (there must be one).
@@ -91,6 +98,8 @@ class WorkerPool {
         std::chrono::steady_clock::time_point deadline;
         std::chrono::steady_clock::time_point pausedAt; // waiting for the busy box since
         bool paused = false;
+        int threadsFd = -1; // the write end of its threads descriptor
+        int threads = 0;    // the budget it was last given
     };
 
     void spawn(Worker& w);
@@ -102,6 +111,10 @@ class WorkerPool {
     // the archive it held, if any.
     void fail(Worker& w, int16_t code);
     void startClock(Worker& w);
+    // Gives the workers checking an archive their share of the threads (threadShares()).
+    void shareThreads();
+    // Closes the pool's ends of a worker's descriptors.
+    static void closeChannels(Worker& w);
 
     // Tells the workers of the stop: makes the pool's stop descriptor readable.
     struct SignalStop {
@@ -113,6 +126,7 @@ class WorkerPool {
     QByteArray setup_;
     std::vector<Worker> workers_;
     std::deque<Event> events_;
+    qsizetype waiting_ = 0; // archives still to hand out, as the run last told, less those since
     std::stop_token stop_;
     int stopFd_ = -1; // an eventfd each worker has as worker::kStopFd
     std::optional<std::stop_callback<SignalStop>> onStop_;

@@ -15,7 +15,10 @@
 //                   Dropped                     (the archive is given back unchecked)
 //
 // Besides the socket a worker has the run's stop descriptor: once it is readable the worker
-// begins no further archive and answers each Check it still gets with Dropped.
+// begins no further archive and answers each Check it still gets with Dropped. And its threads
+// descriptor, a pipe from the run: each byte on it is the number of threads (1 to 64) the
+// libraries may use for the archive being checked from then on, one already being tested
+// included.
 
 #include "app/settings.h"
 #include <QByteArray>
@@ -29,6 +32,8 @@ namespace worker {
 inline constexpr int kSocketFd = 3;
 // The run's stop: readable once the run is stopped.
 inline constexpr int kStopFd = 4;
+// The thread budget of the archive being checked, byte by byte.
+inline constexpr int kThreadsFd = 5;
 
 enum class Kind : uint8_t { Setup = 1, Check, BusyClosed, Line, Busy, Done, Dropped };
 

@@ -20,6 +20,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +83,20 @@ class WorkerHost : public ArchiveHost {
     std::deque<QByteArray> aside_;
 };
 
+// Passes every thread budget the run sends on to the libraries as it comes, while the main thread
+// is inside a library's test, until the run closes the pipe.
+void followThreadBudget(const Archivers& archivers) {
+    for (;;) {
+        uint8_t count = 0;
+        const ssize_t n = ::read(kThreadsFd, &count, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (const Archiver& archiver : archivers) {
+            if (archiver.loaded()) archiver.setThreads(count);
+        }
+    }
+}
+
 // A data limit turns a runaway allocation into the library's own out-of-memory code. Sanitizer
 // builds keep none: their shadow memory is counted as data and needs terabytes of it.
 void limitMemory(uint64_t bytes) {
@@ -126,6 +141,7 @@ int main() {
     settings.formats = setup.formats;
     Archivers archivers;
     Dll_Bind(settings, archivers, decodeFileName(setup.libraryFolder));
+    std::thread(followThreadBudget, std::cref(archivers)).detach();
     WorkerHost host(input);
     while (std::optional<QByteArray> frame = host.nextFrame()) {
         FrameReader check(*frame);

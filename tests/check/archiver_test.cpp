@@ -122,6 +122,27 @@ TEST(DllCheck, LibraryWithoutASymbolIsNeverCalled) {
     EXPECT_TRUE(broken.calls().isEmpty());
 }
 
+// SetThreads is our own and optional: found where a library has it, done without where not.
+TEST(DllCheck, TheThreadBudgetReachesALibraryThatHasTheCall) {
+    ScriptedArchiver lzh(LZH);
+    lzh.reset();
+    Archiver withCall;
+    ASSERT_TRUE(withCall.load(scriptedDir() + QStringLiteral("/UNLHA.DLL"), kArchiverNames[LZH]));
+    EXPECT_TRUE(withCall.setThreads(5));
+    EXPECT_EQ(lzh.threads(), 5);
+    Archiver withoutCall;
+    ASSERT_TRUE(withoutCall.load(scriptedDir() + QStringLiteral("/CAB.DLL"), kArchiverNames[CAB]));
+    EXPECT_FALSE(withoutCall.setThreads(5));
+
+    Settings settings;
+    Archivers built;
+    Dll_Check(settings, built, archiverDir());
+    for (Format f : {LZH, ZIP, ARJ}) {
+        EXPECT_TRUE(built[f].setThreads(2)) << kArchiverNames[f].file;
+        EXPECT_TRUE(built[f].setThreads(1)) << kArchiverNames[f].file;
+    }
+}
+
 TEST(DllCheck, ArgumentsReachTheLibrary) {
     ScriptedArchiver zip(ZIP);
     zip.reset();

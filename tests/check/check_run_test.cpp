@@ -277,6 +277,62 @@ TEST_F(CheckRunTest, TheLastArchivesWaitForAFreeWorkerInsteadOfQueueingBehindABu
     EXPECT_TRUE(workers.hasRoom(1));
 }
 
+TEST(ThreadShares, OneEachWhileArchivesWaitThenAllSharedOut) {
+    struct Row {
+        int threads, busy;
+        bool waiting;
+        std::vector<int> shares;
+    };
+    const Row rows[] = {
+        {7, 1, false, {7}},
+        {7, 1, true, {1}},
+        {7, 3, false, {3, 2, 2}},
+        {7, 3, true, {1, 1, 1}},
+        {7, 7, false, {1, 1, 1, 1, 1, 1, 1}},
+        {2, 3, false, {1, 1, 1}},
+        {15, 2, false, {8, 7}},
+        {7, 0, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.threads) + " threads, " + std::to_string(row.busy) +
+                     " busy" + (row.waiting ? ", waiting" : ""));
+        EXPECT_EQ(threadShares(row.threads, row.busy, row.waiting), row.shares);
+    }
+}
+
+// The library of an archive being checked hears of its threads while its test runs: one while
+// another archive waits, all of them once it is the last.
+TEST_F(CheckRunTest, TheLastArchiveBeingCheckedGetsEveryThread) {
+    const QStringList list = entries({0, 0, 0});
+    PoolOptions options = pool(2);
+    options.threads = 6;
+    const auto waitFor = [&](int held, int threads) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((libs[LZH].heldCommands() != held || libs[LZH].threads() != threads) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(libs[LZH].heldCommands(), held);
+        EXPECT_EQ(libs[LZH].threads(), threads);
+    };
+    WorkerPool workers(options, settings, 2);
+    libs[LZH].holdCommands(true);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(workers.hasRoom(3 - i));
+        workers.check(i, list[i].toUtf8(), 1);
+    }
+    waitFor(2, 1);
+    libs[LZH].holdCommands(false);
+    for (int done = 0; done < 2;)
+        if (workers.next().kind == WorkerPool::Event::Done) ++done;
+    libs[LZH].holdCommands(true);
+    ASSERT_TRUE(workers.hasRoom(1));
+    workers.check(2, list[2].toUtf8(), 1);
+    waitFor(1, 6);
+    libs[LZH].holdCommands(false);
+    while (workers.next().kind != WorkerPool::Event::Done) {
+    }
+}
+
 // The run's counts: skipped files pass, a moved archive is still a failed one.
 TEST_F(CheckRunTest, CountsOfARun) {
     QTemporaryDir in;

@@ -57,6 +57,7 @@ struct Shared {
     pthread_mutex_t mutex; // process-shared and robust: a killed worker cannot leave it locked
     int16_t busy;
     int16_t version;
+    int16_t threads; // the latest count given to SetThreads, 0 before any
     int hold;
     int held;
     uint32_t answerCount;
@@ -273,6 +274,14 @@ SCRIPTED_EXPORT int16_t SCRIPTED_COMMAND(const char* line, char* output, int16_t
 }
 #endif
 
+#ifdef SCRIPTED_SET_THREADS
+SCRIPTED_EXPORT int16_t SCRIPTED_SET_THREADS(int16_t count) {
+    Lock lock;
+    script().threads = count;
+    return count;
+}
+#endif
+
 SCRIPTED_EXPORT void ScriptedReset(void) {
     Lock lock;
     Shared& s = script();
@@ -281,6 +290,7 @@ SCRIPTED_EXPORT void ScriptedReset(void) {
     s.callBytes = 0;
     s.busy = 0;
     s.version = SCRIPTED_VERSION;
+    s.threads = 0;
     s.hold = 0;
 }
 
@@ -316,6 +326,11 @@ SCRIPTED_EXPORT void ScriptedHoldCommands(int hold) {
 SCRIPTED_EXPORT int ScriptedHeldCommands(void) {
     Lock lock;
     return script().held;
+}
+
+SCRIPTED_EXPORT int ScriptedThreads(void) {
+    Lock lock;
+    return script().threads;
 }
 
 SCRIPTED_EXPORT int ScriptedCallCount(void) {

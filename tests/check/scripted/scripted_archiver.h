@@ -18,6 +18,8 @@
 //   void ScriptedSetVersion(int16_t v)   what GetVersion answers
 //   void ScriptedHoldCommands(int hold)  nonzero: every command waits until released by 0
 //   int ScriptedHeldCommands(void)       how many commands are waiting now
+//   int ScriptedThreads(void)            the latest count SetThreads was given, 0 before any
+//                                        (LZH, ZIP and ARJ have the optional SetThreads; CAB not)
 //   int ScriptedCallCount(void)
 //   int ScriptedCall(int i, char* buffer, int size)
 //                                        call i as text, zero-terminated, cut to size:
@@ -59,6 +61,7 @@ class ScriptedArchiver {
         setVersion_ = resolve<void (*)(int16_t)>("ScriptedSetVersion");
         hold_ = resolve<void (*)(int)>("ScriptedHoldCommands");
         held_ = resolve<int (*)()>("ScriptedHeldCommands");
+        threads_ = resolve<int (*)()>("ScriptedThreads");
         callCount_ = resolve<int (*)()>("ScriptedCallCount");
         call_ = resolve<int (*)(int, char*, int)>("ScriptedCall");
     }
@@ -74,6 +77,7 @@ class ScriptedArchiver {
     void setVersion(int16_t version) { setVersion_(version); }
     void holdCommands(bool hold) { hold_(hold ? 1 : 0); }
     int heldCommands() { return held_(); }
+    int threads() { return threads_(); }
     QStringList calls() {
         QStringList list;
         for (int i = 0, n = callCount_(); i < n; ++i) {
@@ -99,6 +103,7 @@ class ScriptedArchiver {
     void (*setVersion_)(int16_t);
     void (*hold_)(int);
     int (*held_)();
+    int (*threads_)();
     int (*callCount_)();
     int (*call_)(int, char*, int);
 };
