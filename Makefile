@@ -16,8 +16,10 @@ build: deps
 run: build
 	$(RELEASE)/bin/tessarine
 
-# The Debian package of a release build, in $(RELEASE) (tessarine_VERSION_ARCH.deb).
+# The Debian package of a release build, in $(RELEASE) (tessarine_VERSION-REVISION_ARCH.deb), the
+# only one there: `lintian $(RELEASE)/tessarine_*.deb` checks it and no older one.
 package: build
+	rm -f $(RELEASE)/tessarine_*.deb
 	cmake --build $(RELEASE) --target package
 
 test: deps

@@ -12,6 +12,8 @@ build_packages=(
   qt6-base-dev qt6-translations-l10n fonts-ipafont
   libsimpleini-dev libgtest-dev libgmock-dev
   liblhasa-dev libisal-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  # the manual pages' generator, and what the package test checks the package with
+  scdoc lintian appstream desktop-file-utils bash-completion man-db
 )
 bench_packages=(7zip unzip zip arj lhasa libarchive-tools time jlha-utils)
 fixture_packages=(zip 7zip arj jlha-utils zstd openjdk-17-jdk-headless lhasa python3)
