@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/settings_store.h"
+#include "ui/widgets/enter_key.h"
 #include "ui/widgets/help_viewer.h"
 #include "ui/widgets/twips.h"
 
@@ -80,6 +81,7 @@ void DialogBase::setTabOrderChain(std::initializer_list<QWidget*> widgets) {
 }
 
 void DialogBase::keyPressEvent(QKeyEvent* event) {
+    if (clickFocusedButton(*this, *event)) return;
     switch (event->key()) {
     case Qt::Key_F1:
         WinHelp(this, HELP_CONTEXT, helpContext_);

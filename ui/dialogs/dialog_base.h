@@ -4,7 +4,8 @@
 // hidden (not destroyed) by its own buttons, and unloaded by destroying it: the destructor writes
 // its position keys to the store, but only when the dialog was shown at least once.
 //
-// F1 opens the dialog's help topic; Esc does nothing unless the dialog names a cancel button.
+// F1 opens the dialog's help topic; Enter clicks the focused push button; Esc does nothing unless
+// the dialog names a cancel button.
 
 #include "app/window_keys.h"
 

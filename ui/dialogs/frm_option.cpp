@@ -90,6 +90,8 @@ frmOption::frmOption(Settings& settings, SettingsStore& store,
                        {2400, 3960, 1095, 360});
     btnInit = button(pnlOption, QStringLiteral("btnInit"), QStringLiteral("初期値"),
                      {120, 3960, 1095, 375});
+    // Esc is the cancel button's, as in every dialog that has one.
+    setEscapeButton(btnCancel);
     setTabOrderChain({ckbLZH, ckbLZH_EXE, ckbLZH_X, ckbLZH_LHA, ckbZIP, ckbZIP_EXE, ckbARJ,
                       ckbARJ_EXE, ckbCAB, ckbCAB_EXE, ckbMove, ckbMoveOpt[0], ckbMoveOpt[1],
                       ckbMoveOpt[2], btnOk, btnCancel, btnInit});

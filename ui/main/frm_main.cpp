@@ -8,6 +8,7 @@
 #include "ui/main/run_controller.h"
 #include "ui/main/source_browser.h"
 #include "ui/widgets/drive_list.h"
+#include "ui/widgets/enter_key.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/fitted_label.h"
 #include "ui/widgets/folder_list.h"
@@ -58,6 +59,7 @@ frmMain::frmMain(Settings& settings, SettingsStore& store, Prompter& prompter,
     connect(list, &QAbstractItemModel::modelReset, lblSummary, &QWidget::hide);
     connectCommands();
     setMinimumClientWidth();
+    setMinimumClientHeight();
     resizeClientTwips(6000, 5100);
 }
 
@@ -191,6 +193,7 @@ void frmMain::Font_Set() {
         r.height = pixelsToTwips(label->sizeHint().height(), label);
         setGeometryTwips(label, r);
     }
+    setMinimumClientHeight();
     layoutRule();
     show();
 }
@@ -219,14 +222,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// Enter clicks the focused button, as Space does. A button leaves the key to its window (push
-// buttons take it only in dialogs), so it arrives here.
 void frmMain::keyPressEvent(QKeyEvent* event) {
-    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button &&
-        isAncestorOf(button)) {
-        button->click();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+    if (!clickFocusedButton(*this, *event)) QMainWindow::keyPressEvent(event);
 }

@@ -109,6 +109,7 @@ class frmMain : public QMainWindow {
     void connectCommands();
     void setLocked(bool locked);
     void setMinimumClientWidth();
+    void setMinimumClientHeight();
 
     // Start-up and closing (startup.cpp).
     void restorePlacement();

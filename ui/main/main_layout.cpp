@@ -4,7 +4,10 @@
 
 #include "ui/main/log_list.h"
 #include "ui/main/source_browser.h"
+#include "ui/widgets/drive_list.h"
+#include "ui/widgets/file_list.h"
 #include "ui/widgets/fitted_label.h"
+#include "ui/widgets/folder_list.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/twips.h"
@@ -12,6 +15,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <cmath>
 
@@ -36,18 +41,50 @@ int rightOf(const QWidget* w) {
 constexpr int kMinButtonGap = 60;
 constexpr int kMinBarWidth = 600;
 
+// One line of a list with its frame and a horizontal scroll bar (a long name brings one), in
+// twips: the least height at which a list still shows an entry. The line is sized as the style
+// sizes an entry with an icon and text.
+int oneLineTwips(const QAbstractItemView* list) {
+    QStyleOptionViewItem entry;
+    entry.initFrom(list);
+    entry.font = list->font();
+    entry.fontMetrics = list->fontMetrics();
+    entry.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    entry.text = QStringLiteral("Ag圧");
+    entry.decorationSize = list->iconSize().isValid() ? list->iconSize() : QSize(16, 16);
+    const int line =
+        list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &entry, QSize(), list).height();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    return pixelsToTwips(line + scrollBar + 2 * list->frameWidth(), list) + 1;
+}
+
 } // namespace
 
 // The narrowest window at which nothing hides or overlaps: every menu title shows (no overflow
 // button), btnDirCopy stays right of btnAllDel (it is right-aligned in the left half) and the
-// progress bar keeps room between btnUnall(2) and btnCancel. Heights need no limit: a low window
-// only clips the lists.
+// progress bar keeps room between btnUnall(2) and btnCancel.
 void frmMain::setMinimumClientWidth() {
     const int half =
         rightOf(pnlLeft->btnAllDel) + kMinButtonGap + widthOf(pnlLeft->btnDirCopy) + 120;
     const int bar = rightOf(btnUnall[2]) + 120 + kMinBarWidth + 120 + widthOf(btnCancel) + 120;
     const int twips = std::max(2 * half, bar);
     setMinimumWidth(std::max(twipsToPixels(twips, this), menuBar()->sizeHint().width()));
+}
+
+// The lowest window at which the top bar, one line of each of the left panel's three lists (the
+// layout rule gives them equal heights) and one line of the log still show: the layout rule's
+// heights solved for a list height of one line. It follows the font, so Font_Set sets it again.
+void frmMain::setMinimumClientHeight() {
+    const int L = heightOf(pnlLeft->lblDriveIn), D = heightOf(pnlLeft->dlbDriveIn),
+              B = heightOf(pnlLeft->btnAllDel), R = heightOf(lblDriveOut);
+    int k = 0;
+    for (const QAbstractItemView* list : std::initializer_list<const QAbstractItemView*>{
+             pnlLeft->dlbDirIn, pnlLeft->flbFileIn, pnlLeft->ltbKaitouIn})
+        k = std::max(k, oneLineTwips(list));
+    const int panel = std::max(350 + L + D + B + 3 * k, 150 + R + oneLineTwips(lstExec));
+    const int twips = heightOf(pnlDown) + panel;
+    // The menu bar is all the window holds above the client area.
+    setMinimumHeight(twipsToPixels(twips, this) + 1 + menuBar()->sizeHint().height());
 }
 
 void frmMain::layoutRule() {

@@ -9,6 +9,8 @@
 #include "ui/widgets/help_viewer.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <algorithm>
 #include <functional>
@@ -32,7 +34,7 @@ const DialogKind kDialogs[] = {
      },
      {"Option_Left", "Option_Top"},
      10000,
-     false},
+     true},
     {"frmDefault",
      [](Settings& s, SettingsStore& st, QWidget* p) {
          return std::make_unique<frmDefault>(s, st, p);
@@ -161,6 +163,30 @@ TEST_F(DialogLifecycleTest, EscCancelsOnlyTheDialogWithACancelButton) {
         dialog->showModeless();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         EXPECT_EQ(dialog->isVisible(), !kind.escapeHides);
+    }
+}
+
+// Enter and the keypad's Enter click the focused push button of every dialog, as Space does (a
+// button that hides the dialog hides it: it is shown again for the next key).
+TEST_F(DialogLifecycleTest, EnterClicksTheFocusedButton) {
+    for (const DialogKind& kind : kDialogs) {
+        auto dialog = kind.load(settings, store, nullptr);
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        ASSERT_FALSE(buttons.isEmpty()) << kind.name;
+        for (QPushButton* button : buttons) {
+            SCOPED_TRACE(std::string(kind.name) + " " + button->objectName().toStdString());
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            for (auto [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                          std::pair{Qt::Key_Enter, Qt::KeypadModifier},
+                                          std::pair{Qt::Key_Space, Qt::NoModifier}}) {
+                dialog->showModeless();
+                button->setEnabled(true); // 設定 waits for a change
+                button->setFocus();
+                ASSERT_EQ(dialog->focusWidget(), button);
+                QTest::keyClick(button, key, modifiers);
+            }
+            EXPECT_EQ(clicked.count(), 3);
+        }
     }
 }
 

@@ -361,12 +361,16 @@ TEST_F(OptionTest, AConfirmedChangeReachesTheMainWindowWithTheNewSettings) {
     EXPECT_EQ(patternAfterChange, "*.LZH;*.ZIP;*.ARJ;*.EXE;*.LHA");
 }
 
-TEST_F(OptionTest, EscAndEnterMeanNothing) {
+// Enter on a check box presses no button (the dialog has no default button); Esc is ｷｬﾝｾﾙ.
+TEST_F(OptionTest, EnterOnABoxConfirmsNothingAndEscCancels) {
     frmOption& d = show();
     click(d.ckbZIP);
-    QTest::keyClick(&d, Qt::Key_Escape);
+    d.ckbZIP->setFocus();
     QTest::keyClick(d.ckbZIP, Qt::Key_Return);
     EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(confirmedChanges, 0);
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(confirmedChanges, 0);
     EXPECT_FALSE(settings[ZIP].enabled);
 }

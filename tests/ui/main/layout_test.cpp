@@ -80,6 +80,7 @@ TEST_F(Layout, AWindowLowerThanTheTopBarLeavesThePanelContentsWhereTheyWere) {
     window->resizeClientTwips(6000, 5100);
     const std::vector<TwipsRect> before = panelContents();
     const TwipsRect leftBefore = at(window->pnlLeft);
+    window->setMinimumHeight(0); // the layout rule's own guard, below the window's least height
     window->resizeClientTwips(6000, 600);
     ASSERT_EQ(window->clientHeightTwips(), 600);
     EXPECT_EQ(panelContents(), before);
@@ -94,6 +95,51 @@ TEST_F(Layout, MaximisedKeepsTheTopBarAndPutsBtnCancelAtItsRightEnd) {
     EXPECT_EQ(at(window->pnlDown), (TwipsRect{0, 0, W, 630}));
     EXPECT_EQ(at(window->btnCancel), (TwipsRect{W - 120 - 1200, 120, 1200, 375}));
     EXPECT_EQ(at(window->btnUnall[2]), (TwipsRect{2520, 120, 1200, 375}));
+}
+
+// Each control of the column ends before the next begins, and the last one inside its panel.
+void expectBelowEachOther(const std::vector<QWidget*>& column) {
+    for (size_t i = 0; i + 1 < column.size(); ++i)
+        EXPECT_LT(column[i]->geometry().bottom(), column[i + 1]->geometry().top())
+            << column[i]->objectName().toStdString();
+    EXPECT_LE(column.back()->geometry().bottom(), column.back()->parentWidget()->height());
+}
+
+// The window cannot be made lower than the height at which the top bar, one line of each of the
+// three left lists and one line of the log show (under a horizontal scroll bar where the names are
+// wider than the list), in the design font and in a large one.
+TEST_F(Layout, TheLowestWindowShowsTheTopBarALineOfEachListAndOfTheLog) {
+    for (const char* size : {"9.75", "10", "24"}) {
+        SCOPED_TRACE(size);
+        store->write("Font_Size", size);
+        ASSERT_TRUE(store->commit());
+        start();
+        window->pnlLeft->ltbKaitouIn->addItems({"/a/b0.lzh", "/a/b1.lzh"});
+        window->AddExec(QStringLiteral("[ /a/b0.lzh ]"));
+        window->lstExec->flush();
+        browseWork();
+        makeFile(QString(60, u'a') + u".lzh"_qs);
+        window->pnlLeft->flbFileIn->setPattern("*.LZH");
+        window->resizeClientTwips(6000, 300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->height(), window->minimumHeight());
+        const auto showsALine = [](QAbstractItemView* list, const QModelIndex& first) {
+            ASSERT_TRUE(first.isValid()) << list->objectName().toStdString();
+            EXPECT_LE(list->visualRect(first).height(), list->viewport()->height())
+                << list->objectName().toStdString();
+            EXPECT_TRUE(list->isVisible());
+        };
+        for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
+                 window->pnlLeft->dlbDirIn, window->pnlLeft->flbFileIn,
+                 window->pnlLeft->ltbKaitouIn, window->lstExec})
+            showsALine(list, list->model()->index(0, 0));
+        // Each control ends above the next, the last inside its panel.
+        expectBelowEachOther({window->pnlLeft->lblDriveIn, window->pnlLeft->dlbDriveIn,
+                              window->pnlLeft->dlbDirIn, window->pnlLeft->flbFileIn,
+                              window->pnlLeft->btnOneAdd, window->pnlLeft->ltbKaitouIn});
+        expectBelowEachOther({window->lblDriveOut, window->lstExec});
+        EXPECT_EQ(at(window->pnlDown).height, 630);
+    }
 }
 
 // The progress bar fills the gap between btnUnall(2) and btnCancel, and only during a run.
