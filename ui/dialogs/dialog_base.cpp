@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 #include "ui/widgets/enter_key.h"
 #include "ui/widgets/help_viewer.h"
+#include "ui/widgets/placement.h"
 #include "ui/widgets/twips.h"
 
 #include <QGuiApplication>
@@ -35,13 +36,16 @@ void DialogBase::showModeless() {
 void DialogBase::restorePosition() {
     leftTwips_ = readInt(store_, keys_.left.toString(), kWindowPositionDefault);
     topTwips_ = readInt(store_, keys_.top.toString(), kWindowPositionDefault);
-    const QPoint stored(twipsToPixels(leftTwips_, this), twipsToPixels(topTwips_, this));
-    // A position on no screen (a monitor since removed) would hide the dialog; it is then
-    // placed over the main window instead.
-    if (QGuiApplication::screenAt(stored)) move(stored);
     if (!keys_.width.isEmpty())
         setClientTwips(readInt(store_, keys_.width.toString(), kWindowSizeDefault),
                        readInt(store_, keys_.height.toString(), kWindowSizeDefault));
+    // As the main window: the frame's position, before the dialog is first shown, brought onto a
+    // screen when it lies on none.
+    const QPoint stored(twipsToPixels(leftTwips_, this), twipsToPixels(topTwips_, this));
+    const QPoint placed = onScreen(stored, size());
+    if (placed.x() != stored.x()) leftTwips_ = pixelsToTwips(placed.x(), this);
+    if (placed.y() != stored.y()) topTwips_ = pixelsToTwips(placed.y(), this);
+    move(placed);
 }
 
 void DialogBase::writePosition() {

@@ -179,9 +179,14 @@ void frmMain::setLocked(bool locked) {
         item->setEnabled(!locked);
 }
 
-// The menus keep their own font; the window and its text controls take the user's.
 void frmMain::Font_Set() {
     hide();
+    applyUserFont();
+    show();
+}
+
+// The menus keep their own font; the window and its text controls take the user's.
+void frmMain::applyUserFont() {
     applyFont(userFont(settings_),
               {this, pnlLeft, pnlLeft->lblDriveIn, pnlLeft->dlbDriveIn, pnlLeft->dlbDirIn,
                pnlLeft->flbFileIn, pnlLeft->ltbKaitouIn, pnlRight, lstExec, lblDriveOut, pnlDown,
@@ -195,7 +200,6 @@ void frmMain::Font_Set() {
     }
     setMinimumClientHeight();
     layoutRule();
-    show();
 }
 
 void frmMain::resizeClientTwips(int width, int height) {

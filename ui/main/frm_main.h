@@ -110,6 +110,9 @@ class frmMain : public QMainWindow {
     void setLocked(bool locked);
     void setMinimumClientWidth();
     void setMinimumClientHeight();
+    // Font_Set between its hide and its show: the font, the labels' sizes, the least height and
+    // the layout rule.
+    void applyUserFont();
 
     // Start-up and closing (startup.cpp).
     void restorePlacement();

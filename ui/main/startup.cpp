@@ -9,6 +9,7 @@
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/folder_list.h"
 #include "ui/widgets/help_viewer.h"
+#include "ui/widgets/placement.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/twips.h"
 #include "util/file_name.h"
@@ -42,8 +43,13 @@ void frmMain::load(const QStringList& commandFiles) {
     setWindowTitle(QStringLiteral("Tessarine for Win16"));
     Setting_Load(settings_, store_);
     Dll_Check(settings_, archivers_, archiverFolder_);
-    Font_Set();
+    // Font_Set, with the placement restored between its font and its show: the window manager
+    // then puts the frame where it was stored. (A move of a window already shown can place its
+    // client area there instead, before the frame is known, and the window crept up by its title
+    // bar at every start.) The window has its font's least height by then.
+    applyUserFont();
     restorePlacement();
+    show();
     btnCancel->setEnabled(false);
     Check_Enable();
 
@@ -59,14 +65,19 @@ void frmMain::load(const QStringList& commandFiles) {
 void frmMain::restorePlacement() {
     for (int i = 0; i < 4; ++i)
         placement_[i] = readInt(store_, kPlacementKeys[i].toString(), kPlacementDefaults[i]);
-    move(twipsToPixels(placement_[0], this), twipsToPixels(placement_[1], this));
     resize(twipsToPixels(placement_[2], this), twipsToPixels(placement_[3], this));
+    const QPoint stored(twipsToPixels(placement_[0], this), twipsToPixels(placement_[1], this));
+    const QPoint placed = onScreen(stored, size());
+    if (placed.x() != stored.x()) placement_[0] = pixelsToTwips(placed.x(), this);
+    if (placed.y() != stored.y()) placement_[1] = pixelsToTwips(placed.y(), this);
+    move(placed);
     const int state = readInt(store_, kMainWindowStateKey.toString(), storedState(windowState()));
     setWindowState(windowStates(state));
 }
 
-// Each value is written as it is, also for a minimised or maximised window. A value whose pixels
-// did not change since it was read goes back as the twips it was.
+// Each value is written as it is, also for a minimised or maximised window: the frame's left and
+// top (as restored), the client area's width and height. A value whose pixels did not change
+// since it was read goes back as the twips it was.
 void frmMain::writePlacement() {
     writeInt(store_, kMainWindowStateKey.toString(), storedState(windowState()));
     const int pixels[4] = {x(), y(), width(), height()};

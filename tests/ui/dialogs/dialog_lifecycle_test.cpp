@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <algorithm>
@@ -109,14 +110,29 @@ TEST_F(DialogLifecycleTest, AMovedDialogWritesWhereItIsAndReadsItOnTheNextLoad) 
     }
 }
 
-TEST_F(DialogLifecycleTest, APositionOnNoScreenIsNotRestored) {
+// As the main window: a position on no screen comes onto the nearest one (the offscreen screen),
+// whole, and is written back where it came; one partly off the right and bottom edges stays.
+TEST_F(DialogLifecycleTest, APositionOnNoScreenComesOntoTheNearest) {
     for (const DialogKind& kind : kDialogs) {
         SCOPED_TRACE(kind.name);
         store.write(kind.keys[0], QStringLiteral("-90000"));
         store.write(kind.keys[1], QStringLiteral("90000"));
         auto dialog = kind.load(settings, store, nullptr);
         dialog->showModeless();
-        EXPECT_NE(QGuiApplication::screenAt(dialog->pos()), nullptr);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint placed(screen.left(), screen.bottom() + 1 - dialog->height());
+        EXPECT_EQ(dialog->pos(), placed);
+        dialog->hide();
+        dialog.reset();
+        EXPECT_EQ(stored(kind.keys[0]), QString::number(placed.x() * 15));
+        EXPECT_EQ(stored(kind.keys[1]), QString::number(placed.y() * 15));
+
+        const QPoint corner = screen.bottomRight() - QPoint(50, 50);
+        store.write(kind.keys[0], QString::number(corner.x() * 15));
+        store.write(kind.keys[1], QString::number(corner.y() * 15));
+        dialog = kind.load(settings, store, nullptr);
+        dialog->showModeless();
+        EXPECT_EQ(dialog->pos(), corner);
     }
 }
 

@@ -6,7 +6,10 @@
 #include "ui/dialogs/frm_about.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/picture_button.h"
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <optional>
 
 namespace {
 
@@ -181,5 +184,63 @@ TEST_F(Startup, AMovedWindowWritesItsNewPlacement) {
     EXPECT_EQ(stored("Main_Width"), "9000");
     EXPECT_EQ(stored("Main_Height"), "6750");
 }
+
+// A placement through a close and a start: the keys a close writes, where the next start puts the
+// window's frame, and that a second close and start leaves it there. The offscreen screen is at
+// least 800 x 600 pixels and draws a frame 2 pixels wide around each window; 15 twips a pixel.
+struct PlacementRow {
+    const char* name;
+    std::optional<QPoint> storedTwips; // none: the first start
+    // Where the frame stands after the start, in pixels; x or y -1: at the screen's right or
+    // bottom edge.
+    QPoint restored;
+};
+
+class Placement : public Startup, public testing::WithParamInterface<PlacementRow> {};
+
+TEST_P(Placement, AStartPutsTheWindowWhereTheLastCloseLeftIt) {
+    const PlacementRow& row = GetParam();
+    if (row.storedTwips) {
+        store->write("Main_Left", QString::number(row.storedTwips->x()));
+        store->write("Main_Top", QString::number(row.storedTwips->y()));
+        ASSERT_TRUE(store->commit());
+    }
+    start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // At the right or bottom edge, the window (its frame's border is not known before it is
+    // first shown) inside the screen.
+    const QPoint expected(
+        row.restored.x() < 0 ? screen.right() + 1 - window->width() : row.restored.x(),
+        row.restored.y() < 0 ? screen.bottom() + 1 - window->height() : row.restored.y());
+    EXPECT_EQ(window->frameGeometry().topLeft(), expected);
+    window->close();
+    // What was put back is what is stored: the stored twips where they still make the pixels.
+    const auto twips = [&](int pixels, int stored) {
+        return QString::number(keptTwips(pixels, stored, window.get()));
+    };
+    const QPoint given = row.storedTwips.value_or(QPoint(100, 100));
+    EXPECT_EQ(stored("Main_Left"), twips(expected.x(), given.x()));
+    EXPECT_EQ(stored("Main_Top"), twips(expected.y(), given.y()));
+    const QString left = stored("Main_Left"), top = stored("Main_Top");
+    start();
+    EXPECT_EQ(window->frameGeometry().topLeft(), expected);
+    window->close();
+    EXPECT_EQ(stored("Main_Left"), left);
+    EXPECT_EQ(stored("Main_Top"), top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Placement,
+    testing::Values(PlacementRow{"FirstStart", std::nullopt, {6, 6}},
+                    PlacementRow{"StoredInside", QPoint(1500, 3000), {100, 200}},
+                    // The title bar starts on the screen: the window stays where it was put.
+                    PlacementRow{
+                        "StoredPartlyOffTheRightAndBottom", QPoint(10500, 8250), {700, 550}},
+                    // The title bar above the screen's top edge and left of its left edge.
+                    PlacementRow{"StoredPartlyOffTheTopAndLeft", QPoint(-1500, -300), {0, 0}},
+                    // A second monitor to the right, since removed.
+                    PlacementRow{"StoredOnAScreenNoLongerPresent", QPoint(30000, 1500), {-1, 100}},
+                    PlacementRow{"StoredFarBelow", QPoint(1500, 90000), {100, -1}}),
+    [](const testing::TestParamInfo<PlacementRow>& info) { return info.param.name; });
 
 } // namespace
