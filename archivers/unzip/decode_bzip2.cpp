@@ -1,35 +1,22 @@
+#include "archivers/unzip/bzip2_blocks.h"
+#include "archivers/unzip/bzip2_stream.h"
 #include "archivers/unzip/decoders.h"
-
-#include <bzlib.h>
 
 namespace unzip {
 
 namespace {
 
-struct Bzip2Stream {
-    bz_stream s{};
-    bool open = false;
-    ~Bzip2Stream() {
-        if (open) BZ2_bzDecompressEnd(&s);
-    }
-};
+// Below this the stream is a block or two: threads would cost more than they win.
+constexpr uint64_t kParallelFrom = 64 * 1024;
 
-} // namespace
-
-// libbz2 takes its state and tables (by the block size the stream names) from the workspace's
-// memory, so a member after the first allocates nothing.
-arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
-                         arc::Sink& out) {
+// libbz2 over the member's bytes as they are read, with the workspace's memory, so a member after
+// the first allocates nothing.
+arc::Outcome decodeSerially(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                            arc::Sink& out) {
     Output output(out, member.size);
-    Bzip2Stream bz;
-    bz.s.bzalloc = Workspace::bzip2Alloc;
-    bz.s.bzfree = Workspace::bzip2Free;
-    bz.s.opaque = &work;
-    // The fast decoder's tables are at most about 3.6 MiB, fixed by the block size limit of 900k.
-    const int init = BZ2_bzDecompressInit(&bz.s, 0, 0);
-    if (init != BZ_OK)
-        return init == BZ_MEM_ERROR ? arc::Outcome::OutOfMemory : arc::Outcome::BrokenData;
-    bz.open = true;
+    Bzip2Stream bz(work.bzip2Memory());
+    if (bz.init() != BZ_OK)
+        return bz.init() == BZ_MEM_ERROR ? arc::Outcome::OutOfMemory : arc::Outcome::BrokenData;
     auto* input = reinterpret_cast<char*>(work.input());
     auto* buffer = reinterpret_cast<char*>(work.output());
 
@@ -44,13 +31,24 @@ arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspa
         bz.s.avail_out = kBufferSize;
         const int ret = BZ2_bzDecompress(&bz.s);
         const size_t produced = kBufferSize - bz.s.avail_out;
-        if (ret == BZ_MEM_ERROR) return arc::Outcome::OutOfMemory;
-        if (ret != BZ_OK && ret != BZ_STREAM_END) return arc::Outcome::BrokenData;
+        // What came out before an error counts against the declared size: a block's bytes come
+        // out before its CRC is compared, and the block-parallel decoder counts them the same.
         if (!output.put(reinterpret_cast<uint8_t*>(buffer), produced))
             return arc::Outcome::MemberCrc;
+        if (ret == BZ_MEM_ERROR) return arc::Outcome::OutOfMemory;
+        if (ret != BZ_OK && ret != BZ_STREAM_END) return arc::Outcome::BrokenData;
         if (ret == BZ_STREAM_END) return endedAt(in, bz.s.avail_in);
         if (bz.s.avail_in == 0 && in.remaining() == 0 && produced == 0) return endedEarly(in);
     }
+}
+
+} // namespace
+
+arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
+                         arc::Sink& out) {
+    if (work.threads() > 1 && member.compressedSize >= kParallelFrom)
+        return decodeBzip2Blocks(in, member, work.threads(), out);
+    return decodeSerially(in, member, work, out);
 }
 
 } // namespace unzip

@@ -37,9 +37,9 @@ lzma_stream& Workspace::lzma() {
     return *lzma_;
 }
 
-void* Workspace::bzip2Alloc(void* workspace, int items, int size) {
+void* Bzip2Memory::alloc(void* self, int items, int size) {
     if (items < 0 || size < 0) return nullptr;
-    auto& blocks = static_cast<Workspace*>(workspace)->bzip2Blocks_;
+    auto& blocks = static_cast<Bzip2Memory*>(self)->blocks_;
     const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
     for (Block& block : blocks) {
         if (!block.inUse && block.size == bytes) {
@@ -53,9 +53,9 @@ void* Workspace::bzip2Alloc(void* workspace, int items, int size) {
     return blocks.back().memory.get();
 }
 
-void Workspace::bzip2Free(void* workspace, void* memory) {
-    for (Block& block : static_cast<Workspace*>(workspace)->bzip2Blocks_) {
-        if (block.memory.get() == memory) block.inUse = false;
+void Bzip2Memory::free(void* self, void* block) {
+    for (Block& b : static_cast<Bzip2Memory*>(self)->blocks_) {
+        if (b.memory.get() == block) b.inUse = false;
     }
 }
 

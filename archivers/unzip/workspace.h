@@ -16,6 +16,23 @@ namespace unzip {
 // The size of each buffer.
 inline constexpr size_t kBufferSize = 256 * 1024;
 
+// Memory for libbz2, which has no reset: a block it frees is kept and handed out again for the
+// next request of the same size, so its state and tables are made once and reused. One decoder
+// at a time uses it (the functions take it as libbz2's opaque pointer).
+class Bzip2Memory {
+  public:
+    static void* alloc(void* self, int items, int size);
+    static void free(void* self, void* block);
+
+  private:
+    struct Block {
+        std::unique_ptr<char[]> memory;
+        size_t size;
+        bool inUse;
+    };
+    std::vector<Block> blocks_;
+};
+
 class Workspace {
   public:
     Workspace();
@@ -35,10 +52,12 @@ class Workspace {
     // One liblzma stream for LZMA and xz members: liblzma keeps its allocations when a decoder
     // of the same kind is set up on it again.
     lzma_stream& lzma();
-    // Memory for libbz2, which has no reset: a block it frees is kept and handed out again for
-    // the next request of the same size, so its state and tables are made once per archive.
-    static void* bzip2Alloc(void* workspace, int items, int size);
-    static void bzip2Free(void* workspace, void* block);
+    // libbz2's memory, kept for the archive's next bzip2 member.
+    Bzip2Memory& bzip2Memory() { return bzip2Memory_; }
+    // The threads a decoder may use for one member (1 unless the library is given more); only
+    // bzip2 and xz use more than one.
+    unsigned threads() const { return threads_; }
+    void setThreads(unsigned threads) { threads_ = threads > 0 ? threads : 1; }
 
   private:
     struct ZstdFree {
@@ -53,12 +72,8 @@ class Workspace {
     std::unique_ptr<inflate_state> inflater_;
     std::unique_ptr<ZSTD_DCtx, ZstdFree> zstd_;
     std::unique_ptr<lzma_stream, LzmaEnd> lzma_;
-    struct Block {
-        std::unique_ptr<char[]> memory;
-        size_t size;
-        bool inUse;
-    };
-    std::vector<Block> bzip2Blocks_;
+    Bzip2Memory bzip2Memory_;
+    unsigned threads_ = 1;
 };
 
 } // namespace unzip

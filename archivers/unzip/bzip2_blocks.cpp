@@ -1,0 +1,513 @@
+#include "archivers/unzip/bzip2_blocks.h"
+#include "archivers/unzip/bzip2_stream.h"
+#include "archivers/unzip/decoders.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace unzip {
+
+namespace {
+
+// Positions in the stream are counted in bits from its first byte's top bit (bzip2 packs its
+// bits most significant first).
+
+constexpr uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;
+constexpr unsigned kMagicBits = 48;
+constexpr uint64_t kHeaderBits = 32; // "BZh" and the block size digit
+// The compressed data is read in pieces of this size.
+constexpr size_t kReadSize = 1 << 20;
+// A decoded block's output is kept up to this size for its turn; a larger one is decoded again
+// when its turn comes, straight to the output.
+constexpr size_t kOutputKept = 2 << 20;
+// libbz2 gives its output in pieces of this size.
+constexpr size_t kPiece = 256 * 1024;
+
+// The most a sound block can take: a symbol per byte of the block, each of at most 20 bits, and
+// the tables in front. A failing piece is joined to the next ones until it is this long.
+uint64_t maxBlockBits(unsigned level) {
+    return uint64_t{100000} * level * 20 + (1u << 20);
+}
+
+uint64_t loadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+// For each value of the byte after byte j, the magic numbers that may start in byte j: bit k for
+// the block magic k bits below its top, bit 8 + k for the end magic.
+struct MagicFilter {
+    uint16_t at[256] = {};
+    constexpr MagicFilter() {
+        for (unsigned k = 0; k < 8; ++k) {
+            at[(kBlockMagic >> (32 + k)) & 0xFF] |= static_cast<uint16_t>(1u << k);
+            at[(kEndMagic >> (32 + k)) & 0xFF] |= static_cast<uint16_t>(1u << (8 + k));
+        }
+    }
+};
+constexpr MagicFilter kMagicFilter{};
+
+// A stream built in memory for libbz2, bit by bit where it must be.
+class BitString {
+  public:
+    void appendValue(uint64_t value, unsigned n) {
+        for (unsigned i = n; i-- > 0;) {
+            if (bits_ % 8 == 0) bytes.push_back(0);
+            if ((value >> i) & 1) bytes.back() |= static_cast<uint8_t>(0x80 >> (bits_ % 8));
+            ++bits_;
+        }
+    }
+    // Bits [from, from + n) of src (of srcLen bytes); the string must end on a byte.
+    void appendBits(const uint8_t* src, size_t srcLen, uint64_t from, uint64_t n) {
+        const size_t first = static_cast<size_t>(from / 8);
+        const unsigned shift = from % 8;
+        const size_t count = static_cast<size_t>((n + 7) / 8);
+        const size_t at = bytes.size();
+        bytes.resize(at + count);
+        if (shift == 0) {
+            std::memcpy(bytes.data() + at, src + first, count);
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                const size_t i = first + k;
+                const unsigned low = i + 1 < srcLen ? src[i + 1] >> (8 - shift) : 0;
+                bytes[at + k] = static_cast<uint8_t>(src[i] << shift | low);
+            }
+        }
+        if (n % 8 != 0) bytes.back() &= static_cast<uint8_t>(0xFF << (8 - n % 8));
+        bits_ += n;
+    }
+    std::vector<uint8_t> bytes;
+
+  private:
+    uint64_t bits_ = 0;
+};
+
+// What libbz2 made of a stream in memory.
+struct Run {
+    int ret = BZ_OK;       // BZ_STREAM_END, an error, or BZ_OK: it wanted more input than there is
+    size_t consumed = 0;   // bytes of the stream it read
+    uint64_t produced = 0; // bytes that came out
+};
+
+// Runs libbz2 over all of `stream`, giving its output to `emit(data, len)` piece by piece until
+// emit returns false.
+template <typename Emit>
+Run runStream(Bzip2Memory& memory, const std::vector<uint8_t>& stream, uint8_t* piece,
+              Emit&& emit) {
+    Run run;
+    Bzip2Stream bz(memory);
+    if (bz.init() != BZ_OK) {
+        run.ret = bz.init();
+        return run;
+    }
+    bz.s.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(stream.data()));
+    bz.s.avail_in = static_cast<unsigned>(stream.size());
+    for (;;) {
+        bz.s.next_out = reinterpret_cast<char*>(piece);
+        bz.s.avail_out = kPiece;
+        run.ret = BZ2_bzDecompress(&bz.s);
+        const size_t produced = kPiece - bz.s.avail_out;
+        run.produced += produced;
+        if (!emit(piece, produced)) break;
+        if (run.ret != BZ_OK || (bz.s.avail_in == 0 && produced == 0)) break;
+    }
+    run.consumed = stream.size() - bz.s.avail_in;
+    return run;
+}
+
+// One piece of the stream, [start, end), as a stream of its own, and what decoding it gave.
+struct Job {
+    uint64_t start, end;
+    bool endsStream; // the cut at `end` is the end magic
+    std::vector<uint8_t> stream;
+    // Set by the worker that decodes it, read once `done`.
+    Run run;
+    std::vector<uint8_t> output; // the whole output, unless it was larger than kOutputKept
+    bool outputKept = true;
+    bool done = false;
+    bool dropped = false; // the piece turned out not to be a block: no worker need decode it
+};
+
+class BlockDecoder {
+  public:
+    BlockDecoder(arc::InputStream& in, const MemberInfo& member, unsigned threads, arc::Sink& out)
+        : in_(in), output_(out, member.size), limit_(member.size), threads_(threads) {}
+
+    ~BlockDecoder() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    arc::Outcome run();
+
+  private:
+    struct Cut {
+        uint64_t bit;
+        bool end; // the end magic, else a block magic
+    };
+    // The next step of run(): go on, or the outcome.
+    struct Step {
+        bool goOn;
+        arc::Outcome outcome;
+    };
+
+    void work();
+    bool readMore();
+    void scan();
+    std::vector<uint8_t> streamOf(uint64_t start, uint64_t end, bool withEnd) const;
+    uint64_t bitsAt(uint64_t bit, unsigned n) const;
+    uint64_t rawBits() const { return (rawBase_ + rawLength_) * 8; }
+    void makeJob(Cut cut);
+    void dropBefore(uint64_t bit);
+    Step commit(const Job& job);
+    Step deliver(const std::vector<uint8_t>& stream);
+    Step join(const Job& failed);
+    arc::Outcome failure(const Run& run);
+    arc::Outcome finish(uint64_t endMagic);
+    arc::Outcome tail();
+
+    arc::InputStream& in_;
+    Output output_;
+    uint64_t limit_;
+    unsigned threads_;
+    unsigned level_ = 0;
+    Bzip2Memory memory_; // the calling thread's decoder
+    std::unique_ptr<uint8_t[]> piece_ = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+
+    // The compressed data from the block being decoded on, bytes [rawBase_, rawBase_ +
+    // rawLength_) of the stream, with 8 zero bytes behind for the scan's loads.
+    std::vector<uint8_t> raw_;
+    uint64_t rawBase_ = 0;
+    size_t rawLength_ = 0;
+    bool inputDone_ = false;
+    uint64_t scanned_ = 0; // bytes of the stream searched for magic numbers
+    std::deque<Cut> cuts_; // cuts after the last job's end, in order
+    uint64_t jobsEnd_ = kHeaderBits;
+    uint64_t at_ = kHeaderBits; // where the next block starts: all before it has gone out
+    uint32_t combinedCrc_ = 0;
+
+    // Shared with the workers.
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<std::shared_ptr<Job>> jobs_;  // in stream order, from at_
+    std::deque<std::shared_ptr<Job>> queue_; // not yet taken by a worker
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+void BlockDecoder::work() {
+    Bzip2Memory memory;
+    auto piece = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            if (job->dropped) continue;
+        }
+        std::vector<uint8_t> output;
+        bool kept = true;
+        const Run run =
+            runStream(memory, job->stream, piece.get(), [&](const uint8_t* d, size_t n) {
+                if (kept && output.size() + n <= kOutputKept) {
+                    output.insert(output.end(), d, d + n);
+                } else {
+                    kept = false;
+                    output = {};
+                }
+                return true;
+            });
+        {
+            std::lock_guard lock(mutex_);
+            job->run = run;
+            job->output = std::move(output);
+            job->outputKept = kept;
+            job->done = true;
+        }
+        done_.notify_all();
+    }
+}
+
+bool BlockDecoder::readMore() {
+    if (inputDone_) return false;
+    // Bytes before the block being decoded on are no longer needed.
+    const size_t unneeded = static_cast<size_t>(at_ / 8 - rawBase_);
+    if (unneeded > rawLength_ / 2) {
+        std::memmove(raw_.data(), raw_.data() + unneeded, rawLength_ - unneeded);
+        rawBase_ += unneeded;
+        rawLength_ -= unneeded;
+    }
+    raw_.resize(rawLength_ + kReadSize + 8);
+    const size_t got = in_.read(raw_.data() + rawLength_, kReadSize);
+    rawLength_ += got;
+    if (got < kReadSize || in_.remaining() == 0) inputDone_ = true;
+    raw_.resize(rawLength_ + 8);
+    std::fill(raw_.end() - 8, raw_.end(), 0);
+    scan();
+    return true;
+}
+
+// Finds the magic numbers in the bytes read since the last scan, as cuts.
+void BlockDecoder::scan() {
+    const uint64_t end = rawBase_ + rawLength_;
+    // A magic starting in byte j ends by byte j + 6: until the input is done, the last bytes
+    // wait for the next read.
+    const uint64_t last = inputDone_ ? end : (end >= 7 ? end - 7 : 0);
+    for (uint64_t j = std::max(scanned_, rawBase_); j < last; ++j) {
+        const uint8_t* p = raw_.data() + (j - rawBase_);
+        const unsigned candidates = kMagicFilter.at[p[1]];
+        if (candidates == 0) [[likely]]
+            continue;
+        const uint64_t window = loadBigEndian64(p);
+        for (unsigned k = 0; k < 8; ++k) {
+            const uint64_t bits = (window >> (16 - k)) & ((uint64_t{1} << kMagicBits) - 1);
+            const bool block = (candidates >> k & 1) && bits == kBlockMagic;
+            const bool end = (candidates >> (8 + k) & 1) && bits == kEndMagic;
+            const uint64_t bit = j * 8 + k;
+            if ((block || end) && bit > kHeaderBits && bit + kMagicBits <= rawBits())
+                cuts_.push_back({bit, end});
+        }
+    }
+    scanned_ = std::max(scanned_, last);
+}
+
+uint64_t BlockDecoder::bitsAt(uint64_t bit, unsigned n) const {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < n; ++i, ++bit) {
+        const uint8_t byte = raw_[static_cast<size_t>(bit / 8 - rawBase_)];
+        value = value << 1 | ((byte >> (7 - bit % 8)) & 1);
+    }
+    return value;
+}
+
+// Bits [start, end) as a stream of their own: the stream's header in front, and with `withEnd`
+// the end magic behind with the block's own CRC as the combined one.
+std::vector<uint8_t> BlockDecoder::streamOf(uint64_t start, uint64_t end, bool withEnd) const {
+    BitString s;
+    s.bytes.reserve(static_cast<size_t>((end - start) / 8 + 16));
+    s.appendValue(uint64_t{'B'} << 24 | uint64_t{'Z'} << 16 | uint64_t{'h'} << 8 | ('0' + level_),
+                  32);
+    s.appendBits(raw_.data(), rawLength_, start - rawBase_ * 8, end - start);
+    if (withEnd) {
+        const uint64_t crcAt = start + kMagicBits;
+        s.appendValue(kEndMagic, kMagicBits);
+        s.appendValue(crcAt + 32 <= rawBits() ? bitsAt(crcAt, 32) : 0, 32);
+    }
+    return std::move(s.bytes);
+}
+
+void BlockDecoder::makeJob(Cut cut) {
+    auto job = std::make_shared<Job>();
+    job->start = jobsEnd_;
+    job->end = cut.bit;
+    job->endsStream = cut.end;
+    job->stream = streamOf(jobsEnd_, cut.bit, true);
+    jobsEnd_ = cut.bit;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(job);
+        queue_.push_back(std::move(job));
+    }
+    work_.notify_one();
+}
+
+// Forgets the jobs and cuts of pieces before `bit`, the start of the next block.
+void BlockDecoder::dropBefore(uint64_t bit) {
+    {
+        std::lock_guard lock(mutex_);
+        while (!jobs_.empty() && jobs_.front()->start < bit) {
+            jobs_.front()->dropped = true;
+            jobs_.pop_front();
+        }
+    }
+    while (!cuts_.empty() && cuts_.front().bit <= bit)
+        cuts_.pop_front();
+    jobsEnd_ = std::max(jobsEnd_, bit);
+    at_ = bit;
+}
+
+// libbz2 decoded the piece to its end: its bytes go out (decoded again when they were not kept)
+// and its CRC joins the combined one.
+BlockDecoder::Step BlockDecoder::commit(const Job& job) {
+    if (job.outputKept) {
+        if (!output_.put(job.output.data(), job.output.size()))
+            return {false, arc::Outcome::MemberCrc};
+    } else {
+        const Step step = deliver(job.stream);
+        if (!step.goOn) return step;
+    }
+    combinedCrc_ = (combinedCrc_ << 1 | combinedCrc_ >> 31) ^
+                   static_cast<uint32_t>(bitsAt(job.start + kMagicBits, 32));
+    dropBefore(job.end);
+    if (job.endsStream) return {false, finish(job.end)};
+    return {true, arc::Outcome::Ok};
+}
+
+// Decodes a stream known to be sound straight to the output.
+BlockDecoder::Step BlockDecoder::deliver(const std::vector<uint8_t>& stream) {
+    bool fits = true;
+    const Run run = runStream(memory_, stream, piece_.get(), [&](const uint8_t* d, size_t n) {
+        fits = output_.put(d, n);
+        return fits;
+    });
+    if (!fits) return {false, arc::Outcome::MemberCrc};
+    if (run.ret != BZ_STREAM_END) return {false, failure(run)};
+    return {true, arc::Outcome::Ok};
+}
+
+// What a failure libbz2 found in the block at at_ comes to, once its output is counted as the
+// serial decoder counts it.
+arc::Outcome BlockDecoder::failure(const Run& run) {
+    if (run.produced > limit_ - output_.produced()) return arc::Outcome::MemberCrc;
+    if (run.ret == BZ_MEM_ERROR) return arc::Outcome::OutOfMemory;
+    return arc::Outcome::BrokenData;
+}
+
+// The piece from at_ failed. When libbz2 found the failure in the piece's own bits, the block is
+// broken; when it needed the bits put behind them, the cut was inside the block, and the piece
+// is joined to the next until it decodes, fails on its own bits, or is longer than any block.
+BlockDecoder::Step BlockDecoder::join(const Job& failed) {
+    const auto ownBits = [&](const Run& run, uint64_t end) {
+        return run.ret != BZ_OK && run.ret != BZ_STREAM_END &&
+               run.consumed <= kHeaderBits / 8 + (end - at_) / 8;
+    };
+    if (ownBits(failed.run, failed.end)) return {false, failure(failed.run)};
+    // The cuts after the failed piece's end: those of the jobs behind it, then those not yet
+    // made jobs, then those still to be read.
+    std::vector<Cut> ends;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& job : jobs_)
+            if (job->end > failed.end) ends.push_back({job->end, job->endsStream});
+    }
+    size_t next = 0;
+    for (;;) {
+        while (next >= ends.size() && cuts_.size() <= next - ends.size()) {
+            if (!readMore()) return {false, tail()};
+        }
+        const Cut cut = next < ends.size() ? ends[next] : cuts_[next - ends.size()];
+        const uint64_t end = cut.bit;
+        ++next;
+        if (end - at_ > maxBlockBits(level_)) return {false, tail()};
+        const std::vector<uint8_t> stream = streamOf(at_, end, true);
+        const Run run =
+            runStream(memory_, stream, piece_.get(), [](const uint8_t*, size_t) { return true; });
+        if (run.ret == BZ_STREAM_END) {
+            Job joined;
+            joined.start = at_;
+            joined.end = end;
+            joined.endsStream = cut.end;
+            joined.stream = stream;
+            joined.outputKept = false;
+            return commit(joined);
+        }
+        if (ownBits(run, end)) return {false, failure(run)};
+    }
+}
+
+// The stream's end magic at `endMagic`: the combined CRC behind it must be the blocks', and the
+// member's bytes must end with it.
+arc::Outcome BlockDecoder::finish(uint64_t endMagic) {
+    const uint64_t crcAt = endMagic + kMagicBits;
+    while (crcAt + 32 > rawBits()) {
+        if (!readMore()) return endedEarly(in_);
+    }
+    if (bitsAt(crcAt, 32) != combinedCrc_) return arc::Outcome::BrokenData;
+    const uint64_t used = (crcAt + 32 + 7) / 8;
+    return endedAt(in_, rawBase_ + rawLength_ - used);
+}
+
+// No magic follows the block at at_ (or none within a block's length): libbz2 decodes the rest
+// as it is, and fails where the serial decoder would.
+arc::Outcome BlockDecoder::tail() {
+    const uint64_t end = std::min(rawBits(), at_ + maxBlockBits(level_));
+    bool fits = true;
+    const Run run = runStream(memory_, streamOf(at_, end, false), piece_.get(),
+                              [&](const uint8_t* d, size_t n) {
+                                  fits = output_.put(d, n);
+                                  return fits;
+                              });
+    if (!fits) return arc::Outcome::MemberCrc;
+    if (run.ret == BZ_MEM_ERROR) return arc::Outcome::OutOfMemory;
+    if (run.ret == BZ_OK) return endedEarly(in_);
+    return arc::Outcome::BrokenData;
+}
+
+arc::Outcome BlockDecoder::run() {
+    // The header, checked byte by byte as libbz2 checks it.
+    uint8_t header[4];
+    const size_t got = in_.read(header, sizeof header);
+    const char expected[] = "BZh";
+    for (size_t i = 0; i < sizeof header; ++i) {
+        if (i == got) return endedEarly(in_);
+        const bool sound = i < 3 ? header[i] == expected[i] : header[i] >= '1' && header[i] <= '9';
+        if (!sound) return arc::Outcome::BrokenData;
+    }
+    level_ = header[3] - '0';
+    rawBase_ = scanned_ = sizeof header;
+    inputDone_ = in_.remaining() == 0;
+    raw_.assign(8, 0);
+
+    // A stream without blocks: its end magic right behind the header.
+    while (rawBits() < kHeaderBits + kMagicBits && readMore()) {
+    }
+    if (rawBits() >= kHeaderBits + kMagicBits && bitsAt(kHeaderBits, kMagicBits) == kEndMagic)
+        return finish(kHeaderBits);
+
+    for (unsigned i = 0; i < threads_; ++i)
+        workers_.emplace_back([this] { work(); });
+    const size_t inFlight = threads_ + 2;
+    for (;;) {
+        // Keep the workers supplied.
+        for (;;) {
+            size_t jobs;
+            {
+                std::lock_guard lock(mutex_);
+                jobs = jobs_.size();
+            }
+            if (jobs >= inFlight) break;
+            if (!cuts_.empty()) {
+                makeJob(cuts_.front());
+                cuts_.pop_front();
+            } else if (!readMore()) {
+                break;
+            }
+        }
+        std::shared_ptr<Job> head;
+        {
+            std::unique_lock lock(mutex_);
+            if (jobs_.empty()) break;
+            head = jobs_.front();
+            done_.wait(lock, [&] { return head->done; });
+        }
+        const Step step = head->run.ret == BZ_STREAM_END ? commit(*head) : join(*head);
+        if (!step.goOn) return step.outcome;
+    }
+    // The last cut is behind: the stream goes on from at_ with no magic.
+    return tail();
+}
+
+} // namespace
+
+arc::Outcome decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member, unsigned threads,
+                               arc::Sink& out) {
+    BlockDecoder decoder(in, member, threads, out);
+    return decoder.run();
+}
+
+} // namespace unzip

@@ -1,0 +1,246 @@
+// The block-parallel bzip2 decoder against the serial one on sound and damaged streams: the same
+// outcome, the same reason, and for a sound stream the same bytes, on 2 and 8 threads.
+#include "archivers/common/crc32.h"
+#include "archivers/common/report.h"
+#include "archivers/unzip/bzip2_blocks.h"
+#include "archivers/unzip/codecs.h"
+
+#include <bzlib.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;
+
+// Bytes drawn from `alphabet` by a fixed generator: they compress, but not to nothing.
+Bytes drawn(size_t size, const std::vector<uint8_t>& alphabet) {
+    Bytes data(size);
+    uint64_t x = 0x9E3779B97F4A7C15;
+    for (uint8_t& b : data) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        b = alphabet[(x >> 20) % alphabet.size()];
+    }
+    return data;
+}
+
+std::vector<uint8_t> letters() {
+    std::vector<uint8_t> a;
+    for (char c = 'a'; c <= 'z'; ++c)
+        a.push_back(static_cast<uint8_t>(c));
+    return a;
+}
+
+// The bytes of each block's symbol map are the block magic: 16 bits of which groups of 16 byte
+// values are used (groups 1 to 3), then for each group the 16 bits of which values are,
+// 0x3141, 0x5926 and 0x5359. Every block of such data has a block magic in its compressed data.
+std::vector<uint8_t> magicAlphabet() {
+    std::vector<uint8_t> a;
+    const uint16_t maps[3] = {0x3141, 0x5926, 0x5359};
+    for (unsigned g = 0; g < 3; ++g)
+        for (unsigned j = 0; j < 16; ++j)
+            if (maps[g] & (0x8000 >> j)) a.push_back(static_cast<uint8_t>(16 * (g + 1) + j));
+    return a;
+}
+
+Bytes bzip2ed(const Bytes& data, int level) {
+    Bytes out(data.size() + data.size() / 50 + 1024);
+    auto size = static_cast<unsigned>(out.size());
+    char none = 0; // libbz2 wants a buffer even for no data
+    char* in = data.empty() ? &none : const_cast<char*>(reinterpret_cast<const char*>(data.data()));
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size, in,
+                                       static_cast<unsigned>(data.size()), level, 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+void flipBit(Bytes& s, uint64_t bit) {
+    s[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+}
+
+// Where each magic number starts, in bits.
+std::vector<uint64_t> magics(const Bytes& s, uint64_t magic) {
+    std::vector<uint64_t> at;
+    uint64_t window = 0;
+    for (uint64_t bit = 0; bit < s.size() * 8; ++bit) {
+        window = (window << 1 | ((s[bit / 8] >> (7 - bit % 8)) & 1)) & ((uint64_t{1} << 48) - 1);
+        if (bit >= 47 && window == magic) at.push_back(bit - 47);
+    }
+    return at;
+}
+
+struct Result {
+    arc::Outcome outcome;
+    std::string reason;
+    uint32_t crc;
+    uint64_t length;
+};
+
+Result decode(const Bytes& packed, uint64_t declared, unsigned threads) {
+    arc::ReportScope scope;
+    auto src = arc::memorySource(packed.data(), packed.size());
+    arc::InputStream in(*src, 0, packed.size());
+    const unzip::MemberInfo member{12, 0, packed.size(), declared};
+    arc::Crc32Sink sink;
+    arc::Outcome outcome;
+    if (threads == 1) {
+        unzip::Workspace work;
+        outcome = unzip::findCodec(12)->decode(in, member, work, sink);
+    } else {
+        outcome = unzip::decodeBzip2Blocks(in, member, threads, sink);
+    }
+    return {outcome, scope.reason(outcome), sink.crc(), sink.length()};
+}
+
+struct Case {
+    const char* name;
+    // The stream and the size the directory declares for it.
+    std::function<std::pair<Bytes, uint64_t>()> make;
+    arc::Outcome serial; // what the serial decoder says, to be sure the case is what it claims
+};
+
+// 13 blocks of level 1; the data, its stream and its magic numbers.
+struct ManyBlocks {
+    Bytes data = drawn(1300000, letters());
+    Bytes packed = bzip2ed(data, 1);
+    std::vector<uint64_t> blocks = magics(packed, kBlockMagic);
+    uint64_t end = magics(packed, kEndMagic).back();
+};
+
+const ManyBlocks& many() {
+    static const ManyBlocks m;
+    return m;
+}
+
+std::pair<Bytes, uint64_t> sound(size_t size, int level) {
+    const Bytes data = drawn(size, letters());
+    return {bzip2ed(data, level), data.size()};
+}
+
+std::pair<Bytes, uint64_t> changed(const std::function<void(Bytes&)>& change) {
+    Bytes packed = many().packed;
+    change(packed);
+    return {packed, many().data.size()};
+}
+
+const Case kCases[] = {
+    {"OneBlock", [] { return sound(300000, 9); }, arc::Outcome::Ok},
+    {"TwoBlocks", [] { return sound(150000, 1); }, arc::Outcome::Ok},
+    {"ManyBlocks",
+     [] {
+         return std::pair{many().packed, uint64_t{many().data.size()}};
+     },
+     arc::Outcome::Ok},
+    {"BlockMagicInsideCompressedData",
+     [] {
+         const Bytes data = drawn(450000, magicAlphabet());
+         Bytes packed = bzip2ed(data, 1);
+         // Five blocks, each with a second block magic.
+         EXPECT_EQ(magics(packed, kBlockMagic).size(), 10u);
+         return std::pair{packed, uint64_t{data.size()}};
+     },
+     arc::Outcome::Ok},
+    // Blocks of runs, each decoding to more than the decoder keeps for a block's turn.
+    {"BlocksOfLongRuns",
+     [] {
+         const Bytes data(12000000, 'a');
+         return std::pair{bzip2ed(data, 1), uint64_t{data.size()}};
+     },
+     arc::Outcome::Ok},
+    {"NoBlocks",
+     [] {
+         return std::pair{bzip2ed({}, 9), uint64_t{0}};
+     },
+     arc::Outcome::Ok},
+    {"DamagedBlockCrc",
+     [] { return changed([](Bytes& s) { flipBit(s, many().blocks[5] + 48 + 7); }); },
+     arc::Outcome::BrokenData},
+    {"DamagedLastBlockCrc",
+     [] { return changed([](Bytes& s) { flipBit(s, many().blocks.back() + 48 + 31); }); },
+     arc::Outcome::BrokenData},
+    {"DamagedCombinedCrc",
+     [] { return changed([](Bytes& s) { flipBit(s, many().end + 48 + 3); }); },
+     arc::Outcome::BrokenData},
+    {"DamagedBlockData",
+     [] { return changed([](Bytes& s) { flipBit(s, many().blocks[7] + 5000); }); },
+     arc::Outcome::BrokenData},
+    {"DamagedBlockMagic",
+     [] { return changed([](Bytes& s) { flipBit(s, many().blocks[3] + 20); }); },
+     arc::Outcome::BrokenData},
+    {"DamagedEndMagic", [] { return changed([](Bytes& s) { flipBit(s, many().end + 40); }); },
+     arc::Outcome::BrokenData},
+    {"CutInsideABlock",
+     [] { return changed([](Bytes& s) { s.resize(many().blocks[6] / 8 + 3000); }); },
+     arc::Outcome::BrokenData},
+    {"CutInsideTheEndMagic", [] { return changed([](Bytes& s) { s.resize(many().end / 8 + 3); }); },
+     arc::Outcome::BrokenData},
+    {"CutInsideTheCombinedCrc",
+     [] { return changed([](Bytes& s) { s.resize(many().end / 8 + 8); }); },
+     arc::Outcome::BrokenData},
+    {"ByteToSpare", [] { return changed([](Bytes& s) { s.push_back(0); }); },
+     arc::Outcome::BrokenData},
+    {"SecondStreamBehind",
+     [] { return changed([](Bytes& s) { s.insert(s.end(), s.begin(), s.end()); }); },
+     arc::Outcome::BrokenData},
+    {"DeclaredSizeTooSmall",
+     [] {
+         return std::pair{many().packed, uint64_t{many().data.size() - 1}};
+     },
+     arc::Outcome::MemberCrc},
+    {"DamagedAndDeclaredTooSmall",
+     [] {
+         auto [s, size] = changed([](Bytes& p) { flipBit(p, many().blocks[5] + 48 + 7); });
+         return std::pair{s, uint64_t{500000}};
+     },
+     arc::Outcome::MemberCrc},
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Bzip2Blocks : public testing::TestWithParam<Case> {};
+
+TEST_P(Bzip2Blocks, AgreeWithTheSerialDecoder) {
+    const auto [packed, declared] = GetParam().make();
+    const Result serial = decode(packed, declared, 1);
+    ASSERT_EQ(serial.outcome, GetParam().serial);
+    for (unsigned threads : {2u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const Result parallel = decode(packed, declared, threads);
+        EXPECT_EQ(parallel.outcome, serial.outcome);
+        EXPECT_EQ(parallel.reason, serial.reason);
+        if (serial.outcome == arc::Outcome::Ok) {
+            EXPECT_EQ(parallel.length, serial.length);
+            EXPECT_EQ(parallel.crc, serial.crc);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Bzip2Blocks, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The codec table's entry takes the workspace's threads: a large stream decodes there in blocks,
+// to the bytes that went in.
+TEST(Bzip2Blocks, TheCodecUsesTheWorkspaceThreads) {
+    const ManyBlocks& m = many();
+    ASSERT_GE(m.blocks.size(), 10u);
+    auto src = arc::memorySource(m.packed.data(), m.packed.size());
+    arc::InputStream in(*src, 0, m.packed.size());
+    unzip::Workspace work;
+    work.setThreads(8);
+    arc::Crc32Sink sink;
+    const unzip::MemberInfo member{12, 0, m.packed.size(), m.data.size()};
+    EXPECT_EQ(unzip::findCodec(12)->decode(in, member, work, sink), arc::Outcome::Ok);
+    EXPECT_EQ(sink.length(), m.data.size());
+    EXPECT_EQ(sink.crc(), arc::crc32Update(0, m.data.data(), m.data.size()));
+}
+
+} // namespace
