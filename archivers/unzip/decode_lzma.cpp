@@ -69,9 +69,17 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
     return run(in, member, work, out);
 }
 
+// With threads, liblzma decodes a stream of several blocks a block per thread (one block, or
+// blocks whose sizes are not in their headers, it decodes on one), as far as kMemoryLimit lets
+// it; its outcomes are those of the single-threaded decoder.
 arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                       arc::Sink& out) {
-    const lzma_ret init = lzma_stream_decoder(&work.lzma(), kMemoryLimit, 0);
+    lzma_mt threads{};
+    threads.threads = work.threads();
+    threads.memlimit_threading = kMemoryLimit;
+    threads.memlimit_stop = kMemoryLimit;
+    const lzma_ret init = work.threads() > 1 ? lzma_stream_decoder_mt(&work.lzma(), &threads)
+                                             : lzma_stream_decoder(&work.lzma(), kMemoryLimit, 0);
     if (init != LZMA_OK) return outcomeOf(init);
     return run(in, member, work, out);
 }
