@@ -2,7 +2,7 @@
 
 namespace unzip {
 
-void BitReader::refill() {
+void BitReader::refillSlowly() {
     while (count_ <= 56) {
         if (pos_ == len_) {
             len_ = in_.read(buf_, sizeof buf_);

@@ -5,7 +5,9 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace unzip {
 
@@ -15,7 +17,8 @@ class BitReader {
 
     // The next n bits (n <= 32) without using them; zeros stand in for bits past the end.
     uint32_t peek(unsigned n) {
-        if (count_ < n) refill();
+        if (count_ < n) [[unlikely]]
+            refill();
         return static_cast<uint32_t>(bits_ & ((uint64_t{1} << n) - 1));
     }
     void skip(unsigned n) {
@@ -49,7 +52,21 @@ class BitReader {
     }
 
   private:
-    void refill();
+    // Tops `bits_` up to 56 to 63 bits: eight bytes at once while the buffer holds them (the bits
+    // above count_ are those of the next bytes or zeros, so or-ing them in again changes nothing).
+    void refill() {
+        if (len_ - pos_ >= 8) {
+            uint64_t next;
+            std::memcpy(&next, buf_ + pos_, sizeof next);
+            if constexpr (std::endian::native == std::endian::big) next = __builtin_bswap64(next);
+            bits_ |= next << count_;
+            pos_ += (63 - count_) >> 3;
+            count_ |= 56;
+            return;
+        }
+        refillSlowly();
+    }
+    void refillSlowly();
 
     arc::InputStream& in_;
     uint64_t bits_ = 0;
