@@ -116,19 +116,25 @@ int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
 
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
                     LogSink& log, const std::optional<FileIdentity>& checked, VerdictDetail* detail,
-                    const QByteArray& report) {
+                    const QByteArray& shownReport) {
     const bool relocate = Relocate_Decide(code, depth, settings);
     const int16_t verdict = Result_Msg(code, log);
     // The report holds member names that may not be UTF-8 only where a library wrote them so;
     // each of its lines is shown as its bytes are.
-    for (const QByteArray& line : report.split('\n')) {
+    for (const QByteArray& line : shownReport.split('\n')) {
         if (!line.isEmpty()) log.AddExec(QStringLiteral("　　") + decodeFileName(line));
     }
-    VerdictDetail d{verdict != 0, false};
+    VerdictDetail d{verdict != 0, {}};
     const int16_t final =
-        relocate ? Relocate(path, verdict, settings, log, checked, &d.moved) : verdict;
+        relocate ? Relocate(path, verdict, settings, log, checked, &d.movedTo) : verdict;
     if (detail) *detail = d;
     return final;
+}
+
+std::optional<Format> formatOfCheckLine(QStringView line) {
+    for (Format f : {LZH, ZIP, ARJ, CAB})
+        if (line == QStringView(kTexts[f].check)) return f;
+    return std::nullopt;
 }
 
 int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& context) {

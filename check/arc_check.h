@@ -9,6 +9,7 @@
 #include "check/file_identity.h"
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Everything a check reads or talks to. The settings and libraries are only read during a run.
 struct CheckContext {
@@ -32,13 +33,16 @@ int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
 // What the verdict of Arc_Verdict does not tell: a relocated archive counts as passed.
 struct VerdictDetail {
     bool failed = false; // the result line's verdict was 1
-    bool moved = false;  // the archive went to the output folder
+    QString movedTo;     // where the archive went in the output folder; empty: it stayed
 };
 
-// The end of the check: the relocation decision, the result line, the library's report when
-// there is one (each of its lines under the result line, indented), and the move, only of the
+// The end of the check: the relocation decision, the result line, the lines of `shownReport` (a
+// library's report, for tessarine-check --verbose) under it, indented, and the move, only of the
 // file the check read (`checked`, identityAround() of Arc_Test). Returns the verdict and, when
 // asked, its detail.
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
                     LogSink& log, const std::optional<FileIdentity>& checked,
-                    VerdictDetail* detail = nullptr, const QByteArray& report = {});
+                    VerdictDetail* detail = nullptr, const QByteArray& shownReport = {});
+
+// The format whose check line this log line is: the library that checked the archive.
+std::optional<Format> formatOfCheckLine(QStringView line);

@@ -5,6 +5,7 @@
 // marshals to its own thread as it needs. Calls are made in run order and each one returns when
 // it is done.
 
+#include "check/archive_result.h"
 #include "check/log_sink.h"
 #include <QString>
 #include <cstdint>
@@ -36,6 +37,9 @@ class CheckHost : public ArchiveHost {
     // Entry i was left unchecked by a stop: it stays in the list, neither checked nor moved.
     // Called in list order among the verdicts, before the passed entries are removed.
     virtual void entryUnchecked(int) {}
+    // Entry i's result: after its verdict, or for an entry left unchecked, after
+    // entryUnchecked. Each entry gets one, in list order.
+    virtual void archiveReported(int, const ArchiveResult&) {}
     // Removes the entries that were deselected, keeping the order of the others (end of a run).
     virtual void removePassedEntries() {}
 };

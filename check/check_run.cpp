@@ -1,5 +1,6 @@
 #include "check/check_run.h"
 
+#include "check/result_msg.h"
 #include "util/file_name.h"
 #include <optional>
 
@@ -13,7 +14,20 @@ struct Pending {
     QByteArray report;                   // the library's, when the run asks for reports
     std::optional<FileIdentity> checked; // the file the check read
     bool dropped = false;                // given back unchecked: the stop came before it began
+    double seconds = 0;
+    std::optional<Format> format; // whose check line came
 };
+
+ArchiveResult checkedResult(const QString& path, int16_t depth, const Pending& p,
+                            const VerdictDetail& detail) {
+    const ReportFailure failure = reportFailure(p.report);
+    return ArchiveResult{
+        path,           p.format,
+        depth,          verdictOf(*p.code),
+        p.code,         Result_Line(*p.code).remove(0, 1), // the indent, an ideographic space
+        failure.member, failure.reason,
+        detail.movedTo, p.seconds};
+}
 
 } // namespace
 
@@ -25,6 +39,10 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
         host_.entryUnchecked(i);
         ++result.counts.unchecked;
         result.remaining << entries[i];
+        ArchiveResult unchecked;
+        unchecked.path = entries[i];
+        unchecked.depth = depth;
+        host_.archiveReported(i, unchecked);
     };
     const int count = int(entries.size());
     int started = 0; // entries handed to a worker
@@ -51,13 +69,17 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
             do {
                 const WorkerPool::Event event = pool.next();
                 Pending& p = pending[size_t(event.entry)];
-                if (event.kind == WorkerPool::Event::Line) p.lines << event.text;
+                if (event.kind == WorkerPool::Event::Line) {
+                    if (!p.format) p.format = formatOfCheckLine(event.text);
+                    p.lines << event.text;
+                }
                 if (event.kind == WorkerPool::Event::Busy) p.busy = event.text;
                 if (event.kind == WorkerPool::Event::Dropped) p.dropped = true;
                 if (event.kind == WorkerPool::Event::Done) {
                     p.code = event.code;
                     p.report = event.report;
                     p.checked = event.checked;
+                    p.seconds = event.seconds;
                 }
             } while (pool.hasEvent());
 
@@ -79,10 +101,12 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
                 }
                 if (!head.code) break;
                 VerdictDetail detail;
-                const int16_t verdict = Arc_Verdict(entries[shown], depth, *head.code, settings_,
-                                                    host_, head.checked, &detail, head.report);
+                const int16_t verdict =
+                    Arc_Verdict(entries[shown], depth, *head.code, settings_, host_, head.checked,
+                                &detail, showReports_ ? head.report : QByteArray());
                 result.counts.add(*head.code, detail);
                 host_.entryChecked(shown, verdict);
+                host_.archiveReported(shown, checkedResult(entries[shown], depth, head, detail));
                 if (verdict != 0) result.remaining << entries[shown];
                 pending[size_t(shown)] = Pending();
                 if (++shown < count) host_.scrollToEntry(shown);

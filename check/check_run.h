@@ -26,14 +26,18 @@ struct RunCounts {
         else
             ++passed;
         if (code > 0) ++skipped;
-        if (detail.moved) ++moved;
+        if (!detail.movedTo.isEmpty()) ++moved;
     }
 };
 
 class CheckRun {
   public:
-    CheckRun(const Settings& settings, CheckHost& host, PoolOptions options = {})
-        : settings_(settings), host_(host), options_(std::move(options)) {}
+    // `showReports`: each library report goes to the log under its result line, indented
+    // (tessarine-check --verbose); otherwise the reports reach the host's results alone.
+    CheckRun(const Settings& settings, CheckHost& host, PoolOptions options = {},
+             bool showReports = false)
+        : settings_(settings), host_(host), options_(std::move(options)),
+          showReports_(showReports) {}
 
     struct Result {
         QStringList remaining; // failed and unchecked entries, in list order
@@ -42,13 +46,14 @@ class CheckRun {
     };
 
     // Clears the log, selects every entry, hands the entries to the workers in order (yielding
-    // and reading the stop request before each), reports each verdict, removes the passed
-    // entries and writes "全て終了しました" or "中断しました". Once a stop is requested no further
-    // archive is started; those being checked finish and count, the others are unchecked.
+    // and reading the stop request before each), reports each verdict and result, removes the
+    // passed entries and writes "全て終了しました" or "中断しました". Once a stop is requested no
+    // further archive is started; those being checked finish and count, the others are unchecked.
     Result run(const QStringList& entries, int16_t depth, std::stop_token stop = {});
 
   private:
     const Settings& settings_;
     CheckHost& host_;
     PoolOptions options_;
+    bool showReports_;
 };

@@ -12,11 +12,11 @@ bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings) {
 }
 
 int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log,
-                 const std::optional<FileIdentity>& checked, bool* wentOut) {
+                 const std::optional<FileIdentity>& checked, QString* movedTo) {
     log.AddExec(QStringLiteral("　異常ファイルを移動します"));
     const MoveOutcome moved = checked ? moveWithoutReplacing(path, settings.Dir_Out, &*checked)
                                       : MoveOutcome{MoveOutcome::Changed, {}};
-    if (wentOut) *wentOut = moved.status == MoveOutcome::Moved;
+    if (movedTo && moved.status == MoveOutcome::Moved) *movedTo = moved.destination;
     switch (moved.status) {
     case MoveOutcome::Moved:
         if (Name_Get(moved.destination) != Name_Get(path)) {

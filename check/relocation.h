@@ -13,6 +13,6 @@ bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings);
 // Moves the archive and writes its lines; returns 0 once it is moved, otherwise the verdict given.
 // `checked` is the file the check read (nothing when it changed during the check): a path that
 // names another file now, or one changed since, is not moved and stays in the list (1).
-// `moved` (when given) tells whether it went.
+// `movedTo` (when given) gets the path it went to, or stays empty.
 int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log,
-                 const std::optional<FileIdentity>& checked, bool* moved = nullptr);
+                 const std::optional<FileIdentity>& checked, QString* movedTo = nullptr);

@@ -89,3 +89,7 @@ int16_t Result_Msg(int16_t code, LogSink& log) {
     log.AddExec(outcome.line);
     return outcome.verdict;
 }
+
+QString Result_Line(int16_t code) {
+    return outcomeOf(code).line;
+}

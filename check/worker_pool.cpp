@@ -169,7 +169,15 @@ void WorkerPool::spawn(Worker& w) {
 
 void WorkerPool::startClock(Worker& w) {
     w.paused = false;
-    w.deadline = Clock::now() + options_.timeLimit;
+    w.started = Clock::now();
+    w.deadline = w.started + options_.timeLimit;
+}
+
+WorkerPool::Event WorkerPool::done(const Worker& w, int16_t code, QByteArray report,
+                                   std::optional<FileIdentity> checked) {
+    const std::chrono::duration<double> took = Clock::now() - w.started;
+    return Event{Event::Done, w.jobs.front().entry, {}, code, std::move(report),
+                 checked,     took.count()};
 }
 
 bool WorkerPool::send(Worker& w, const Job& job) {
@@ -181,7 +189,7 @@ void WorkerPool::fail(Worker& w, int16_t code) {
     // A worker that cannot be started or reached fails its archives like a crash; each round
     // takes one archive, so this ends.
     for (;;) {
-        events_.push_back(Event{Event::Done, w.jobs.front().entry, {}, code, {}, {}});
+        events_.push_back(done(w, code, {}, {}));
         std::deque<Job> held = std::move(w.jobs);
         held.pop_front();
         closeChannels(w);
@@ -257,7 +265,9 @@ void WorkerPool::busyClosed(int entry) {
     for (Worker& w : workers_) {
         if (w.jobs.empty() || w.jobs.front().entry != entry || !w.paused) continue;
         w.paused = false;
-        w.deadline += Clock::now() - w.pausedAt; // the time the box was up does not count
+        // The time the box was up does not count.
+        w.deadline += Clock::now() - w.pausedAt;
+        w.started += Clock::now() - w.pausedAt;
         if (!worker::sendAll(w.fd, worker::FrameWriter(worker::Kind::BusyClosed).frame()))
             fail(w, kWorkerDied);
     }
@@ -288,8 +298,7 @@ bool WorkerPool::receive(Worker& w) {
             QByteArray report = frame.bytes();
             const std::optional<FileIdentity> checked = decodeIdentity(frame.bytes());
             if (!frame.ok() || w.jobs.empty()) return false;
-            events_.push_back(
-                Event{Event::Done, w.jobs.front().entry, {}, code, std::move(report), checked});
+            events_.push_back(done(w, code, std::move(report), checked));
             w.jobs.pop_front();
             startClock(w); // the archive it held is being checked now
         } else if (kind == worker::Kind::Dropped) {

@@ -28,7 +28,8 @@ struct PoolOptions {
     int threads = 0;       // threads the libraries may use in all; 0: the cores likewise
     std::chrono::milliseconds timeLimit = std::chrono::seconds(600); // per archive; 0: none
     uint64_t memoryLimit = uint64_t(1) << 30;                        // bytes per worker; 0: none
-    int16_t reportSize = 0; // bytes of each library report asked for; 0: none (the window)
+    // Bytes of each library report asked for, the most a library writes by default; 0: none.
+    int16_t reportSize = INT16_MAX;
 };
 
 // The options the settings give: Jobs, and Check_Limit (a time below 0 is the default).
@@ -63,6 +64,7 @@ class WorkerPool {
         int16_t code = 0;                    // Done
         QByteArray report;                   // Done: the library's report, when one was asked for
         std::optional<FileIdentity> checked; // Done: the file the check read
+        double seconds = 0; // Done: how long the archive's check took (a busy box's time aside)
     };
 
     // Starts `workers` worker processes with the settings' formats; `stop` is the run's.
@@ -95,6 +97,7 @@ class WorkerPool {
         int fd = -1;
         std::deque<Job> jobs; // the archive being checked first, then the one held
         worker::FrameBuffer input;
+        std::chrono::steady_clock::time_point started; // of the archive being checked
         std::chrono::steady_clock::time_point deadline;
         std::chrono::steady_clock::time_point pausedAt; // waiting for the busy box since
         bool paused = false;
@@ -115,6 +118,9 @@ class WorkerPool {
     void shareThreads();
     // Closes the pool's ends of a worker's descriptors.
     static void closeChannels(Worker& w);
+    // The Done event of the archive `w` checks.
+    static Event done(const Worker& w, int16_t code, QByteArray report,
+                      std::optional<FileIdentity> checked);
 
     // Tells the workers of the stop: makes the pool's stop descriptor readable.
     struct SignalStop {

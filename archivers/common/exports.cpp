@@ -44,12 +44,25 @@ TestResult command(const FormatDescriptor& format, const char* line) {
     return testArchive(format, *src, *parsed, threads);
 }
 
-// The report goes to the caller's buffer, cut at a character boundary to fit with its NUL.
+// The report goes to the caller's buffer with its NUL. One too long for it loses members of its
+// listing, whole lines from the end, before its last line, which says why a check failed; a last
+// line too long itself is cut at a character boundary.
 void writeReport(const std::string& report, char* output, int16_t size) {
-    size_t len = std::min(report.size(), static_cast<size_t>(size) - 1);
-    while (len > 0 && len < report.size() && (static_cast<uint8_t>(report[len]) & 0xC0) == 0x80)
+    const size_t room = static_cast<size_t>(size) - 1;
+    std::string fitted = report;
+    if (report.size() > room) {
+        const size_t lastLine = report.rfind('\n', report.size() - 2);
+        const std::string last =
+            lastLine == std::string::npos ? report : report.substr(lastLine + 1);
+        const size_t listing = room > last.size() ? report.rfind('\n', room - last.size() - 1) : 0;
+        fitted = (listing == std::string::npos || listing == 0 ? std::string()
+                                                               : report.substr(0, listing + 1)) +
+                 last;
+    }
+    size_t len = std::min(fitted.size(), room);
+    while (len > 0 && len < fitted.size() && (static_cast<uint8_t>(fitted[len]) & 0xC0) == 0x80)
         --len;
-    std::memcpy(output, report.data(), len);
+    std::memcpy(output, fitted.data(), len);
     output[len] = '\0';
 }
 

@@ -82,8 +82,9 @@ TEST_F(CheckRunTest, AllPassEmptiesTheList) {
     // A yield before each hand-out; when, depends on how the worker's answers come in batches.
     QStringList events = host.events;
     EXPECT_EQ(events.removeAll(QStringLiteral("yield")), 3);
-    EXPECT_EQ(events, (QStringList{"clear", "select all", "scroll 0", "checked 0 0", "scroll 1",
-                                   "checked 1 0", "scroll 2", "checked 2 0", "remove passed"}));
+    EXPECT_EQ(events, (QStringList{"clear", "select all", "scroll 0", "checked 0 0", "result 0",
+                                   "scroll 1", "checked 1 0", "result 1", "scroll 2", "checked 2 0",
+                                   "result 2", "remove passed"}));
     EXPECT_EQ(host.lines.size(), 3 * 3 + 1);
     EXPECT_EQ(host.lines.first(), QStringLiteral("[ /d/0.lzh ]"));
     EXPECT_EQ(host.lines.last(), kAllDone);
@@ -357,6 +358,62 @@ TEST_F(CheckRunTest, CountsOfARun) {
     EXPECT_EQ(result.counts.failed, 2);
     EXPECT_EQ(result.counts.moved, 2);
     EXPECT_TRUE(result.remaining.isEmpty());
+}
+
+// Every entry gets its result, in list order: what the result line said, which library checked
+// it, and for a moved one where it went, the taken name in the output folder avoided; after a
+// stop the entries not checked get theirs too.
+TEST_F(CheckRunTest, EveryEntryGetsItsResultInListOrder) {
+    QTemporaryDir in;
+    QTemporaryDir out;
+    ASSERT_TRUE(in.isValid() && out.isValid());
+    const QStringList list = {in.filePath("a.lzh"), in.filePath("b.lzh"), in.filePath("c.lzh"),
+                              in.filePath("d.txt"), in.filePath("e.lzh")};
+    for (const QString& path : list + QStringList{out.filePath("c.lzh")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    libs[LZH].setAnswer(list[0], {0, 1, 0});
+    libs[LZH].setAnswer(list[1], {0, 1, 2});
+    libs[LZH].setAnswer(list[2], {0, 1, arc::returned(arc::kMemberCrc)});
+    settings.Dir_Out_Yuko = true;
+    settings.Dir_Out = out.path() + u'/';
+    settings.Move = {true, false, false};
+    std::stop_source stop;
+    host.onYield = [&](int) {
+        if (host.events.count(QStringLiteral("yield")) == 5) stop.request_stop();
+    };
+    CheckRun(settings, host, pool(2)).run(list, 2, stop.get_token());
+
+    ASSERT_EQ(host.results.size(), size_t(list.size()));
+    const struct {
+        std::optional<Format> format;
+        ArchiveVerdict verdict;
+        std::optional<int16_t> code;
+        QString result;
+        QString movedTo;
+    } rows[] = {
+        {LZH, ArchiveVerdict::Passed, 0, u"この圧縮ファイルは正常です"_qs, {}},
+        {LZH, ArchiveVerdict::Skipped, 2, u"スキップされるファイルが 2あります"_qs, {}},
+        {LZH, ArchiveVerdict::Failed, arc::returned(arc::kMemberCrc),
+         u"格納ファイルのチェックサムが合っていません"_qs, out.filePath("c_1.lzh")},
+        {std::nullopt, ArchiveVerdict::Failed, -1, u"検査対象外です"_qs, out.filePath("d.txt")},
+        {std::nullopt, ArchiveVerdict::Unchecked, std::nullopt, {}, {}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const ArchiveResult& r = host.results[i];
+        EXPECT_EQ(r.path, list[int(i)]);
+        EXPECT_EQ(r.depth, 2);
+        EXPECT_EQ(r.format, rows[i].format);
+        EXPECT_EQ(r.verdict, rows[i].verdict);
+        EXPECT_EQ(r.code, rows[i].code);
+        EXPECT_EQ(r.result, rows[i].result);
+        EXPECT_EQ(r.movedTo, rows[i].movedTo);
+        EXPECT_EQ(r.seconds.has_value(), rows[i].code.has_value());
+    }
+    EXPECT_EQ(host.events.filter(QStringLiteral("result")),
+              (QStringList{"result 0", "result 1", "result 2", "result 3", "result 4"}));
 }
 
 // A host whose log is the window's log model.

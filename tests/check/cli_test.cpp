@@ -1,6 +1,7 @@
 // tessarine-check end to end: the built program, the real archiver libraries of the build tree,
 // committed archives (fixtures/make-fixtures.sh), a settings file of the test's own.
 #include "check_fixture.h"
+#include "report_reader.h"
 #include "tests/support/file_names.h"
 #include "util/file_system.h"
 #include "util/path.h"
@@ -29,6 +30,7 @@ const QString kBadData = QStringLiteral("　ファイルのハフマンコード
 struct Output {
     int exitCode = -1;
     QStringList lines; // standard output
+    QByteArray bytes;  // the same, as it came
     QString errors;    // standard error
 };
 
@@ -84,6 +86,7 @@ class CliTest : public ::testing::Test {
         out.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         const QByteArray text = process.readAllStandardOutput();
         EXPECT_EQ(QString::fromUtf8(text).toUtf8(), text) << "standard output is valid UTF-8";
+        out.bytes = text;
         out.lines = QString::fromUtf8(text).split(u'\n');
         EXPECT_EQ(out.lines.takeLast(), QString()) << "every line ends with a newline";
         out.errors = QString::fromUtf8(process.readAllStandardError());
@@ -417,12 +420,148 @@ TEST_F(CliTest, CtrlCStopsTheRunAndCountsWhatIsLeftUnchecked) {
     EXPECT_EQ(lines.count(kPassed), checked);
 }
 
+// --format tsv and json over damaged archives with awkward names, at depth 2 with relocation: one
+// line per archive in list order that a strict reader reads back, the path as its bytes, where a
+// moved one went, which member failed; the same report from one worker as from three, the
+// seconds aside.
+TEST_F(CliTest, ReportsForScriptsReadBackToTheArchives) {
+    const ByteNamedDir names;
+    ASSERT_TRUE(names.isValid());
+    const QString in = names.makeFolder("in"), out = names.makeFolder("out");
+    const std::optional<QByteArray> badZip = readWholeFile(path("bad.zip"));
+    ASSERT_TRUE(badZip);
+    const QByteArray awkward[] = {"tab\tname",   "new\nline",    "quote\"",
+                                  "back\\slash", "sjis\x83\x5C", "caf\xE9"};
+    for (const QByteArray& name : awkward)
+        ASSERT_FALSE(names.makeFile("in/" + name + ".zip", *badZip).isEmpty());
+    // The first one's name is taken in the output folder: it goes there as _1.
+    ASSERT_FALSE(names.makeFile("out/" + awkward[0] + ".zip", "taken").isEmpty());
+    ASSERT_TRUE(QFile::copy(path("good.zip"), in + u"/good.zip"_qs));
+    writeSettings({"Dir_Out_Yuko=True", "Move 0=True", "Dir_Out=" + out});
+    std::vector<QString> listed; // the folder's files in list order
+    for (const QByteArray& name : awkward)
+        listed.push_back(in + u'/' + decodeFileName(name + ".zip"));
+    listed.push_back(in + u"/good.zip"_qs);
+    std::sort(listed.begin(), listed.end());
+
+    for (const auto& [format, option] :
+         {std::pair{ReportFormat::Tsv, "tsv"}, std::pair{ReportFormat::Json, "json"}}) {
+        SCOPED_TRACE(option);
+        // Fresh archives for each run: the last one moved the damaged ones out.
+        for (const QByteArray& name : awkward) {
+            names.makeFile("in/" + name + ".zip", *badZip);
+            ::unlink((encodeFileName(out) + '/' + name + ".zip").constData());
+            ::unlink((encodeFileName(out) + '/' + name + "_1.zip").constData());
+        }
+        ASSERT_FALSE(names.makeFile("out/" + awkward[0] + ".zip", "taken").isEmpty());
+        const Output result =
+            run({"--depth", "2", "--format", QString::fromLatin1(option), "--jobs", "3", in});
+        EXPECT_EQ(result.exitCode, 1);
+        expectSummary(result, "7 checked, 1 passed, 6 failed, 6 moved");
+        const auto report = report_reader::readReport(result.bytes, format);
+        ASSERT_TRUE(report) << result.bytes.toStdString();
+        ASSERT_EQ(report->size(), listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            const ArchiveResult& r = (*report)[i];
+            SCOPED_TRACE(displayName(r.path).toStdString());
+            EXPECT_EQ(r.path, listed[i]);
+            EXPECT_EQ(r.format, ZIP);
+            EXPECT_EQ(r.depth, 2);
+            ASSERT_TRUE(r.seconds.has_value());
+            if (r.path.endsWith(u"good.zip"_qs)) {
+                EXPECT_EQ(r.verdict, ArchiveVerdict::Passed);
+                EXPECT_EQ(r.result, kPassed.mid(1));
+                EXPECT_EQ(r.movedTo, QString());
+                continue;
+            }
+            EXPECT_EQ(r.verdict, ArchiveVerdict::Failed);
+            EXPECT_EQ(r.code, int16_t(0x8014));
+            EXPECT_EQ(r.result, kBadData.mid(1));
+            EXPECT_EQ(r.member, u"text.txt"_qs);
+            EXPECT_FALSE(r.reason.isEmpty());
+            const QString name = Name_Get(r.path);
+            const QString expected =
+                name.startsWith(u"tab"_qs) ? out + u"/tab\tname_1.zip"_qs : out + u'/' + name;
+            EXPECT_EQ(r.movedTo, expected);
+            EXPECT_TRUE(isFile(r.movedTo));
+        }
+        // One worker gives the same report.
+        for (const QByteArray& name : awkward) {
+            names.makeFile("in/" + name + ".zip", *badZip);
+            ::unlink((encodeFileName(out) + '/' + name + ".zip").constData());
+            ::unlink((encodeFileName(out) + '/' + name + "_1.zip").constData());
+        }
+        ASSERT_FALSE(names.makeFile("out/" + awkward[0] + ".zip", "taken").isEmpty());
+        const Output serial =
+            run({"--depth", "2", "--format", QString::fromLatin1(option), "--jobs", "1", in});
+        auto again = report_reader::readReport(serial.bytes, format);
+        ASSERT_TRUE(again);
+        std::vector<ArchiveResult> withoutTimes = *report;
+        for (auto* results : {&withoutTimes, &*again})
+            for (ArchiveResult& r : *results)
+                r.seconds.reset();
+        EXPECT_TRUE(withoutTimes == *again);
+    }
+}
+
+// --output: the report goes to the file, the log to standard output as without it; a file that
+// cannot be written is a usage error, and an existing one is left whole.
+TEST_F(CliTest, OutputTakesTheReportWhileTheLogGoesToStandardOutput) {
+    const Output log = run({path("good.zip"), path("bad.zip")});
+    const QString file = path("report.jsonl");
+    const Output both =
+        run({"--format", "json", "--output", file, path("good.zip"), path("bad.zip")});
+    EXPECT_EQ(both.lines, log.lines);
+    EXPECT_EQ(both.exitCode, 1);
+    const std::optional<QByteArray> written = readWholeFile(file);
+    ASSERT_TRUE(written);
+    const auto report = report_reader::readReport(*written, ReportFormat::Json);
+    ASSERT_TRUE(report && report->size() == 2) << written->toStdString();
+    EXPECT_EQ((*report)[1].member, u"text.txt"_qs);
+
+    const Output text = run({"--output", path("log.txt"), path("good.zip")});
+    EXPECT_EQ(readWholeFile(path("log.txt")), text.bytes) << "text: the file holds the log";
+
+    const Output cannot =
+        run({"--format", "tsv", "--output", path("missing/r.tsv"), path("good.zip")});
+    EXPECT_EQ(cannot.exitCode, 2);
+    EXPECT_TRUE(cannot.errors.contains(u"cannot write"_qs)) << cannot.errors.toStdString();
+}
+
+// --formats overrides the settings' switches for the run: a ZIP that the settings switch off is
+// checked with "all"; without it the summary says how many were not checked and names the option.
+TEST_F(CliTest, FormatsAllChecksAZipTheSettingsSwitchOff) {
+    writeSettings({"Zip=False"});
+    const Output off = run({path("good.zip"), path("good.lzh")});
+    EXPECT_EQ(off.lines, (QStringList{header("good.zip"), kNotTarget, header("good.lzh"), kLzhCheck,
+                                      kPassed, kAllDone}));
+    EXPECT_EQ(off.exitCode, 1);
+    EXPECT_TRUE(
+        off.errors.endsWith(u" s; 1 not checked, their format switched off (--formats)\n"_qs))
+        << off.errors.toStdString();
+
+    const Output all = run({"--formats", "all", path("good.zip"), path("good.lzh")});
+    EXPECT_EQ(all.lines, (QStringList{header("good.zip"), kZipCheck, kPassed, header("good.lzh"),
+                                      kLzhCheck, kPassed, kAllDone}));
+    EXPECT_EQ(all.exitCode, 0);
+    expectSummary(all, "2 checked, 2 passed, 0 failed, 0 moved");
+
+    // A folder lists what the formats of the run take.
+    const Output zipOnly = run({"--formats", "zip", "--depth", "0", dir.path()});
+    EXPECT_EQ(zipOnly.lines.filter(u"[ "_qs).size(), 3) << zipOnly.lines.join(u'\n').toStdString();
+
+    const Output unknown = run({"--formats", "zip,rar", path("good.zip")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.errors.contains(u"--formats takes lzh, lha, x, zip, arj"_qs));
+}
+
 TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
     const Output out = run({"--help"}, false);
     EXPECT_EQ(out.exitCode, 0);
     const QString text = out.lines.join(u'\n');
-    for (const char* word : {"--depth", "--jobs", "--limit", "--verbose", "--settings", "PATH",
-                             "Exit status", "詳細検査"})
+    for (const char* word :
+         {"--depth", "--jobs", "--limit", "--verbose", "--settings", "--format", "--formats",
+          "--output", "PATH", "Exit status", "詳細検査", "surrogateescape", "moved_to"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
 }
 

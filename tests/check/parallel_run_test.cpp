@@ -1,8 +1,10 @@
 // A run in worker processes shows what a serial run shows: over the real libraries and the
 // committed archives of all three formats, at every depth, the log and the entries left of a run
 // with 1, 2 and 8 workers equal those of Arc_Check called entry by entry in this process, and a
-// relocation whose name is taken gives the same names.
+// relocation whose name is taken gives the same names. The reports of the runs are the same byte
+// for byte, the seconds aside.
 #include "check/check_run.h"
+#include "check/report_writer.h"
 #include "check_fixture.h"
 
 #include <QDir>
@@ -91,6 +93,7 @@ TEST_F(ParallelRun, EqualsTheSerialRunAtEveryDepth) {
             ASSERT_GT(serialMoved.filter(QStringLiteral("_1.")).size(), 0) << "no name clash";
         }
 
+        std::optional<QByteArray> firstReport;
         for (int jobs : {1, 2, 8}) {
             SCOPED_TRACE(jobs);
             freshEntries();
@@ -102,6 +105,14 @@ TEST_F(ParallelRun, EqualsTheSerialRunAtEveryDepth) {
             EXPECT_EQ(host.lines, serialHost.lines);
             EXPECT_EQ(result.remaining, serialLeft);
             EXPECT_EQ(moved(), serialMoved);
+            QByteArray report = reportHeader(ReportFormat::Tsv);
+            for (ArchiveResult r : host.results) {
+                r.seconds.reset();
+                report += reportLine(r, ReportFormat::Tsv) + reportLine(r, ReportFormat::Json);
+            }
+            EXPECT_EQ(host.results.size(), size_t(entries.size()));
+            if (!firstReport) firstReport = report;
+            EXPECT_EQ(report, *firstReport);
         }
     }
 }

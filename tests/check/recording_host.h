@@ -1,9 +1,10 @@
 #pragma once
-// A check host for tests: keeps the log lines, the busy messages and the order of the driver's
-// other calls, and lets a test act when the driver yields before entry i.
+// A check host for tests: keeps the log lines, the busy messages, the results and the order of
+// the driver's other calls, and lets a test act when the driver yields before entry i.
 #include "check/check_host.h"
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class RecordingHost : public CheckHost {
   public:
@@ -25,6 +26,10 @@ class RecordingHost : public CheckHost {
         events << QStringLiteral("checked %1 %2").arg(i).arg(verdict);
     }
     void entryUnchecked(int i) override { events << QStringLiteral("unchecked %1").arg(i); }
+    void archiveReported(int i, const ArchiveResult& result) override {
+        events << QStringLiteral("result %1").arg(i);
+        results.push_back(result);
+    }
     void removePassedEntries() override { events << QStringLiteral("remove passed"); }
     void showBusy(const QString& text) override {
         busy << text;
@@ -34,6 +39,7 @@ class RecordingHost : public CheckHost {
     QStringList lines;
     QStringList events;
     QStringList busy;
+    std::vector<ArchiveResult> results;
     std::function<void(int entry)> onYield;
 
   private:

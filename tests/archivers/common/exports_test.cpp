@@ -193,15 +193,31 @@ TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
     EXPECT_STREQ(output, "ok \uFF21\uFF22.txt\n"
                          "0x8014: member \"bad\\xFF\\x01.bin\": scripted failure 7\n");
 
-    // A buffer too small for the report gets what fits, never half a character; size 0 or no
-    // buffer gets nothing.
+    // A buffer too small for the report loses listed members before the line that says why the
+    // check failed; one too small for that line gets what fits of it, never half a character.
+    // Size 0 or no buffer gets nothing.
+    script.members = {"\x82\x60\x82\x61.txt", "second.txt", "bad\xFF\x01.bin"};
+    const std::string why = "0x8014: member \"bad\\xFF\\x01.bin\": scripted failure 7\n";
+    const std::string first = "ok \uFF21\uFF22.txt\n";
+    // Room for the first member and the failure, or for the failure and less than a member.
+    for (const auto& [room, expected] : {std::pair{first.size() + why.size() + 1, first + why},
+                                         std::pair{first.size() + why.size(), why}}) {
+        std::vector<char> buffer(room, 'x');
+        Script(line.c_str(), buffer.data(), int16_t(buffer.size()));
+        EXPECT_EQ(buffer.data(), expected);
+    }
     char small[6] = "xxxxx";
     Script(line.c_str(), small, sizeof small);
-    EXPECT_STREQ(small, "ok ");
+    EXPECT_STREQ(small, "0x801");
     char none[4] = "abc";
     Script(line.c_str(), none, 0);
     EXPECT_STREQ(none, "abc");
     EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), nullptr, 100)), arc::kBrokenData);
+    script.members = {"\x82\x60\x82\x61.txt", "untested"}; // the last is no member that passed
+    script.result = {arc::Outcome::Ok, 0};
+    char half[6] = "xxxxx";
+    Script(line.c_str(), half, sizeof half);
+    EXPECT_STREQ(half, "ok ") << "a listing cut inside a character";
 }
 
 TEST_F(Exports, CommandPassesTheParsedLine) {

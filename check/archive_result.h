@@ -1,0 +1,48 @@
+#pragma once
+// What a run came to for one archive, as the reports of tessarine-check (--format tsv, json), the
+// window's detail of a failure and its saved report give it. The run makes one for every entry of
+// its list, in list order, the entries it never checked included.
+
+#include "app/settings.h"
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+enum class ArchiveVerdict {
+    Passed,   // the result line says sound
+    Skipped,  // passed, but the library skipped some files
+    Failed,   // the result line says what is wrong (moved to the output folder or not)
+    Unchecked // the run was stopped before it got to the archive
+};
+
+struct ArchiveResult {
+    QString path;                 // the full path as checked, where a moved archive came from
+    std::optional<Format> format; // the library that checked it; none: no library did
+    int16_t depth = 1;
+    ArchiveVerdict verdict = ArchiveVerdict::Unchecked;
+    std::optional<int16_t> code;   // the result code; none: unchecked
+    QString result;                // the result line, without its indent
+    QString member;                // from the library's report: the member that failed, if any
+    QString reason;                // and why the check failed, if it said
+    QString movedTo;               // the path in the output folder; empty when not moved
+    std::optional<double> seconds; // the check's time in its worker; none: unchecked
+
+    bool operator==(const ArchiveResult&) const = default;
+};
+
+// The failed member and the reason of a library report: its failure line, "0xNNNN: reason" or
+// "0xNNNN: member "NAME": reason" (the reasons hold no double quote, the names may). Empty when the
+// report tells no failure.
+struct ReportFailure {
+    QString member;
+    QString reason;
+};
+ReportFailure reportFailure(const QByteArray& report);
+
+// The verdict of a checked archive from its result code.
+ArchiveVerdict verdictOf(int16_t code);
+
+// "lzh", "zip", "arj", "cab", or "none".
+QString formatName(std::optional<Format> format);
+// "passed", "skipped", "failed", "unchecked".
+QString verdictName(ArchiveVerdict verdict);

@@ -1,0 +1,24 @@
+#pragma once
+// The report of a run for scripts and spreadsheets: one line per archive, the fields of
+// ArchiveResult, in list order. TSV starts with a header row of the field names; JSON Lines
+// have one object per line with the same names as keys. Both are UTF-8.
+//
+// No value can break a line or a row. TSV writes a backslash, tab, newline, carriage return and
+// double quote as \\ \t \n \r \", and a control character or a byte of a path that is not UTF-8
+// as \xNN. JSON escapes as JSON does; a byte of a path that is not UTF-8 is the lone surrogate
+// U+DC80 + byte, written \udcNN (the surrogate-escape convention, Python's "surrogateescape").
+// A code or a time that is not there (an unchecked archive) is an empty cell or null.
+
+#include "check/archive_result.h"
+#include <QByteArray>
+#include <QStringList>
+
+enum class ReportFormat { Tsv, Json };
+
+// The field names in their order: path, format, depth, verdict, code, result, member, reason,
+// moved_to, seconds.
+QStringList reportFields();
+// What comes before the first archive: the header row of TSV; nothing for JSON Lines.
+QByteArray reportHeader(ReportFormat format);
+// One archive's line, with its newline.
+QByteArray reportLine(const ArchiveResult& result, ReportFormat format);
