@@ -31,8 +31,8 @@ struct ArchiveResult {
 };
 
 // The failed member and the reason of a library report: its failure line, "0xNNNN: reason" or
-// "0xNNNN: member "NAME": reason" (the reasons hold no double quote, the names may). Empty when the
-// report tells no failure.
+// "0xNNNN: member "NAME": reason". The name ends at the last '": ': a name may hold one, the
+// reasons' own words do not. Empty when the report tells no failure.
 struct ReportFailure {
     QString member;
     QString reason;

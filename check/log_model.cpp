@@ -11,6 +11,7 @@ void LogModel::append(const QStringList& lines) {
     if (lines.isEmpty()) return;
     const qsizetype kept = std::min<qsizetype>(lines.size(), kCapacity);
     const qsizetype drop = std::min<qsizetype>(count(), count() + kept - kCapacity);
+    dropped_ += std::max<qsizetype>(drop, 0) + lines.size() - kept;
     if (drop > 0) {
         beginRemoveRows({}, 0, int(drop - 1));
         lines_.erase(lines_.begin(), lines_.begin() + drop);
@@ -28,6 +29,7 @@ void LogModel::clear() {
     beginResetModel();
     lines_.clear();
     selected_ = -1;
+    dropped_ = 0;
     endResetModel();
     emit selectedRowChanged(selected_);
 }

@@ -23,6 +23,9 @@ class LogModel : public QAbstractListModel, public LogSink {
     const QString& line(int i) const { return lines_[static_cast<size_t>(i)]; }
     // The selected line: the newest one, or -1 when the list is empty.
     int selectedRow() const { return selected_; }
+    // The lines dropped past the capacity since the list was last emptied: row r holds the line
+    // added (r + dropped())-th since then, counting from 0.
+    qsizetype dropped() const { return dropped_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -33,4 +36,5 @@ class LogModel : public QAbstractListModel, public LogSink {
   private:
     std::deque<QString> lines_; // deque: dropping the first line is as cheap as appending
     int selected_ = -1;
+    qsizetype dropped_ = 0;
 };

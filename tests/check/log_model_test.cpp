@@ -44,6 +44,7 @@ TEST(LogModel, KeepsTheNewestLinesUpToCapacity) {
         EXPECT_EQ(model.line(0), numbered(row.first));
         EXPECT_EQ(model.line(model.count() - 1), numbered(row.added - 1));
         EXPECT_EQ(model.selectedRow(), row.count - 1) << "the newest line stays selected";
+        EXPECT_EQ(model.dropped(), row.first) << "row 0 is the line numbered dropped()";
     }
 }
 
@@ -73,6 +74,7 @@ TEST(LogModel, BatchesKeepTheSameLines) {
         for (int i = 0; i < single.count(); ++i)
             ASSERT_EQ(batched.line(i), single.line(i)) << i;
         EXPECT_EQ(batched.selectedRow(), single.selectedRow());
+        EXPECT_EQ(batched.dropped(), single.dropped());
         EXPECT_EQ(inserted.count(), (total + batch - 1) / batch);
     }
 }

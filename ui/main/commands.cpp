@@ -50,6 +50,7 @@ void frmMain::connectCommands() {
     connect(mnuFont, &QAction::triggered, this, &frmMain::fontCommand);
     connect(mnuLogCopy, &QAction::triggered, this, &frmMain::logCopy);
     connect(mnuLogSave, &QAction::triggered, this, &frmMain::logSave);
+    connect(mnuLogReport, &QAction::triggered, this, &frmMain::reportSave);
     connect(mnuDefault, &QAction::triggered, this, [this] { loadDefault().showModal(); });
     connect(mnuOption, &QAction::triggered, this, [this] { loadOption().showModal(); });
     connect(mnuHelp, &QAction::triggered, this, &frmMain::helpCommand);
@@ -108,15 +109,18 @@ void frmMain::logSave() {
     Log_Save(*fileName);
 }
 
-// Written through a temporary file that replaces the old one only when complete, so a failure
-// never leaves an existing log half overwritten.
 void frmMain::Log_Save(const QString& fileName) {
-    if (log_.count() == 0) return;
+    if (log_.count() != 0) saveText(fileName, logText(log_));
+}
+
+// Written through a temporary file that replaces the old one only when complete, so a failure
+// never leaves an existing file half overwritten.
+void frmMain::saveText(const QString& fileName, const QByteArray& text) {
     if (pathExists(fileName) &&
         !prompter_.question(this,
                             QStringLiteral("ファイルが存在しています。上書きしてよろしいですか。")))
         return;
-    if (!replaceFile(fileName, logText(log_)))
+    if (!replaceFile(fileName, text))
         prompter_.information(this, QStringLiteral("セーブできませんでした"));
 }
 

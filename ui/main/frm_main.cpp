@@ -58,6 +58,7 @@ frmMain::frmMain(Settings& settings, SettingsStore& store, Prompter& prompter,
         connect(list, changed, lblSummary, &QWidget::hide);
     connect(list, &QAbstractItemModel::modelReset, lblSummary, &QWidget::hide);
     connectCommands();
+    connectDetail();
     setMinimumClientWidth();
     setMinimumClientHeight();
     resizeClientTwips(6000, 5100);
@@ -102,6 +103,7 @@ void frmMain::createControls() {
     pnlRight = named(new Panel3D(client), "pnlRight", {3000, 630, 3000, 4470});
     lblDriveOut =
         named(new QLabel(QStringLiteral("検査情報"), pnlRight), "lblDriveOut", {120, 45, 780, 195});
+    lblDetail = named(new FittedLabel(pnlRight), "lblDetail", {1020, 45, 1875, 195});
     lstExec = named(new LogList(log_, pnlRight), "lstExec", {120, 240, 2775, 4155});
 
     for (QWidget* list : std::initializer_list<QWidget*>{pnlLeft->dlbDirIn, pnlLeft->flbFileIn,
@@ -121,6 +123,8 @@ void frmMain::createMenus() {
     mnuLogCopy->setObjectName(QStringLiteral("mnuLogCopy"));
     mnuLogSave = mnuLog->addAction(QStringLiteral("Log(&S)ave"));
     mnuLogSave->setObjectName(QStringLiteral("mnuLogSave"));
+    mnuLogReport = mnuLog->addAction(QStringLiteral("Report(&R) Save (TSV)"));
+    mnuLogReport->setObjectName(QStringLiteral("mnuLogReport"));
     mnuDefault = menuItem(bar, "mnuDefault", QStringLiteral("(&D)efault"), 9000);
     mnuOption = menuItem(bar, "mnuOption", QStringLiteral("(&O)ption"), 10000);
     mnuHelp = menuItem(bar, "mnuHelp", QStringLiteral("(&H)elp"), 11000);
@@ -162,6 +166,8 @@ void frmMain::Clear_Cbx() {
     pnlLeft->flbFileIn->clearSelection();
     pnlLeft->ltbKaitouIn->clear();
     log_.clear();
+    report_.clear();
+    showDetail(nullptr);
     Check_Enable();
 }
 
@@ -189,8 +195,8 @@ void frmMain::Font_Set() {
 void frmMain::applyUserFont() {
     applyFont(userFont(settings_),
               {this, pnlLeft, pnlLeft->lblDriveIn, pnlLeft->dlbDriveIn, pnlLeft->dlbDirIn,
-               pnlLeft->flbFileIn, pnlLeft->ltbKaitouIn, pnlRight, lstExec, lblDriveOut, pnlDown,
-               btnCancel, btnUnall[0], btnUnall[1], btnUnall[2]});
+               pnlLeft->flbFileIn, pnlLeft->ltbKaitouIn, pnlRight, lstExec, lblDriveOut, lblDetail,
+               pnlDown, btnCancel, btnUnall[0], btnUnall[1], btnUnall[2]});
     // The labels size themselves to their text.
     for (QLabel* label : {pnlLeft->lblDriveIn, lblDriveOut}) {
         TwipsRect r = geometryTwips(label);

@@ -8,6 +8,7 @@
 
 #include "check/archiver.h"
 #include "check/log_model.h"
+#include "check/run_report.h"
 #include <QMainWindow>
 #include <array>
 #include <memory>
@@ -56,6 +57,7 @@ class frmMain : public QMainWindow {
     int clientHeightTwips() const;
 
     LogModel& logModel() { return log_; }
+    const RunReport& runReport() const { return report_; }
     // The worker executable of the runs; by default tessarine-worker beside the libraries.
     void setWorkerPath(const QString& path) { workerPath_ = path; }
     bool runInProgress() const;
@@ -72,6 +74,8 @@ class frmMain : public QMainWindow {
     SourceBrowser* pnlLeft;
     Panel3D* pnlRight;
     QLabel* lblDriveOut;
+    // Beside lblDriveOut: the library's report on the archive of the selected log line or entry.
+    FittedLabel* lblDetail;
     LogList* lstExec;
 
     QAction* mnuExit;
@@ -79,6 +83,7 @@ class frmMain : public QMainWindow {
     QMenu* mnuLog;
     QAction* mnuLogCopy;
     QAction* mnuLogSave;
+    QAction* mnuLogReport; // the last run's results as TSV, full paths
     QAction* mnuDefault;
     QAction* mnuOption;
     QAction* mnuHelp;
@@ -125,9 +130,16 @@ class frmMain : public QMainWindow {
     void logCopy();
     void logSave();
     void Log_Save(const QString& fileName);
+    void saveText(const QString& fileName, const QByteArray& text);
     void fontCommand();
     void helpCommand();
     void helpKey();
+
+    // The detail of a failure and the saved report (log_detail.cpp).
+    void connectDetail();
+    void showDetail(const ArchiveResult* result);
+    void reportSave();
+    void Report_Save(const QString& fileName);
 
     // The run (run.cpp).
     void startRun(int depth);
@@ -140,6 +152,7 @@ class frmMain : public QMainWindow {
     QString workerPath_;
     Archivers archivers_;
     LogModel log_;
+    RunReport report_; // the results of the last run
     std::unique_ptr<RunController> run_;
     bool closed_ = false;
     // The placement as last read or written in twips, so an unmoved window writes back the exact

@@ -111,6 +111,11 @@ void frmMain::layoutRule() {
         setTwips(lblDriveOut, &TwipsRect::top, 50);
         setTopHeight(lstExec, 100 + R, m);
     }
+    // The detail takes the rest of the caption's line, as far as the log's right edge.
+    const int detailLeft = rightOf(lblDriveOut) + 120;
+    const int detailWidth = rightOf(lstExec) - detailLeft;
+    if (detailWidth > 0)
+        setGeometryTwips(lblDetail, {detailLeft, geometryTwips(lblDriveOut).top, detailWidth, R});
 
     const int c = widthOf(pnlDown) - 120 - widthOf(btnCancel);
     if (c > 0) setTwips(btnCancel, &TwipsRect::left, c);

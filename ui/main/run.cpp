@@ -40,11 +40,12 @@ void frmMain::startRun(int depth) {
     prgRun->setRange(0, int(entries.size()));
     prgRun->setValue(0);
     lblSummary->hide();
+    showDetail(nullptr);
     prgRun->show();
     if (!run_)
         run_ = std::make_unique<RunController>(
             settings_, archiverFolder_, workerPath_,
-            RunView{*pnlLeft->ltbKaitouIn, log_, *prgRun, *this, prompter_});
+            RunView{*pnlLeft->ltbKaitouIn, log_, report_, *prgRun, *this, prompter_});
     run_->start(entries, int16_t(depth), [this](const RunCounts& counts) { runFinished(counts); });
 }
 

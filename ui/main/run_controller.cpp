@@ -1,6 +1,7 @@
 #include "ui/main/run_controller.h"
 
 #include "check/log_model.h"
+#include "check/run_report.h"
 #include "ui/widgets/prompter.h"
 #include <QCoreApplication>
 #include <QItemSelection>
@@ -30,13 +31,21 @@ class RunController::Host : public CheckHost {
     }
 
     void AddExec(const QString& line) override {
+        ++lines_;
         gather([&](Gathered& g) { g.lines << line; });
     }
     void clearLog() override {
+        lines_ = reportedLines_ = 0;
         post([this] {
             view_.log.clear();
+            view_.report.clear();
             progress_ = 0;
         });
+    }
+    // The archive's lines are those since the previous archive's result.
+    void archiveReported(int, const ArchiveResult& result) override {
+        gather([&](Gathered& g) { g.results.push_back({result, reportedLines_, lines_}); });
+        reportedLines_ = lines_;
     }
     void selectAllEntries() override {
         post([this] {
@@ -104,8 +113,14 @@ class RunController::Host : public CheckHost {
 
   private:
     // What a batch gathers between two other calls.
+    struct Reported {
+        ArchiveResult result;
+        qsizetype firstLine;
+        qsizetype endLine;
+    };
     struct Gathered {
         QStringList lines;
+        std::vector<Reported> results;
         std::vector<int> passed;    // entries to deselect
         std::vector<int> unchecked; // entries a stop left
         int finished = 0;           // archives that got their verdict
@@ -152,6 +167,8 @@ class RunController::Host : public CheckHost {
 
     void show(const Gathered& g) {
         view_.log.append(g.lines);
+        for (const Reported& r : g.results)
+            view_.report.add(r.result, r.firstLine, r.endLine);
         deselect(g.passed);
         unchecked_.insert(unchecked_.end(), g.unchecked.begin(), g.unchecked.end());
         progress_ += g.finished;
@@ -181,6 +198,9 @@ class RunController::Host : public CheckHost {
     RunView view_;
     std::mutex mutex_;
     std::vector<Call> pending_;
+    // Run thread only:
+    qsizetype lines_ = 0;         // the lines of the run so far
+    qsizetype reportedLines_ = 0; // those of the archives reported
     // User-interface thread only:
     QTimer batchTimer_;
     int progress_ = 0;           // archives finished, the one being checked not among them

@@ -13,14 +13,17 @@
 
 class LogModel;
 class Prompter;
+class RunReport;
 class QListWidget;
 class QProgressBar;
 class QWidget;
 
-// What the run shows: the execution list, the log, the progress bar, and where message boxes go.
+// What the run shows: the execution list, the log, the results, the progress bar, and where
+// message boxes go.
 struct RunView {
     QListWidget& entries;
     LogModel& log;
+    RunReport& report;
     QProgressBar& progress;
     QWidget& window;
     Prompter& prompter;

@@ -142,10 +142,12 @@ TEST_F(Controls, TheMenuBarHasItsItemsInOrderWithTheirHelpContexts) {
         EXPECT_EQ(bar[int(i)]->property("helpContext").toInt(), table[i].helpContext)
             << table[i].name;
     }
-    EXPECT_EQ(window->mnuLog->actions(), (QList<QAction*>{window->mnuLogCopy, window->mnuLogSave}));
+    EXPECT_EQ(window->mnuLog->actions(),
+              (QList<QAction*>{window->mnuLogCopy, window->mnuLogSave, window->mnuLogReport}));
     EXPECT_EQ(window->mnuLogCopy->text(), "Log(&C)opy");
     EXPECT_EQ(window->mnuLogSave->text(), "Log(&S)ave");
-    for (QAction* item : {window->mnuLogCopy, window->mnuLogSave})
+    EXPECT_EQ(window->mnuLogReport->text(), "Report(&R) Save (TSV)");
+    for (QAction* item : {window->mnuLogCopy, window->mnuLogSave, window->mnuLogReport})
         EXPECT_FALSE(item->property("helpContext").isValid()) << item->objectName().toStdString();
     EXPECT_EQ(window->property("helpContext").toInt(), 5000);
 }

@@ -1,5 +1,6 @@
 #include "main_fixture.h"
 
+#include "tests/check/report_reader.h"
 #include "tests/check/scripted/scripted_archiver.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/file_names.h"
@@ -96,6 +97,68 @@ TEST_F(Run, RealArchivesPassedLeaveFailedStaySelected) {
     window->btnUnall[0]->click();
     ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
     EXPECT_EQ(logLines().front(), "[ " + Path_Short(files[1]) + " ]");
+}
+
+// The detail beside the log's caption: selecting a line of the damaged archive, or its entry in
+// the execution list, shows which member failed and why; a line of a sound archive or the
+// completion line shows nothing. The log keeps the lines of a run without reports. The Log menu
+// saves the run's results as TSV, with full paths, as tessarine-check --format tsv writes them.
+TEST_F(Run, TheDetailShowsTheFailedMemberAndTheReportIsSaved) {
+    const QString fixtures = sourceDir() + "/tests/archivers/unlha/fixtures/";
+    const QStringList files = {workDir() + "/sound.lzh", workDir() + "/broken.lzh"};
+    ASSERT_TRUE(QFile::copy(fixtures + "lh5_l1.lzh", files[0]));
+    ASSERT_TRUE(QFile::copy(fixtures + "packed_one_more_l2.lzh", files[1]));
+    start(files, archiverDir());
+    window->btnUnall[1]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    const QString failed = QStringLiteral("　格納ファイルのチェックサムが合っていません");
+    ASSERT_EQ(logLines(),
+              (QStringList{"[ " + Path_Short(files[0]) + " ]", u"　ＬＺＨ検査中です"_qs,
+                           u"　この圧縮ファイルは正常です"_qs, "[ " + Path_Short(files[1]) + " ]",
+                           u"　ＬＺＨ検査中です"_qs, failed, kAllDone}));
+    const QString detail = QStringLiteral("格納ファイル「sample.bin」: ");
+
+    QListView* log = window->lstExec;
+    for (int row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
+        log->setCurrentIndex(log->model()->index(row, 0));
+        const QStringList forms = window->lblDetail->forms();
+        if (row < 3 || row == 6) {
+            EXPECT_TRUE(forms.isEmpty()) << forms.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(forms.size(), 2);
+            EXPECT_TRUE(forms[0].startsWith(u"broken.lzh　"_qs + detail)) << forms[0].toStdString();
+            EXPECT_TRUE(forms[1].startsWith(detail));
+            EXPECT_TRUE(window->lblDetail->toolTip().contains(u"sample.bin"_qs));
+        }
+    }
+    log->setCurrentIndex(log->model()->index(0, 0));
+    ASSERT_EQ(entries(), QStringList{files[1]});
+    window->pnlLeft->ltbKaitouIn->setCurrentRow(0);
+    EXPECT_EQ(window->lblDetail->forms().value(1).left(detail.size()), detail);
+
+    const QString saved = workDir() + "/run.TSV";
+    prompter.saveAnswers = {saved};
+    window->mnuLogReport->trigger();
+    EXPECT_EQ(prompter.lastSaveSuffix, "TSV");
+    const std::optional<QByteArray> tsv = readWholeFile(saved);
+    ASSERT_TRUE(tsv);
+    EXPECT_EQ(*tsv, window->runReport().text(ReportFormat::Tsv));
+    const auto rows = report_reader::readReport(*tsv, ReportFormat::Tsv);
+    ASSERT_TRUE(rows && rows->size() == 2) << tsv->toStdString();
+    EXPECT_EQ((*rows)[0].path, files[0]);
+    EXPECT_EQ((*rows)[0].verdict, ArchiveVerdict::Passed);
+    EXPECT_EQ((*rows)[1].path, files[1]);
+    EXPECT_EQ((*rows)[1].member, u"sample.bin"_qs);
+    EXPECT_EQ((*rows)[1].result, failed.mid(1));
+
+    // Emptied with the lists: nothing to show, nothing to save.
+    window->Clear_Cbx();
+    EXPECT_TRUE(window->lblDetail->forms().isEmpty());
+    QFile::remove(saved);
+    prompter.saveAnswers = {saved};
+    window->mnuLogReport->trigger();
+    EXPECT_FALSE(QFile::exists(saved));
 }
 
 // Every name of the table, sound and damaged, through the whole window: listed by the file list,

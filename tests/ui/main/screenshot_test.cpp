@@ -98,6 +98,31 @@ TEST_F(MainWindowScreenshot, AfterARunWithItsSummary) {
     save("main_window_after_run_design_size.png");
 }
 
+// The detail of a failure beside the log's caption: the damaged archive's result line selected.
+TEST_F(MainWindowScreenshot, TheDetailOfAFailure) {
+    QStringList files;
+    for (const char* fixture : {"lh5_l1.lzh", "packed_one_more_l2.lzh"}) {
+        files << workDir() + u'/' + QString::fromLatin1(fixture);
+        ASSERT_TRUE(QFile::copy(sourceDir() + "/tests/archivers/unlha/fixtures/" +
+                                    QString::fromLatin1(fixture),
+                                files.back()));
+    }
+    start(files, archiverDir());
+    browseWork();
+    window->resizeClientTwips(9000, 6000);
+    window->btnUnall[1]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runInProgress(); }, 20000));
+    window->lstExec->flush();
+    window->lstExec->setCurrentIndex(window->lstExec->model()->index(5, 0));
+    EXPECT_TRUE(window->lblDetail->text().contains(u"sample.bin"_qs))
+        << window->lblDetail->text().toStdString();
+    const QPixmap shot = window->grab();
+    ASSERT_TRUE(shot.save(folder() + "/main_window_failure_detail.png", "PNG"));
+    window->resizeClientTwips(6000, 5100);
+    ASSERT_TRUE(
+        window->grab().save(folder() + "/main_window_failure_detail_design_size.png", "PNG"));
+}
+
 // The folder list's menu, open over its highlighted entry.
 TEST_F(MainWindowScreenshot, TheFolderListMenu) {
     start();
