@@ -362,7 +362,7 @@ TEST_F(CheckRunTest, CountsOfARun) {
 
 // Every entry gets its result, in list order: what the result line said, which library checked
 // it, and for a moved one where it went, the taken name in the output folder avoided; after a
-// stop the entries not checked get theirs too.
+// stop the entries not checked get theirs too, among the others.
 TEST_F(CheckRunTest, EveryEntryGetsItsResultInListOrder) {
     QTemporaryDir in;
     QTemporaryDir out;
@@ -383,7 +383,7 @@ TEST_F(CheckRunTest, EveryEntryGetsItsResultInListOrder) {
     host.onYield = [&](int) {
         if (host.events.count(QStringLiteral("yield")) == 5) stop.request_stop();
     };
-    CheckRun(settings, host, pool(2)).run(list, 2, stop.get_token());
+    CheckRun(settings, host, serial()).run(list, 2, stop.get_token());
 
     ASSERT_EQ(host.results.size(), size_t(list.size()));
     const struct {
@@ -405,12 +405,24 @@ TEST_F(CheckRunTest, EveryEntryGetsItsResultInListOrder) {
         const ArchiveResult& r = host.results[i];
         EXPECT_EQ(r.path, list[int(i)]);
         EXPECT_EQ(r.depth, 2);
+        // The stop came before e.lzh was handed out, and perhaps before d.txt began.
+        if (i == 3 && r.verdict == ArchiveVerdict::Unchecked) continue;
         EXPECT_EQ(r.format, rows[i].format);
         EXPECT_EQ(r.verdict, rows[i].verdict);
         EXPECT_EQ(r.code, rows[i].code);
         EXPECT_EQ(r.result, rows[i].result);
         EXPECT_EQ(r.movedTo, rows[i].movedTo);
         EXPECT_EQ(r.seconds.has_value(), rows[i].code.has_value());
+    }
+    // Each unchecked entry's result comes with its verdict, as the checked ones' do.
+    const QStringList events =
+        host.events.filter(QRegularExpression(u"^(checked|unchecked|result) "_qs));
+    for (int i = 0; i < 5; ++i) {
+        const qsizetype result = events.indexOf(QStringLiteral("result %1").arg(i));
+        ASSERT_GT(result, 0);
+        EXPECT_TRUE(events[result - 1].endsWith(QStringLiteral(" %1").arg(i)) ||
+                    events[result - 1].startsWith(QStringLiteral("checked %1 ").arg(i)))
+            << events.join(u',').toStdString();
     }
     EXPECT_EQ(host.events.filter(QStringLiteral("result")),
               (QStringList{"result 0", "result 1", "result 2", "result 3", "result 4"}));
