@@ -11,34 +11,39 @@ void appendHex(QString& out, const char* prefix, int width, uint value) {
     out += width == 2 ? digits.toUpper() : digits;
 }
 
+// The escapes of both formats: a backslash, double quote, tab, newline and carriage return.
+bool appendCommonEscape(QString& out, QChar c) {
+    switch (c.unicode()) {
+    case u'\\':
+        out += u"\\\\";
+        return true;
+    case u'"':
+        out += u"\\\"";
+        return true;
+    case u'\t':
+        out += u"\\t";
+        return true;
+    case u'\n':
+        out += u"\\n";
+        return true;
+    case u'\r':
+        out += u"\\r";
+        return true;
+    }
+    return false;
+}
+
 QString tsvValue(QStringView text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'"':
-            out += u"\\\"";
-            break;
-        default:
-            if (isCarriedByte(c))
-                appendHex(out, "\\x", 2, c.unicode() - 0xDC00);
-            else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                appendHex(out, "\\x", 2, c.unicode());
-            else
-                out += c;
-        }
+        if (appendCommonEscape(out, c)) continue;
+        if (isCarriedByte(c))
+            appendHex(out, "\\x", 2, c.unicode() - 0xDC00);
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            appendHex(out, "\\x", 2, c.unicode());
+        else
+            out += c;
     }
     return out;
 }
@@ -48,33 +53,16 @@ QString jsonString(QStringView text) {
     out.reserve(text.size() + 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        default:
-            // A surrogate of a pair is UTF-8 as the pair; a lone one (a carried byte) can only be
-            // an escape.
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                out += c;
-                out += text[++i];
-            } else if (c.unicode() < 0x20 || c.isSurrogate()) {
-                appendHex(out, "\\u", 4, c.unicode());
-            } else {
-                out += c;
-            }
+        if (appendCommonEscape(out, c)) continue;
+        // A surrogate of a pair is UTF-8 as the pair; a lone one (a carried byte) can only be an
+        // escape.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.unicode() < 0x20 || c.isSurrogate()) {
+            appendHex(out, "\\u", 4, c.unicode());
+        } else {
+            out += c;
         }
     }
     out += u'"';

@@ -46,6 +46,28 @@ class CheckRunTest : public CheckFixture {
         return options;
     }
     static PoolOptions serial() { return pool(1); }
+    // Empty files in `in` for a depth-2 run that moves to `out` what is "異常": a.lzh sound,
+    // b.lzh with 2 files skipped, c.lzh with a member CRC error, d.txt no check target, then
+    // `more` (no answers: sound); `taken` are names already in `out`.
+    QStringList movingRun(const QTemporaryDir& in, const QTemporaryDir& out,
+                          const QStringList& more = {}, const QStringList& taken = {}) {
+        EXPECT_TRUE(in.isValid() && out.isValid());
+        QStringList list;
+        for (const QString& name : QStringList{"a.lzh", "b.lzh", "c.lzh", "d.txt"} + more)
+            list << in.filePath(name);
+        QStringList files = list;
+        for (const QString& name : taken)
+            files << out.filePath(name);
+        for (const QString& path : files)
+            EXPECT_TRUE(QFile(path).open(QIODevice::WriteOnly)) << path.toStdString();
+        libs[LZH].setAnswer(list[0], {0, 1, 0});
+        libs[LZH].setAnswer(list[1], {0, 1, 2});
+        libs[LZH].setAnswer(list[2], {0, 1, arc::returned(arc::kMemberCrc)});
+        settings.Dir_Out_Yuko = true;
+        settings.Dir_Out = out.path() + u'/';
+        settings.Move = {true, false, false};
+        return list;
+    }
 
     // Runs the list on a thread of its own, every command held in the library until `inFlight`
     // of them are; then stops the run and lets them finish.
@@ -338,19 +360,7 @@ TEST_F(CheckRunTest, TheLastArchiveBeingCheckedGetsEveryThread) {
 TEST_F(CheckRunTest, CountsOfARun) {
     QTemporaryDir in;
     QTemporaryDir out;
-    ASSERT_TRUE(in.isValid() && out.isValid());
-    const QStringList list = {in.filePath("a.lzh"), in.filePath("b.lzh"), in.filePath("c.lzh"),
-                              in.filePath("d.txt")};
-    for (const QString& path : list) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    libs[LZH].setAnswer(list[0], {0, 1, 0});
-    libs[LZH].setAnswer(list[1], {0, 1, 2});
-    libs[LZH].setAnswer(list[2], {0, 1, arc::returned(arc::kMemberCrc)});
-    settings.Dir_Out_Yuko = true;
-    settings.Dir_Out = out.path() + u'/';
-    settings.Move = {true, false, false}; // "異常" only: c.lzh and d.txt go
+    const QStringList list = movingRun(in, out);
     const CheckRun::Result result = CheckRun(settings, host, pool(3)).run(list, 2);
     EXPECT_EQ(result.counts.checked, 4);
     EXPECT_EQ(result.counts.passed, 2);
@@ -366,19 +376,7 @@ TEST_F(CheckRunTest, CountsOfARun) {
 TEST_F(CheckRunTest, EveryEntryGetsItsResultInListOrder) {
     QTemporaryDir in;
     QTemporaryDir out;
-    ASSERT_TRUE(in.isValid() && out.isValid());
-    const QStringList list = {in.filePath("a.lzh"), in.filePath("b.lzh"), in.filePath("c.lzh"),
-                              in.filePath("d.txt"), in.filePath("e.lzh")};
-    for (const QString& path : list + QStringList{out.filePath("c.lzh")}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    libs[LZH].setAnswer(list[0], {0, 1, 0});
-    libs[LZH].setAnswer(list[1], {0, 1, 2});
-    libs[LZH].setAnswer(list[2], {0, 1, arc::returned(arc::kMemberCrc)});
-    settings.Dir_Out_Yuko = true;
-    settings.Dir_Out = out.path() + u'/';
-    settings.Move = {true, false, false};
+    const QStringList list = movingRun(in, out, {"e.lzh"}, {"c.lzh"});
     std::stop_source stop;
     host.onYield = [&](int) {
         if (host.events.count(QStringLiteral("yield")) == 5) stop.request_stop();

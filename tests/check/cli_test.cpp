@@ -432,10 +432,7 @@ TEST_F(CliTest, ReportsForScriptsReadBackToTheArchives) {
     ASSERT_TRUE(badZip);
     const QByteArray awkward[] = {"tab\tname",   "new\nline",    "quote\"",
                                   "back\\slash", "sjis\x83\x5C", "caf\xE9"};
-    for (const QByteArray& name : awkward)
-        ASSERT_FALSE(names.makeFile("in/" + name + ".zip", *badZip).isEmpty());
     // The first one's name is taken in the output folder: it goes there as _1.
-    ASSERT_FALSE(names.makeFile("out/" + awkward[0] + ".zip", "taken").isEmpty());
     ASSERT_TRUE(QFile::copy(path("good.zip"), in + u"/good.zip"_qs));
     writeSettings({"Dir_Out_Yuko=True", "Move 0=True", "Dir_Out=" + out});
     std::vector<QString> listed; // the folder's files in list order
@@ -444,18 +441,21 @@ TEST_F(CliTest, ReportsForScriptsReadBackToTheArchives) {
     listed.push_back(in + u"/good.zip"_qs);
     std::sort(listed.begin(), listed.end());
 
-    for (const auto& [format, option] :
-         {std::pair{ReportFormat::Tsv, "tsv"}, std::pair{ReportFormat::Json, "json"}}) {
-        SCOPED_TRACE(option);
-        // Fresh archives for each run: the last one moved the damaged ones out.
+    // A run over fresh archives: the one before moved the damaged ones out.
+    const auto freshRun = [&](const char* format, const char* jobs) {
         for (const QByteArray& name : awkward) {
             names.makeFile("in/" + name + ".zip", *badZip);
             ::unlink((encodeFileName(out) + '/' + name + ".zip").constData());
             ::unlink((encodeFileName(out) + '/' + name + "_1.zip").constData());
         }
-        ASSERT_FALSE(names.makeFile("out/" + awkward[0] + ".zip", "taken").isEmpty());
-        const Output result =
-            run({"--depth", "2", "--format", QString::fromLatin1(option), "--jobs", "3", in});
+        names.makeFile("out/" + awkward[0] + ".zip", "taken");
+        return run({"--depth", "2", "--format", QString::fromLatin1(format), "--jobs",
+                    QString::fromLatin1(jobs), in});
+    };
+    for (const auto& [format, option] :
+         {std::pair{ReportFormat::Tsv, "tsv"}, std::pair{ReportFormat::Json, "json"}}) {
+        SCOPED_TRACE(option);
+        const Output result = freshRun(option, "3");
         EXPECT_EQ(result.exitCode, 1);
         expectSummary(result, "7 checked, 1 passed, 6 failed, 6 moved");
         const auto report = report_reader::readReport(result.bytes, format);
@@ -486,14 +486,7 @@ TEST_F(CliTest, ReportsForScriptsReadBackToTheArchives) {
             EXPECT_TRUE(isFile(r.movedTo));
         }
         // One worker gives the same report.
-        for (const QByteArray& name : awkward) {
-            names.makeFile("in/" + name + ".zip", *badZip);
-            ::unlink((encodeFileName(out) + '/' + name + ".zip").constData());
-            ::unlink((encodeFileName(out) + '/' + name + "_1.zip").constData());
-        }
-        ASSERT_FALSE(names.makeFile("out/" + awkward[0] + ".zip", "taken").isEmpty());
-        const Output serial =
-            run({"--depth", "2", "--format", QString::fromLatin1(option), "--jobs", "1", in});
+        const Output serial = freshRun(option, "1");
         auto again = report_reader::readReport(serial.bytes, format);
         ASSERT_TRUE(again);
         std::vector<ArchiveResult> withoutTimes = *report;
