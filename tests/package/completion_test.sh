@@ -47,6 +47,11 @@ expect 2 --depth 2
 expect '' --jobs ''
 expect '' --limit ''
 expect "$files" --settings ''
+expect "$files" --output ''
+expect $'json\ntext\ntsv' --format ''
+expect tsv --format ts
+expect $'zip\nzip-exe' --formats zi
+expect $'lzh,all\nlzh,arj\nlzh,arj-exe' --formats lzh,a
 expect "$files" --verbose ''
 expect a.lzh --depth 1 a
 expect old/c.arj old/
