@@ -8,6 +8,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -150,6 +153,8 @@ class BlockDecoder {
             t.join();
     }
 
+    // Starts the workers; false when not one could be started.
+    bool start();
     arc::Outcome run();
 
   private:
@@ -222,8 +227,9 @@ void BlockDecoder::work() {
         }
         std::vector<uint8_t> output;
         bool kept = true;
-        const Run run =
-            runStream(memory, job->stream, piece.get(), [&](const uint8_t* d, size_t n) {
+        Run run;
+        try {
+            run = runStream(memory, job->stream, piece.get(), [&](const uint8_t* d, size_t n) {
                 if (kept && output.size() + n <= kOutputKept) {
                     output.insert(output.end(), d, d + n);
                 } else {
@@ -232,6 +238,10 @@ void BlockDecoder::work() {
                 }
                 return true;
             });
+        } catch (const std::bad_alloc&) {
+            run.ret = BZ_MEM_ERROR; // as libbz2 answers when its own memory cannot be had
+            output = {};
+        }
         {
             std::lock_guard lock(mutex_);
             job->run = run;
@@ -448,6 +458,16 @@ arc::Outcome BlockDecoder::tail() {
     return arc::Outcome::BrokenData;
 }
 
+bool BlockDecoder::start() {
+    try {
+        for (unsigned i = 0; i < threads_; ++i)
+            workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // As many as the system gives.
+    }
+    return !workers_.empty();
+}
+
 arc::Outcome BlockDecoder::run() {
     // The header, checked byte by byte as libbz2 checks it.
     uint8_t header[4];
@@ -469,9 +489,9 @@ arc::Outcome BlockDecoder::run() {
     if (rawBits() >= kHeaderBits + kMagicBits && bitsAt(kHeaderBits, kMagicBits) == kEndMagic)
         return finish(kHeaderBits);
 
-    for (unsigned i = 0; i < threads_; ++i)
-        workers_.emplace_back([this] { work(); });
-    const size_t inFlight = threads_ + 2;
+    // Two pieces a thread: one decoding, one decoded or waiting, so a slow block at the head
+    // leaves no thread idle for long.
+    const size_t inFlight = 2 * size_t{threads_};
     for (;;) {
         // Keep the workers supplied.
         for (;;) {
@@ -504,10 +524,15 @@ arc::Outcome BlockDecoder::run() {
 
 } // namespace
 
-arc::Outcome decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member, unsigned threads,
-                               arc::Sink& out) {
+std::optional<arc::Outcome> decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
+                                              unsigned threads, arc::Sink& out) {
     BlockDecoder decoder(in, member, threads, out);
-    return decoder.run();
+    if (!decoder.start()) return std::nullopt;
+    try {
+        return decoder.run();
+    } catch (const std::bad_alloc&) {
+        return arc::Outcome::OutOfMemory;
+    }
 }
 
 } // namespace unzip

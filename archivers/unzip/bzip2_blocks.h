@@ -10,14 +10,16 @@
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
 #include "archivers/unzip/codecs.h"
+#include <optional>
 
 namespace unzip {
 
 // Decodes the member's bzip2 stream (all of `in`) on `threads` threads with the outcome of the
 // serial decoder (codecs.h): a failure is found in the first block, in stream order, where libbz2
 // decoding the stream from its start would find it. Its memory is bounded by the threads: a few
-// blocks of compressed data, decoder state and output each.
-arc::Outcome decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member, unsigned threads,
-                               arc::Sink& out);
+// blocks of compressed data, decoder state and output each. Nullopt, with nothing of `in` read,
+// when no thread can be started.
+std::optional<arc::Outcome> decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
+                                              unsigned threads, arc::Sink& out);
 
 } // namespace unzip

@@ -46,8 +46,9 @@ arc::Outcome decodeSerially(arc::InputStream& in, const MemberInfo& member, Work
 
 arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                          arc::Sink& out) {
-    if (work.threads() > 1 && member.compressedSize >= kParallelFrom)
-        return decodeBzip2Blocks(in, member, work.threads(), out);
+    if (work.threads() > 1 && member.compressedSize >= kParallelFrom) {
+        if (auto outcome = decodeBzip2Blocks(in, member, work.threads(), out)) return *outcome;
+    }
     return decodeSerially(in, member, work, out);
 }
 

@@ -94,7 +94,7 @@ Result decode(const Bytes& packed, uint64_t declared, unsigned threads) {
         unzip::Workspace work;
         outcome = unzip::findCodec(12)->decode(in, member, work, sink);
     } else {
-        outcome = unzip::decodeBzip2Blocks(in, member, threads, sink);
+        outcome = unzip::decodeBzip2Blocks(in, member, threads, sink).value();
     }
     return {outcome, scope.reason(outcome), sink.crc(), sink.length()};
 }
