@@ -20,7 +20,8 @@ repeated_headers "$size" "$work/text"
 head -c "$size" /dev/urandom > "$work/random"
 
 (cd "$work" && zip -q -6 deflate-text.zip text && zip -q -6 deflate-random.zip random &&
-  zip -q -6 deflate-base64.zip b64 && zip -q -0 stored.zip random && zip -q -Z bzip2 bzip2.zip text)
+  zip -q -6 deflate-base64.zip b64 && zip -q -0 stored.zip random && zip -q -Z bzip2 bzip2.zip text &&
+  7zz a -bso0 -tzip -mm=Deflate64 deflate64-text.zip text)
 
 echo "test command, best of 2 runs; MB/s of uncompressed data (10^6 bytes)"
 "$bench" speed "$dll" 2 \
@@ -28,7 +29,8 @@ echo "test command, best of 2 runs; MB/s of uncompressed data (10^6 bytes)"
   "deflate-random:$work/deflate-random.zip:$size" \
   "deflate-base64:$work/deflate-base64.zip:$size" \
   "stored:$work/stored.zip:$size" \
-  "bzip2:$work/bzip2.zip:$size"
+  "bzip2:$work/bzip2.zip:$size" \
+  "deflate64-text:$work/deflate64-text.zip:$size"
 
 # 800 deflate members of 24 KB of the text against one member of the same 19.2 MB.
 mkdir "$work/parts"
