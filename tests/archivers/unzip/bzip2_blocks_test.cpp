@@ -1,9 +1,9 @@
 // The block-parallel bzip2 decoder against the serial one on sound and damaged streams: the same
 // outcome, the same reason, and for a sound stream the same bytes, on 2 and 8 threads.
 #include "archivers/common/crc32.h"
-#include "archivers/common/report.h"
 #include "archivers/unzip/bzip2_blocks.h"
 #include "archivers/unzip/codecs.h"
+#include "tests/archivers/unzip/decoded_result.h"
 
 #include <bzlib.h>
 #include <functional>
@@ -76,27 +76,13 @@ std::vector<uint64_t> magics(const Bytes& s, uint64_t magic) {
     return at;
 }
 
-struct Result {
-    arc::Outcome outcome;
-    std::string reason;
-    uint32_t crc;
-    uint64_t length;
-};
-
-Result decode(const Bytes& packed, uint64_t declared, unsigned threads) {
-    arc::ReportScope scope;
-    auto src = arc::memorySource(packed.data(), packed.size());
-    arc::InputStream in(*src, 0, packed.size());
+unzip_test::Decoded decode(const Bytes& packed, uint64_t declared, unsigned threads) {
     const unzip::MemberInfo member{12, 0, packed.size(), declared};
-    arc::Crc32Sink sink;
-    arc::Outcome outcome;
-    if (threads == 1) {
+    return unzip_test::decodeInMemory(packed, [&](arc::InputStream& in, arc::Sink& sink) {
+        if (threads > 1) return unzip::decodeBzip2Blocks(in, member, threads, sink).value();
         unzip::Workspace work;
-        outcome = unzip::findCodec(12)->decode(in, member, work, sink);
-    } else {
-        outcome = unzip::decodeBzip2Blocks(in, member, threads, sink).value();
-    }
-    return {outcome, scope.reason(outcome), sink.crc(), sink.length()};
+        return unzip::findCodec(12)->decode(in, member, work, sink);
+    });
 }
 
 struct Case {
@@ -210,17 +196,11 @@ class Bzip2Blocks : public testing::TestWithParam<Case> {};
 
 TEST_P(Bzip2Blocks, AgreeWithTheSerialDecoder) {
     const auto [packed, declared] = GetParam().make();
-    const Result serial = decode(packed, declared, 1);
+    const unzip_test::Decoded serial = decode(packed, declared, 1);
     ASSERT_EQ(serial.outcome, GetParam().serial);
     for (unsigned threads : {2u, 8u}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
-        const Result parallel = decode(packed, declared, threads);
-        EXPECT_EQ(parallel.outcome, serial.outcome);
-        EXPECT_EQ(parallel.reason, serial.reason);
-        if (serial.outcome == arc::Outcome::Ok) {
-            EXPECT_EQ(parallel.length, serial.length);
-            EXPECT_EQ(parallel.crc, serial.crc);
-        }
+        unzip_test::expectSame(decode(packed, declared, threads), serial);
     }
 }
 

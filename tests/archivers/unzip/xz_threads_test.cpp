@@ -1,8 +1,8 @@
 // The xz decoder on threads against itself on one, on a stream of many blocks, sound and damaged:
 // the same outcome, the same reason, and for a sound stream the same bytes.
 #include "archivers/common/crc32.h"
-#include "archivers/common/report.h"
 #include "archivers/unzip/codecs.h"
+#include "tests/archivers/unzip/decoded_result.h"
 
 #include <cstring>
 #include <functional>
@@ -62,23 +62,13 @@ const Bytes& packed() {
     return p;
 }
 
-struct Result {
-    arc::Outcome outcome;
-    std::string reason;
-    uint32_t crc;
-    uint64_t length;
-};
-
-Result decode(const Bytes& stream, uint64_t declared, unsigned threads) {
-    arc::ReportScope scope;
-    auto src = arc::memorySource(stream.data(), stream.size());
-    arc::InputStream in(*src, 0, stream.size());
+unzip_test::Decoded decode(const Bytes& stream, uint64_t declared, unsigned threads) {
     const unzip::MemberInfo member{95, 0, stream.size(), declared};
-    unzip::Workspace work;
-    work.setThreads(threads);
-    arc::Crc32Sink sink;
-    const arc::Outcome outcome = unzip::findCodec(95)->decode(in, member, work, sink);
-    return {outcome, scope.reason(outcome), sink.crc(), sink.length()};
+    return unzip_test::decodeInMemory(stream, [&](arc::InputStream& in, arc::Sink& sink) {
+        unzip::Workspace work;
+        work.setThreads(threads);
+        return unzip::findCodec(95)->decode(in, member, work, sink);
+    });
 }
 
 struct Case {
@@ -108,20 +98,14 @@ class XzThreads : public testing::TestWithParam<Case> {};
 TEST_P(XzThreads, AgreeWithOneThread) {
     Bytes stream = packed();
     GetParam().change(stream);
-    const Result serial = decode(stream, GetParam().declared, 1);
+    const unzip_test::Decoded serial = decode(stream, GetParam().declared, 1);
     ASSERT_EQ(serial.outcome, GetParam().serial);
     if (serial.outcome == arc::Outcome::Ok) {
         EXPECT_EQ(serial.crc, arc::crc32Update(0, data().data(), data().size()));
     }
     for (unsigned threads : {2u, 8u}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
-        const Result parallel = decode(stream, GetParam().declared, threads);
-        EXPECT_EQ(parallel.outcome, serial.outcome);
-        EXPECT_EQ(parallel.reason, serial.reason);
-        if (serial.outcome == arc::Outcome::Ok) {
-            EXPECT_EQ(parallel.length, serial.length);
-            EXPECT_EQ(parallel.crc, serial.crc);
-        }
+        unzip_test::expectSame(decode(stream, GetParam().declared, threads), serial);
     }
 }
 
