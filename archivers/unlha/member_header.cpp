@@ -2,6 +2,7 @@
 
 #include "archivers/common/le.h"
 #include "archivers/common/report.h"
+#include "archivers/common/sfx_scan.h"
 #include "archivers/unlha/crc16.h"
 
 #include <algorithm>
@@ -40,6 +41,13 @@ constexpr size_t kOs9HeaderShortBy = 2;
 
 // A level 3 header declares a 32-bit size; more than this is taken for damage, not read.
 constexpr uint64_t kMaxLevel3Header = 1u << 20;
+// A level 1 header's extended headers hold no more than a whole level 2 header can (its size is
+// 16 bits); a longer chain is damage.
+constexpr uint64_t kMaxLevel1Extensions = 1u << 16;
+// A search's candidates start in its first MiB, their extended headers within what a level 1
+// header and the bound above make of that: a chain that runs past here is too long for each of
+// them, whichever it began from.
+constexpr uint64_t kSearchedChainsEnd = arc::kSfxScanLimit + 257 + kMaxLevel1Extensions;
 
 bool isMethod(const uint8_t* m) {
     if (m[0] != '-' || m[4] != '-') return false;
@@ -84,6 +92,10 @@ Outcome walkExtensions(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint
             return fail(Outcome::BrokenHeader,
                         "header at %llu: extended header at %llu runs past the packed size",
                         llu(offset), llu(pos));
+        if (next > kMaxLevel1Extensions - (pos - first))
+            return fail(Outcome::BrokenHeader,
+                        "header at %llu: its extended headers run past %llu bytes", llu(offset),
+                        llu(kMaxLevel1Extensions));
         if (next > src.size() - pos)
             return fail(Outcome::BrokenHeader,
                         "header at %llu: extended header at %llu runs past the end of the file",
@@ -100,15 +112,18 @@ Outcome walkExtensions(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint
 }
 
 // The same walk for a search's candidate: it stops where it joins a chain walked before, and
-// tells only that the chain does not end in the file, not where or why. The packed size is
-// compared with the chain's end.
+// tells only that the chain does not end in the file, not where or why. The packed size and the
+// bound on its length are compared with the chain's end. A chain is walked no further than
+// kSearchedChainsEnd, so what is remembered of it holds for every candidate that joins it.
 Outcome walkRemembered(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint16_t next,
                        uint64_t packedSize, arc::ChainEnds& chains, uint64_t& end) {
     const uint64_t first = pos;
+    if (first + kMaxLevel1Extensions > kSearchedChainsEnd)
+        return walkExtensions(src, offset, pos, next, packedSize, end);
     arc::ChainEnds::End found{pos, true};
     for (;;) {
         if (next == 0) break;
-        if (next < 3 || next > src.size() - pos) {
+        if (next < 3 || next > std::min(src.size(), kSearchedChainsEnd) - pos) {
             found = {pos, false};
             break;
         }
@@ -131,9 +146,10 @@ Outcome walkRemembered(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint
         return fail(Outcome::BrokenHeader,
                     "header at %llu: its extended headers from %llu do not end inside the file",
                     llu(offset), llu(first));
-    if (found.at - first > packedSize)
+    if (found.at - first > std::min(packedSize, kMaxLevel1Extensions))
         return fail(Outcome::BrokenHeader,
-                    "header at %llu: its extended headers run past the packed size", llu(offset));
+                    "header at %llu: its extended headers run past the packed size or %llu bytes",
+                    llu(offset), llu(kMaxLevel1Extensions));
     end = found.at;
     return Outcome::Ok;
 }

@@ -28,17 +28,19 @@ bool entriesFit(const EndRecord& end) {
 // size field does not make it end at the locator.
 std::optional<uint64_t> zip64RecordStart(arc::ByteSource& src, uint64_t locatorAt,
                                          uint64_t declaredAt, const char*& why) {
+    constexpr const char* kSizeWrong =
+        "the zip64 end record's size field does not make it end where its locator begins";
     uint8_t head[12];
     const uint64_t plainAt = locatorAt - kZip64EndSize;
     if (src.readAt(plainAt, head, sizeof head) && le32(head) == kZip64EndSignature) {
         if (le64(head + 4) == kZip64EndSize - 12) return plainAt;
-        why = "the zip64 end record's size field does not make it end where its locator begins";
+        why = kSizeWrong;
         return std::nullopt;
     }
     if (declaredAt < plainAt && src.readAt(declaredAt, head, sizeof head) &&
         le32(head) == kZip64EndSignature) {
         if (le64(head + 4) == locatorAt - declaredAt - 12) return declaredAt;
-        why = "the zip64 end record's size field does not make it end where its locator begins";
+        why = kSizeWrong;
     }
     return std::nullopt;
 }

@@ -99,6 +99,11 @@ TEST(MemberHeader, RememberedChainsGiveEveryCandidateItsOwnVerdict) {
         small[node * kNode + 2] = sum;
     }
     files.push_back(small);
+    lzhtest::Bytes longer; // 3000 nodes (84 000 bytes), the chains ending at the last one
+    for (size_t node = 0; node < 3000; ++node)
+        longer.insert(longer.end(), chained.begin(), chained.begin() + kNode);
+    longer[2999 * kNode + kNextAt] = longer[2999 * kNode + kNextAt + 1] = 0;
+    files.push_back(longer);
     for (const lzhtest::Bytes& file : files) {
         auto src = arc::memorySource(file.data(), file.size());
         arc::ChainEnds chains;
@@ -115,8 +120,16 @@ TEST(MemberHeader, RememberedChainsGiveEveryCandidateItsOwnVerdict) {
                 ++sound;
             }
         }
-        EXPECT_EQ(sound, &file == &files[0] ? 0 : &file == &files[1] ? 60 : 51);
+        // Of the longer file, the headers whose chains hold at most 64 KiB.
+        const int expected[] = {0, 60, 51, int(65536 / kNode)};
+        EXPECT_EQ(sound, expected[&file - files.data()]);
     }
+    auto src = arc::memorySource(longer.data(), longer.size());
+    arc::ReportScope report;
+    unlha::MemberHeader header;
+    EXPECT_EQ(unlha::readHeader(*src, 1, header), arc::Outcome::BrokenHeader);
+    EXPECT_EQ(report.reason(arc::Outcome::BrokenHeader),
+              "header at 1: its extended headers run past 65536 bytes");
 }
 
 } // namespace
