@@ -8,7 +8,7 @@
 set -euo pipefail
 
 build_packages=(
-  cmake ninja-build g++ pkg-config make dpkg-dev file clang-format
+  cmake ninja-build g++ pkg-config make dpkg-dev clang-format
   qt6-base-dev qt6-translations-l10n fonts-ipafont
   libsimpleini-dev libgtest-dev libgmock-dev
   liblhasa-dev libisal-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
