@@ -51,6 +51,41 @@ class BitReader {
         return in_.failed() ? arc::Outcome::ReadError : arc::Outcome::BrokenData;
     }
 
+    // The bit buffer in a decoder's locals for its inner loop, where a byte written to the output
+    // cannot make the compiler read it again from memory. It refills only from whole 8 bytes of
+    // the buffer: the loop runs while the buffer holds enough of them, and gives the state back
+    // before anything else reads bits.
+    struct Fast {
+        uint64_t bits;
+        unsigned count;
+        const uint8_t* next;
+        const uint8_t* end;
+
+        size_t buffered() const { return static_cast<size_t>(end - next); }
+        // Needs buffered() >= 8.
+        void refill() {
+            uint64_t more;
+            std::memcpy(&more, next, sizeof more);
+            if constexpr (std::endian::native == std::endian::big) more = __builtin_bswap64(more);
+            bits |= more << count;
+            next += (63 - count) >> 3;
+            count |= 56;
+        }
+        uint32_t peek(unsigned n) const {
+            return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
+        }
+        void skip(unsigned n) {
+            bits >>= n;
+            count -= n;
+        }
+    };
+    Fast takeFast() const { return {bits_, count_, buf_ + pos_, buf_ + len_}; }
+    void giveBack(const Fast& fast) {
+        bits_ = fast.bits;
+        count_ = fast.count;
+        pos_ = static_cast<size_t>(fast.next - buf_);
+    }
+
   private:
     // Tops `bits_` up to 56 to 63 bits: eight bytes at once while the buffer holds them (the bits
     // above count_ are those of the next bytes or zeros, so or-ing them in again changes nothing).

@@ -1,6 +1,7 @@
 // Deflate64 ("enhanced deflating", method 9): deflate with a 64 KiB window, length code 285
 // carrying 16 extra bits over a base of 3, and distance codes 30 and 31 in use.
 
+#include "archivers/common/match_copy.h"
 #include "archivers/unzip/legacy/bit_reader.h"
 #include "archivers/unzip/legacy/legacy_codecs.h"
 #include "archivers/unzip/legacy/output_window.h"
@@ -39,6 +40,7 @@ struct Inflater {
     arc::Outcome useFixedCodes();
     arc::Outcome readDynamicCodes();
     arc::Outcome codedBlock();
+    arc::Outcome fastSymbols(bool& endOfBlock);
 
     BitReader bits;
     OutputWindow out;
@@ -137,8 +139,77 @@ arc::Outcome Inflater::readDynamicCodes() {
     return arc::Outcome::Ok;
 }
 
+// Decodes symbols with the bit buffer and the output position in locals while the input buffer
+// holds what the longest symbol takes and the window has room, and while their codes are short
+// ones. Ok when the next symbol is for the careful loop of codedBlock (or, with endOfBlock, once
+// the block ended).
+arc::Outcome Inflater::fastSymbols(bool& endOfBlock) {
+    // A literal or length code, up to 16 extra bits, a distance code: 46 bits, which one refill
+    // of at least 7 bytes holds; then a second for up to 14 extra bits.
+    constexpr size_t kLongestSymbol = 16;
+    BitReader::Fast f = bits.takeFast();
+    uint8_t* const start = out.cursor();
+    uint8_t* const end = start + out.room();
+    uint8_t* w = start;
+    const uint64_t before = out.produced();
+    arc::Outcome outcome = arc::Outcome::Ok;
+    uint32_t longDistance = 0, longLength = 0; // a match longer than the window's room
+    while (w < end && f.buffered() >= kLongestSymbol) {
+        f.refill();
+        const PrefixCode::Entry e = literals.quick(f.bits);
+        if (e.length == 0) break;
+        if (e.symbol < 256) {
+            f.skip(e.length);
+            *w++ = static_cast<uint8_t>(e.symbol);
+            continue;
+        }
+        if (e.symbol == kEndOfBlock) {
+            f.skip(e.length);
+            endOfBlock = true;
+            break;
+        }
+        const unsigned lengthCode = e.symbol - 257u;
+        if (lengthCode >= kLengthCodes) break;
+        const unsigned lengthExtra = kLengthExtra[lengthCode];
+        const unsigned lengthBits = e.length + lengthExtra;
+        const PrefixCode::Entry d = distances.quick(f.bits >> lengthBits);
+        if (d.length == 0) break;
+        const uint32_t length =
+            kLengthBase[lengthCode] +
+            static_cast<uint32_t>((f.bits >> e.length) & ((uint64_t{1} << lengthExtra) - 1));
+        f.skip(lengthBits + d.length);
+        f.refill();
+        const uint32_t distance = kDistanceBase[d.symbol] + f.peek(kDistanceExtra[d.symbol]);
+        f.skip(kDistanceExtra[d.symbol]);
+        const uint64_t written = static_cast<uint64_t>(w - start);
+        if (distance > before + written) {
+            outcome = arc::Outcome::BrokenData;
+            break;
+        }
+        if (length > out.remaining() - written) {
+            outcome = arc::Outcome::MemberCrc;
+            break;
+        }
+        if (length > static_cast<uint64_t>(end - w)) {
+            longDistance = distance;
+            longLength = length;
+            break;
+        }
+        arc::copyMatch(w, distance, length);
+        w += length;
+    }
+    bits.giveBack(f);
+    out.advance(static_cast<uint32_t>(w - start));
+    if (longLength > 0) out.copy(longDistance, longLength);
+    return outcome;
+}
+
 arc::Outcome Inflater::codedBlock() {
     for (;;) {
+        bool endOfBlock = false;
+        const arc::Outcome fast = fastSymbols(endOfBlock);
+        if (fast != arc::Outcome::Ok) return fast;
+        if (endOfBlock) return arc::Outcome::Ok;
         int symbol = literals.decode(bits);
         if (bits.isShort()) return bits.shortOutcome();
         if (symbol < 0) return arc::Outcome::BrokenData;

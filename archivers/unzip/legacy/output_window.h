@@ -19,7 +19,7 @@ class OutputWindow {
     OutputWindow(arc::Sink& sink, uint64_t outSize) : sink_(sink), outSize_(outSize) {
         std::memset(buf_, 0, kSize);
     }
-    ~OutputWindow() { sink_.put(buf_ + kSize, pos_ - kSize); }
+    ~OutputWindow() { sink_.put(bytes() + kSize, pos_ - kSize); }
     OutputWindow(const OutputWindow&) = delete;
     OutputWindow& operator=(const OutputWindow&) = delete;
 
@@ -29,7 +29,7 @@ class OutputWindow {
 
     void put(uint8_t byte) {
         if (full()) return;
-        buf_[pos_++] = byte;
+        buf_[pos_++] = static_cast<char8_t>(byte);
         ++produced_;
         if (pos_ == kEnd) flush();
     }
@@ -38,7 +38,7 @@ class OutputWindow {
         length = std::min(length, remaining());
         while (length > 0) {
             const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kEnd - pos_));
-            arc::copyMatch(buf_ + pos_, distance, n);
+            arc::copyMatch(bytes() + pos_, distance, n);
             pos_ += n;
             produced_ += n;
             length -= n;
@@ -46,13 +46,28 @@ class OutputWindow {
         }
     }
 
+    // For a decoder's inner loop, which writes bytes straight into the window: where the next
+    // byte goes, how many may go there before the next flush (or the member's end), and the
+    // count written, given back. Matches copied there may write kMatchCopySlack bytes past it.
+    uint8_t* cursor() { return bytes() + pos_; }
+    uint32_t room() const {
+        return static_cast<uint32_t>(std::min<uint64_t>(kEnd - pos_, remaining()));
+    }
+    void advance(uint32_t n) {
+        pos_ += n;
+        produced_ += n;
+        if (pos_ == kEnd) flush();
+    }
+
   private:
     static constexpr uint32_t kChunk = 1u << 18;
     static constexpr uint32_t kEnd = kSize + kChunk;
 
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(buf_); }
+
     // Gives the sink the chunk and keeps its last kSize bytes as the history.
     void flush() {
-        sink_.put(buf_ + kSize, kChunk);
+        sink_.put(bytes() + kSize, kChunk);
         std::memmove(buf_, buf_ + kChunk, kSize);
         pos_ = kSize;
     }
@@ -61,8 +76,10 @@ class OutputWindow {
     uint64_t outSize_;
     uint64_t produced_ = 0;
     uint32_t pos_ = kSize;
-    // Left as it is past the history: every byte there is written before it is read.
-    uint8_t buf_[kEnd + arc::kMatchCopySlack];
+    // Left as it is past the history: every byte there is written before it is read. char8_t,
+    // unlike uint8_t, aliases no other type: a byte put here does not make the compiler reload
+    // the decoder's bit buffer and counts.
+    char8_t buf_[kEnd + arc::kMatchCopySlack];
 };
 
 } // namespace unzip

@@ -30,12 +30,16 @@ class PrefixCode {
         return entry.symbol;
     }
 
-  private:
-    static constexpr unsigned kTableBits = 10;
     struct Entry {
         uint16_t symbol;
         uint8_t length; // 0: longer than kTableBits, or no code word
     };
+    // The code word at the start of `bits` (the next bits of the stream, first bit lowest) when it
+    // is one of the short ones decode() finds at one look; length 0 otherwise.
+    Entry quick(uint64_t bits) const { return table_[bits & ((1u << kTableBits) - 1)]; }
+
+  private:
+    static constexpr unsigned kTableBits = 10;
     int decodeLong(BitReader& bits) const;
 
     Entry table_[1u << kTableBits];

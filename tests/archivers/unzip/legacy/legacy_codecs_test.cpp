@@ -176,6 +176,83 @@ TEST(LegacyDeflate64, EndsWhereItsLastBlockAndItsDataEnd) {
     EXPECT_EQ(deflate64Decoder()(longMatch(10), 14).outcome, Outcome::Ok);
 }
 
+// A last block of fixed codes of `ops` random literals and matches (distances from 1 to 65 536,
+// lengths up to 65 538) with the bytes they stand for: output across many of the decoder's
+// chunks, from matches of every kind.
+std::pair<Bytes, Bytes> fixedCodeStream(unsigned ops) {
+    static constexpr uint32_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                 15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                 67, 83, 99, 115, 131, 163, 195, 227, 3};
+    static constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
+    BitWriter w;
+    w.put(1, 1);
+    w.put(kFixedBlock, 2);
+    const auto putSymbol = [&](unsigned symbol) {
+        if (symbol < 144)
+            w.putCode(0x30 + symbol, 8);
+        else if (symbol < 256)
+            w.putCode(0x190 + symbol - 144, 9);
+        else if (symbol < 280)
+            w.putCode(symbol - 256, 7);
+        else
+            w.putCode(0xC0 + symbol - 280, 8);
+    };
+    Bytes out;
+    uint64_t x = 0x2545F4914F6CDD1D;
+    const auto next = [&x](uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return static_cast<uint32_t>(x % n);
+    };
+    for (unsigned op = 0; op < ops; ++op) {
+        if (out.empty() || next(10) < 5) {
+            const unsigned literal = 'a' + next(20) + (next(50) == 0 ? 100 : 0);
+            putSymbol(literal);
+            out.push_back(static_cast<uint8_t>(literal));
+            continue;
+        }
+        const uint32_t farthest = static_cast<uint32_t>(std::min<size_t>(out.size(), 65536));
+        const uint32_t pick = next(10);
+        const uint32_t distance = 1 + (pick < 6   ? next(std::min(farthest, 20u))
+                                       : pick < 9 ? next(farthest)
+                                                  : farthest - 1);
+        const uint32_t length = next(40) == 0 ? 3 + next(65536) : 3 + next(60);
+        // Length codes 257 to 284 as in deflate (284 up to 257), 285 for any other length.
+        unsigned code = 28;
+        for (unsigned c = 0; c < 28; ++c)
+            if (length >= kLengthBase[c] && length - kLengthBase[c] < (1u << kLengthExtra[c]) &&
+                length < 258)
+                code = c;
+        putSymbol(257 + code);
+        w.put(length - kLengthBase[code], kLengthExtra[code]);
+        unsigned d = 0, base = 1, extra = 0;
+        for (unsigned c = 0;; ++c) {
+            extra = c < 4 ? 0 : c / 2 - 1;
+            if (distance < base + (1u << extra)) {
+                d = c;
+                break;
+            }
+            base += 1u << extra;
+        }
+        w.putCode(d, 5);
+        w.put(distance - base, extra);
+        for (uint32_t i = 0; i < length; ++i)
+            out.push_back(out[out.size() - distance]);
+    }
+    putSymbol(256);
+    return {w.finish(), out};
+}
+
+TEST(LegacyDeflate64, MatchesOfEveryDistanceAcrossManyChunks) {
+    const auto [stream, want] = fixedCodeStream(120000);
+    ASSERT_GT(want.size(), 4u << 20);
+    Decoded d = deflate64Decoder()(stream, want.size());
+    EXPECT_EQ(d.outcome, Outcome::Ok);
+    EXPECT_TRUE(d.bytes == want);
+}
+
 TEST(LegacyDeflate64, SevenZipStreamMatchesItsCrc) {
     const std::string path =
         std::string(TESSARINE_SOURCE_DIR) + "/tests/archivers/unzip/legacy/fixtures/deflate64.zip";
