@@ -126,6 +126,24 @@ TEST(LzhArchive, HeadersChainedToTheEndOrZerosAreNoArchive) {
     EXPECT_EQ(testCode(behind), 0);
 }
 
+// Level-3 candidates that each declare a header of 1 MiB and fail once it is read: the search
+// reads 64 MiB of them at the most and gives up, not 1 MiB for each of the 32 768 there are.
+TEST(LzhArchive, TheSearchReadsABoundedAmountOfCandidates) {
+    Bytes lead(32, 0);
+    const uint8_t fixed[] = {4, 0, '-', 'l', 'h', '5', '-'};
+    std::copy(std::begin(fixed), std::end(fixed), lead.begin());
+    lead[20] = 3;    // level
+    lead[26] = 0x10; // header size 1 MiB
+    lead[28] = 1;    // an extended header of 1 byte: too small
+    Bytes bytes{'X'};
+    while (bytes.size() < 2 * arc::kSfxScanLimit)
+        bytes.insert(bytes.end(), lead.begin(), lead.end());
+    const Verdict verdict = testVerdict(bytes);
+    EXPECT_EQ(verdict.code, code(arc::kNotArchive));
+    EXPECT_NE(verdict.reason.find("before the search had read 67108864 bytes"), std::string::npos)
+        << verdict.reason;
+}
+
 // A packed size one byte too large, header CRC put right: the next header is looked for one byte
 // late, on the 0 high byte of its size, which reads as the end of the archive. The first member's
 // stream ends a byte before its data does, and that is damage, so the members it hides are never
