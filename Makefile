@@ -1,6 +1,7 @@
 # The two commands a newcomer needs: `make run` and `make test`. See README.md.
 RELEASE := build/release
 TEST    := build/test
+TSAN    := build/tsan
 FUZZ    := build/fuzz
 CMAKE_GEN := -G Ninja
 
@@ -22,10 +23,15 @@ package: build
 	rm -f $(RELEASE)/tessarine_*.deb
 	cmake --build $(RELEASE) --target package
 
+# Then the thread build: the archiver libraries and their tests of parallel members with
+# ThreadSanitizer.
 test: deps
 	cmake -S . -B $(TEST) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_SANITIZE=ON -DTESSARINE_WERROR=ON
 	cmake --build $(TEST)
 	cd $(TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_TSAN=ON -DTESSARINE_WERROR=ON
+	cmake --build $(TSAN)
+	cd $(TSAN) && ctest --output-on-failure -j2
 
 bench: deps
 	scripts/install-deps.sh bench

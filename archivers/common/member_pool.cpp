@@ -6,18 +6,29 @@ namespace arc {
 
 namespace {
 
-// Members added and not yet put back in order, per thread: enough that no thread waits for the
-// walk, few enough that a walk over millions of members holds little.
-constexpr size_t kMembersPerThread = 16;
+// Batches handed out and not yet put back in order, per thread: enough that no thread waits for
+// the walk, few enough that a walk over millions of members holds little.
+constexpr size_t kBatchesPerThread = 4;
+// Members are handed out in runs of up to this many packed bytes or members: a member larger
+// than that goes alone.
+constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+constexpr size_t kBatchMembers = 256;
 
-// The member this thread is testing for a pool: it is abandoned once a member in front of it
-// failed.
+// The batch this thread is testing for a pool: it is abandoned once one in front of it failed.
 struct Testing {
     const std::atomic<uint64_t>* firstFailed = nullptr;
     uint64_t seq = 0;
 };
 
 thread_local Testing testing;
+
+// A member tested here and now, as the serial test does.
+Outcome testHere(const std::string& rawName, CodePage codePage, const MemberPool::Test& test) {
+    beginMember(rawName, codePage);
+    const Outcome outcome = test(0);
+    if (outcome == Outcome::Ok) memberPassed();
+    return outcome;
+}
 
 } // namespace
 
@@ -43,10 +54,11 @@ Outcome MemberPool::test(const std::function<Outcome()>& walk) {
         walkThrew = std::current_exception();
     }
     if (threaded_) {
+        if (!open_.members.empty()) submit();
         std::unique_lock lock(mutex_);
         for (;;) {
             collect();
-            if (failed_ || members_.empty()) break;
+            if (failed_ || batches_.empty()) break;
             done_.wait(lock);
         }
     }
@@ -60,35 +72,38 @@ Outcome MemberPool::test(const std::function<Outcome()>& walk) {
     return walked;
 }
 
-Outcome MemberPool::add(std::string rawName, CodePage codePage, Test test) {
-    if (!threaded_ && budget_.threads() <= 1) {
-        // Exactly the serial test, on this thread.
-        beginMember(rawName, codePage);
-        const Outcome outcome = test(0);
-        if (outcome == Outcome::Ok) memberPassed();
-        return outcome;
+Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test) {
+    if (!threaded_ && budget_.threads() > 1) {
+        std::lock_guard lock(mutex_);
+        startThreads();
     }
+    // With one thread, or when not one more could be had, exactly the serial test.
+    if (!threaded_) return testHere(rawName, codePage, test);
+    if (packedSize >= kBatchBytes && !open_.members.empty()) {
+        if (const Outcome submitted = submit(); submitted != Outcome::Ok) return submitted;
+    }
+    open_.members.push_back(Member{std::move(rawName), codePage, std::move(test)});
+    open_.bytes += packedSize;
+    if (open_.bytes >= kBatchBytes || open_.members.size() >= kBatchMembers) return submit();
+    return Outcome::Ok;
+}
+
+Outcome MemberPool::submit() {
     std::unique_lock lock(mutex_);
-    startThreads();
-    if (!threaded_) {
-        // Not one thread could be had: the members are tested here.
-        lock.unlock();
-        beginMember(rawName, codePage);
-        const Outcome outcome = test(0);
-        if (outcome == Outcome::Ok) memberPassed();
-        return outcome;
-    }
+    startThreads(); // the budget may have grown
     for (;;) {
         collect();
-        if (firstFailed_.load(std::memory_order_relaxed) != UINT64_MAX) return failedOutcome_;
-        if (members_.size() < kMembersPerThread * budget_.threads()) break;
+        if (firstFailed_.load(std::memory_order_relaxed) != UINT64_MAX) {
+            // Behind the failure: nothing of it counts.
+            open_ = Batch();
+            return failedOutcome_;
+        }
+        if (batches_.size() < kBatchesPerThread * budget_.threads()) break;
         done_.wait(lock);
     }
-    Member& member = members_.emplace_back();
-    member.seq = ++added_;
-    member.name = std::move(rawName);
-    member.codePage = codePage;
-    member.test = std::move(test);
+    open_.seq = ++added_;
+    batches_.push_back(std::move(open_));
+    open_ = Batch();
     lock.unlock();
     work_.notify_one();
     return Outcome::Ok;
@@ -117,22 +132,22 @@ void MemberPool::run(unsigned lane) {
             work_.wait(lock);
             continue;
         }
-        Member& member = members_[size_t(nextToTest_ - collected_)];
+        Batch& batch = batches_[size_t(nextToTest_ - collected_)];
         ++nextToTest_;
-        if (member.seq > firstFailed_.load(std::memory_order_relaxed)) {
+        if (batch.seq > firstFailed_.load(std::memory_order_relaxed)) {
             // Behind a failure: nothing it could find would count.
-            member.abandoned = true;
-            member.state = Member::State::Done;
+            batch.abandoned = true;
+            batch.state = Batch::State::Done;
             continue;
         }
-        member.state = Member::State::Running;
+        batch.state = Batch::State::Running;
         lock.unlock();
-        testOn(member, lane);
+        testOn(batch, lane);
         lock.lock();
-        member.state = Member::State::Done;
-        if (member.failed() && member.seq < firstFailed_.load(std::memory_order_relaxed)) {
-            firstFailed_.store(member.seq, std::memory_order_relaxed);
-            failedOutcome_ = member.thrown ? Outcome::OutOfMemory : member.outcome;
+        batch.state = Batch::State::Done;
+        if (batch.failed() && batch.seq < firstFailed_.load(std::memory_order_relaxed)) {
+            firstFailed_.store(batch.seq, std::memory_order_relaxed);
+            failedOutcome_ = batch.thrown ? Outcome::OutOfMemory : batch.outcome;
         }
         done_.notify_all();
     }
@@ -140,30 +155,33 @@ void MemberPool::run(unsigned lane) {
     done_.notify_all();
 }
 
-void MemberPool::testOn(Member& member, unsigned lane) {
-    testing = Testing{&firstFailed_, member.seq};
-    member.record.start(reporting_);
+void MemberPool::testOn(Batch& batch, unsigned lane) {
+    testing = Testing{&firstFailed_, batch.seq};
+    batch.record.start(reporting_);
     try {
-        beginMember(member.name, member.codePage);
-        member.outcome = member.test(lane);
-        if (member.outcome == Outcome::Ok) memberPassed();
+        for (const Member& member : batch.members) {
+            beginMember(member.name, member.codePage);
+            batch.outcome = member.test(lane);
+            if (batch.outcome != Outcome::Ok) break;
+            memberPassed();
+        }
     } catch (...) {
-        member.thrown = std::current_exception();
+        batch.thrown = std::current_exception();
     }
-    member.record.stop();
-    member.test = nullptr;
+    batch.record.stop();
+    batch.members = {};
     testing = Testing{};
 }
 
 void MemberPool::collect() {
-    while (!failed_ && !members_.empty() && members_.front().state == Member::State::Done) {
-        Member& front = members_.front();
-        // A member is abandoned only behind a failure, which is collected first and ends this.
+    while (!failed_ && !batches_.empty() && batches_.front().state == Batch::State::Done) {
+        Batch& front = batches_.front();
+        // A batch is abandoned only behind a failure, which is collected first and ends this.
         if (front.failed())
-            failed_ = std::make_unique<Member>(std::move(front));
+            failed_ = std::make_unique<Batch>(std::move(front));
         else
             front.record.addListing();
-        members_.pop_front();
+        batches_.pop_front();
         ++collected_;
     }
 }

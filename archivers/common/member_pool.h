@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace arc {
 
@@ -77,17 +78,23 @@ class MemberPool {
     // when every member added passed, as a serial test gives.
     Outcome test(const std::function<Outcome()>& walk);
 
-    // Tests the member named `rawName` after those added before it. With a budget of one thread
-    // it is tested here and now; otherwise on a thread of the pool. Ok, or once a member is known
-    // to have failed, that member's outcome: the walk stops, nothing behind it counts.
-    Outcome add(std::string rawName, CodePage codePage, Test test);
+    // Tests the member named `rawName`, of `packedSize` bytes, after those added before it. With
+    // a budget of one thread it is tested here and now; otherwise on a thread of the pool, small
+    // members in runs of several, so that each costs the pool little. Ok, or once a member is
+    // known to have failed, that member's outcome: the walk stops, nothing behind it counts.
+    Outcome add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test);
 
   private:
     struct Member {
-        uint64_t seq = 0;
         std::string name;
-        CodePage codePage = CodePage::ShiftJis;
+        CodePage codePage;
         Test test;
+    };
+    // Consecutive members tested in order by one thread, up to the first that fails.
+    struct Batch {
+        uint64_t seq = 0;
+        std::vector<Member> members;
+        uint64_t bytes = 0;
         enum class State { Waiting, Running, Done } state = State::Waiting;
         bool abandoned = false; // not tested: it lay behind a failure
         Outcome outcome = Outcome::Ok;
@@ -96,10 +103,12 @@ class MemberPool {
         bool failed() const { return outcome != Outcome::Ok || thrown; }
     };
 
+    // Hands the open batch to the threads: Ok, or the outcome of a member known to have failed.
+    Outcome submit();
     void run(unsigned lane);
-    void testOn(Member& member, unsigned lane);
+    void testOn(Batch& batch, unsigned lane);
     void startThreads();
-    // Takes the finished members from the front, in order, into this thread's report. Called
+    // Takes the finished batches from the front, in order, into this thread's report. Called
     // with the lock held.
     void collect();
     void stopThreads();
@@ -107,22 +116,22 @@ class MemberPool {
     const ThreadBudget& budget_;
     const bool reporting_;
     bool threaded_ = false;
+    Batch open_; // members added and not yet handed to the threads
     std::mutex mutex_;
-    std::condition_variable work_; // a member to test, or the pool stops
-    std::condition_variable done_; // a member was tested, or a thread left
-    std::deque<Member> members_;   // added and not collected, in order
-    uint64_t added_ = 0;           // members added, the sequence number of the latest
-    uint64_t collected_ = 0;       // members taken from the front
-    uint64_t nextToTest_ = 0;      // members handed to a thread
-    // The sequence number of the first member known to have failed; members behind it are
+    std::condition_variable work_; // a batch to test, or the pool stops
+    std::condition_variable done_; // a batch was tested, or a thread left
+    std::deque<Batch> batches_;    // handed out and not collected, in order
+    uint64_t added_ = 0;           // batches handed out, the sequence number of the latest
+    uint64_t collected_ = 0;       // batches taken from the front
+    uint64_t nextToTest_ = 0;      // batches taken by a thread
+    // The sequence number of the first batch known to have failed; those behind it are
     // abandoned.
     std::atomic<uint64_t> firstFailed_{UINT64_MAX};
     Outcome failedOutcome_ = Outcome::Ok;
-    std::unique_ptr<Member> failed_; // the first failure in order, once collected
+    std::unique_ptr<Batch> failed_; // the first failure in order, once collected
     bool stopping_ = false;
     std::array<std::thread, ThreadBudget::kMaxThreads> threads_;
     std::array<bool, ThreadBudget::kMaxThreads> laneBusy_{};
-    unsigned live_ = 0;
 };
 
 } // namespace arc

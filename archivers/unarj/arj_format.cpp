@@ -40,7 +40,7 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/,
             switch (classify(member.header)) {
             case MemberKind::Data:
                 return pool.add(member.header.name, member.header.codePage(),
-                                [&lanes, member](unsigned lane) {
+                                member.header.compressedSize, [&lanes, member](unsigned lane) {
                                     Lane& own = lanes[lane];
                                     return own.tester.test(*own.src, member);
                                 });

@@ -187,10 +187,11 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::Threa
                 ++result.skipped;
                 return Outcome::Ok;
             }
-            return pool.add(header.name, header.codePage(), [&lanes, header](unsigned lane) {
-                Lane& own = lanes[lane];
-                return testMember(*own.src, header, own.decoder);
-            });
+            return pool.add(header.name, header.codePage(), header.packedSize,
+                            [&lanes, header](unsigned lane) {
+                                Lane& own = lanes[lane];
+                                return testMember(*own.src, header, own.decoder);
+                            });
         });
     });
     return result;

@@ -185,9 +185,10 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::Threa
             // DOS and Windows.
             const arc::CodePage codePage =
                 (member.flags & 0x800) != 0 ? arc::CodePage::Utf8 : arc::CodePage::ShiftJis;
-            return pool.add(member.name, codePage, [&lanes, member, codec](unsigned lane) mutable {
-                return testMember(lanes[lane], member, *codec);
-            });
+            return pool.add(member.name, codePage, member.compressedSize,
+                            [&lanes, member, codec](unsigned lane) mutable {
+                                return testMember(lanes[lane], member, *codec);
+                            });
         });
     });
     return result;

@@ -24,6 +24,14 @@ void work(unsigned units) {
         sink = sink + i;
 }
 
+// A member of this many packed bytes is handed out alone; smaller ones go in runs.
+constexpr uint64_t kLarge = uint64_t(2) << 20;
+
+// Every third member large, the others small: runs and single members mixed.
+uint64_t packedSize(unsigned i) {
+    return i % 3 == 0 ? kLarge : 1000;
+}
+
 struct Script {
     unsigned members = 0;
     std::set<unsigned> failing; // these fail with MemberCrc
@@ -49,13 +57,14 @@ Ran runScript(const Script& script, unsigned threads) {
                 if (i == script.walkFailsAfter)
                     return arc::fail(Outcome::BrokenHeader, "header %u is broken", i);
                 const Outcome added =
-                    pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, [&, i](unsigned) {
-                        work(script.members - i);
-                        if (i == script.throwing) throw std::bad_alloc();
-                        if (script.failing.count(i))
-                            return arc::fail(Outcome::MemberCrc, "scripted %u", i);
-                        return Outcome::Ok;
-                    });
+                    pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, packedSize(i),
+                             [&, i](unsigned) {
+                                 work(script.members - i);
+                                 if (i == script.throwing) throw std::bad_alloc();
+                                 if (script.failing.count(i))
+                                     return arc::fail(Outcome::MemberCrc, "scripted %u", i);
+                                 return Outcome::Ok;
+                             });
                 if (added != Outcome::Ok) return added;
             }
             return Outcome::Ok;
@@ -130,7 +139,7 @@ TEST(MemberPool, AFailureStopsTheWalkAndTheMembersBehindIt) {
     arc::MemberPool pool(budget);
     const Outcome outcome = pool.test([&] {
         for (unsigned i = 0; i < kMembers; ++i) {
-            const Outcome result = pool.add("m", arc::CodePage::ShiftJis, [&, i](unsigned) {
+            const Outcome result = pool.add("m", arc::CodePage::ShiftJis, kLarge, [&, i](unsigned) {
                 ++started;
                 if (i == 0) {
                     // Fails once every thread is busy with a member behind it.
@@ -168,14 +177,14 @@ TEST(MemberPool, ABudgetRaisedDuringTheWalkBringsMoreThreads) {
     const Outcome outcome = pool.test([&] {
         for (unsigned i = 0; i < 200; ++i) {
             if (i == 10) budget.set(4);
-            const Outcome added =
-                pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, [&](unsigned lane) {
-                    EXPECT_LT(lane, budget.threads());
-                    work(50);
-                    std::lock_guard lock(mutex);
-                    testers.insert(std::this_thread::get_id());
-                    return Outcome::Ok;
-                });
+            const Outcome added = pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, kLarge,
+                                           [&](unsigned lane) {
+                                               EXPECT_LT(lane, budget.threads());
+                                               work(50);
+                                               std::lock_guard lock(mutex);
+                                               testers.insert(std::this_thread::get_id());
+                                               return Outcome::Ok;
+                                           });
             if (added != Outcome::Ok) return added;
         }
         return Outcome::Ok;
