@@ -102,6 +102,7 @@ Outcome MemberPool::submit() {
         done_.wait(lock);
     }
     open_.seq = ++added_;
+    unfinished_.fetch_add(1, std::memory_order_relaxed);
     batches_.push_back(std::move(open_));
     open_ = Batch();
     lock.unlock();
@@ -138,6 +139,7 @@ void MemberPool::run(unsigned lane) {
             // Behind a failure: nothing it could find would count.
             batch.abandoned = true;
             batch.state = Batch::State::Done;
+            unfinished_.fetch_sub(1, std::memory_order_relaxed);
             continue;
         }
         batch.state = Batch::State::Running;
@@ -145,6 +147,7 @@ void MemberPool::run(unsigned lane) {
         testOn(batch, lane);
         lock.lock();
         batch.state = Batch::State::Done;
+        unfinished_.fetch_sub(1, std::memory_order_relaxed);
         if (batch.failed() && batch.seq < firstFailed_.load(std::memory_order_relaxed)) {
             firstFailed_.store(batch.seq, std::memory_order_relaxed);
             failedOutcome_ = batch.thrown ? Outcome::OutOfMemory : batch.outcome;

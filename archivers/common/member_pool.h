@@ -84,6 +84,14 @@ class MemberPool {
     // known to have failed, that member's outcome: the walk stops, nothing behind it counts.
     Outcome add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test);
 
+    // The threads the decoder of one member may use besides its own: the budget shared among the
+    // runs of members handed out and not yet tested, so that a lone large member gets them all
+    // and many members get one each.
+    unsigned threadsPerMember() const {
+        const unsigned unfinished = std::max(1u, unfinished_.load(std::memory_order_relaxed));
+        return std::max(1u, budget_.threads() / unfinished);
+    }
+
   private:
     struct Member {
         std::string name;
@@ -127,6 +135,7 @@ class MemberPool {
     // The sequence number of the first batch known to have failed; those behind it are
     // abandoned.
     std::atomic<uint64_t> firstFailed_{UINT64_MAX};
+    std::atomic<unsigned> unfinished_{0}; // batches handed out and not yet tested
     Outcome failedOutcome_ = Outcome::Ok;
     std::unique_ptr<Batch> failed_; // the first failure in order, once collected
     bool stopping_ = false;

@@ -186,8 +186,10 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::Threa
             const arc::CodePage codePage =
                 (member.flags & 0x800) != 0 ? arc::CodePage::Utf8 : arc::CodePage::ShiftJis;
             return pool.add(member.name, codePage, member.compressedSize,
-                            [&lanes, member, codec](unsigned lane) mutable {
-                                return testMember(lanes[lane], member, *codec);
+                            [&lanes, &pool, member, codec](unsigned lane) mutable {
+                                Lane& own = lanes[lane];
+                                own.work.setThreads(pool.threadsPerMember());
+                                return testMember(own, member, *codec);
                             });
         });
     });
