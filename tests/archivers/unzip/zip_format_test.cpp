@@ -1,6 +1,7 @@
 // The ZIP format code linked directly: the end record search, members read past the first
 // read's reach, and the damage loop.
 #include "archivers/common/crc32.h"
+#include "archivers/common/result_codes.h"
 #include "archivers/unzip/end_record.h"
 #include "archivers/unzip/zip_format.h"
 #include "tests/archivers/common/damage.h"
@@ -142,6 +143,88 @@ TEST(ZipMembers, DataAndHeadersBeyondTheFirstReadAreReadOnFromTheArchive) {
             EXPECT_EQ(unzip::kZipFormat.checkStructure(*src), arc::Outcome::Ok);
             EXPECT_EQ(unzip::kZipFormat.test(*src, command, arc::ThreadBudget(1)).outcome,
                       flipAt == 0 ? arc::Outcome::Ok : arc::Outcome::MemberCrc);
+        }
+    }
+}
+
+// Stored members "a", "b", "c" of 10 bytes each, one after another, listed by the directory in
+// `order` (indices into a, b, c), entry i claiming `packed[i]` bytes of data.
+Bytes listedInOrder(const std::vector<int>& order, const std::vector<uint32_t>& packed) {
+    const Bytes data(10, 'x');
+    const uint32_t crc = arc::crc32Update(0, data.data(), data.size());
+    Bytes zip, directory;
+    auto fields = [&](Bytes& out, bool central, uint32_t size) {
+        if (central) putLe(out, 20, 2); // made by
+        putLe(out, 20, 2);              // needed
+        putLe(out, 0, 4);               // flags, method: stored
+        putLe(out, 0x58210000, 4);      // time and date
+        putLe(out, crc, 4);
+        putLe(out, size, 4);
+        putLe(out, size, 4);
+        putLe(out, 1, 2); // name length
+    };
+    for (char name : {'a', 'b', 'c'}) {
+        zip.insert(zip.end(), {'P', 'K', 3, 4});
+        fields(zip, false, 10);
+        putLe(zip, 0, 2);
+        zip.push_back(uint8_t(name));
+        zip.insert(zip.end(), data.begin(), data.end());
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        directory.insert(directory.end(), {'P', 'K', 1, 2});
+        fields(directory, true, packed[i]);
+        putLe(directory, 0, 8); // extra, comment, disk, internal attributes
+        putLe(directory, 0, 4); // external attributes
+        putLe(directory, 41 * order[i], 4);
+        directory.push_back(uint8_t('a' + order[i]));
+    }
+    const size_t directoryAt = zip.size();
+    zip.insert(zip.end(), directory.begin(), directory.end());
+    zip.insert(zip.end(), {'P', 'K', 5, 6});
+    putLe(zip, 0, 4);
+    putLe(zip, order.size(), 2);
+    putLe(zip, order.size(), 2);
+    putLe(zip, directory.size(), 4);
+    putLe(zip, directoryAt, 4);
+    putLe(zip, 0, 2);
+    return zip;
+}
+
+// The directory is held as its entries' extents alone and read a second time for the members:
+// members are tested in its order whatever their order in the file, and of the entries that
+// overlap, the first in its order is named.
+TEST(ZipDirectory, MembersGoInTheDirectorysOrderAndItsFirstOverlapIsNamed) {
+    struct Row {
+        const char* name;
+        std::vector<int> order;
+        std::vector<uint32_t> packed;
+        uint16_t code;
+        const char* report;
+    };
+    const Row rows[] = {
+        {"in file order", {0, 1, 2}, {10, 10, 10}, 0, "ok a\nok b\nok c\n"},
+        {"in another order", {2, 0, 1}, {10, 10, 10}, 0, "ok c\nok a\nok b\n"},
+        {"two overlaps",
+         {2, 1, 0},
+         {10, 20, 20},
+         arc::kBrokenHeader,
+         "0x8017: directory entry 1: its local header at 41 and 20 bytes of data overlap what "
+         "begins at 82\n"},
+        {"one entry twice",
+         {0, 1, 0},
+         {10, 10, 10},
+         arc::kBrokenHeader,
+         "0x8017: two entries name the same local header, at 0\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes bytes = listedInOrder(row.order, row.packed);
+        auto src = arc::memorySource(bytes.data(), bytes.size());
+        for (unsigned threads : {1u, 4u}) {
+            const arc::test::Tested tested =
+                arc::test::testOnThreads(unzip::kZipFormat, *src, threads);
+            EXPECT_EQ(static_cast<uint16_t>(tested.code), row.code) << threads << " threads";
+            EXPECT_EQ(tested.report, row.report) << threads << " threads";
         }
     }
 }
