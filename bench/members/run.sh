@@ -6,6 +6,8 @@
 #   on the same cores; targets >= 4x our one thread and >= 8x 7zz t; the peak resident memory of
 #   the test with CORES threads against 64 MiB + 16 MiB a thread beyond the first (the members'
 #   dictionaries are 32 KiB at most);
+#   beside them, as a control, what the machine gives CORES one-thread tests run side by side
+#   (CORES x the one-thread time over their wall time): a loaded machine gives less than CORES;
 # - a collection of 2000 small ZIP archives and the three large ones: tessarine-check against
 #   `xargs -P CORES -n 1 7zz t`; target >= 2.5x.
 # Best of 3 each. Usage: bench/members/run.sh [release build folder]; the archives live in a
@@ -32,17 +34,18 @@ mkdir "$work/big"
 rm -r "$work/m"
 
 echo "200 members of 5 MB, 1000 MB of text; ${cores} cores (${pin[*]}); best of $rounds runs"
-printf '%-12s %9s %9s %9s %9s %9s %9s %10s\n' archive "1 thread" "$cores thr." "7zz t" \
-  "x 1 thr." "x 7zz" "peak MiB" "limit MiB"
+printf '%-12s %9s %9s %9s %9s %9s %9s %9s %10s\n' archive "1 thread" "$cores thr." "7zz t" \
+  "x 1 thr." "x 7zz" "machine" "peak MiB" "limit MiB"
 row() {
   local name=$1 dll=$2 prefix=$3 archive=$4
   read -r one _ code1 < <("${pin[@]}" "$build/bin/bench-members" "$lib/$dll" "$prefix" "$archive" 1 $rounds)
   read -r all peak code < <("${pin[@]}" "$build/bin/bench-members" "$lib/$dll" "$prefix" "$archive" "$cores" $rounds)
   [ "$code1" = 0 ] && [ "$code" = 0 ] || { echo "$name: result codes $code1 and $code" >&2; exit 1; }
   peer=$(best $rounds "${pin[@]}" 7zz t "$archive")
-  awk -v n="$name" -v o="$one" -v a="$all" -v p="$peer" -v m="$peak" -v c="$cores" 'BEGIN {
-    printf "%-12s %8.2fs %8.2fs %8.2fs %8.2fx %8.2fx %9d %10d\n", n, o, a, p, o / a, p / a, m,
-      64 + 16 * (c - 1) }'
+  side=$(best 1 sh -c "for i in \$(seq $cores); do ${pin[*]} '$build/bin/bench-members' '$lib/$dll' $prefix '$archive' 1 1 & done; wait")
+  awk -v n="$name" -v o="$one" -v a="$all" -v p="$peer" -v m="$peak" -v c="$cores" -v s="$side" 'BEGIN {
+    printf "%-12s %8.2fs %8.2fs %8.2fs %8.2fx %8.2fx %8.2fx %9d %10d\n", n, o, a, p, o / a, p / a,
+      c * o / s, m, 64 + 16 * (c - 1) }'
 }
 row "ZIP deflate" UNZIP.DLL UnZip "$work/big/deflate.zip"
 row "LZH -lh5-" UNLHA.DLL Unlha "$work/big/lh5.lzh"
