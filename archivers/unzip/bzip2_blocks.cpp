@@ -287,10 +287,10 @@ void BlockDecoder::scan() {
         for (unsigned k = 0; k < 8; ++k) {
             const uint64_t bits = (window >> (16 - k)) & ((uint64_t{1} << kMagicBits) - 1);
             const bool block = (candidates >> k & 1) && bits == kBlockMagic;
-            const bool end = (candidates >> (8 + k) & 1) && bits == kEndMagic;
+            const bool streamEnd = (candidates >> (8 + k) & 1) && bits == kEndMagic;
             const uint64_t bit = j * 8 + k;
-            if ((block || end) && bit > kHeaderBits && bit + kMagicBits <= rawBits())
-                cuts_.push_back({bit, end});
+            if ((block || streamEnd) && bit > kHeaderBits && bit + kMagicBits <= rawBits())
+                cuts_.push_back({bit, streamEnd});
         }
     }
     scanned_ = std::max(scanned_, last);
