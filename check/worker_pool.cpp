@@ -189,7 +189,7 @@ void WorkerPool::fail(Worker& w, int16_t code) {
     // A worker that cannot be started or reached fails its archives like a crash; each round
     // takes one archive, so this ends.
     for (;;) {
-        events_.push_back(done(w, code, {}, {}));
+        events_.push_back(done(w, code, {}, w.jobs.front().handedOut));
         std::deque<Job> held = std::move(w.jobs);
         held.pop_front();
         closeChannels(w);
@@ -223,11 +223,13 @@ void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {
         *std::min_element(workers_.begin(), workers_.end(), [](const Worker& a, const Worker& b) {
             return a.jobs.size() < b.jobs.size();
         });
-    w.jobs.push_back(Job{entry, worker::FrameWriter(worker::Kind::Check)
-                                    .i16(depth)
-                                    .bytes(path)
-                                    .u32(uint32_t(std::max<int16_t>(options_.reportSize, 0)))
-                                    .frame()});
+    w.jobs.push_back(Job{entry,
+                         worker::FrameWriter(worker::Kind::Check)
+                             .i16(depth)
+                             .bytes(path)
+                             .u32(uint32_t(std::max<int16_t>(options_.reportSize, 0)))
+                             .frame(),
+                         identityOf(decodeFileName(path))});
     if (w.jobs.size() == 1) startClock(w);
     waiting_ = std::max<qsizetype>(0, waiting_ - 1);
     if (!send(w, w.jobs.back())) fail(w, kWorkerDied);

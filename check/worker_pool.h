@@ -91,6 +91,9 @@ class WorkerPool {
     struct Job {
         int entry;
         QByteArray frame; // its Check frame
+        // The file as it was handed out: the one checked, for a worker that dies before it
+        // can tell.
+        std::optional<FileIdentity> handedOut;
     };
     struct Worker {
         pid_t pid = -1;

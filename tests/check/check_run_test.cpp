@@ -285,6 +285,21 @@ TEST_F(CheckRunTest, ALibraryFaultEndsItsArchiveOnly) {
     EXPECT_EQ(result.counts.failed, memoryLimited ? 3 : 2);
 }
 
+// An archive whose check killed its worker is the file that was handed to it: at depth 2 it is
+// moved as a failed archive, not kept back as changed.
+TEST_F(CheckRunTest, AnArchiveThatKilledItsWorkerIsMovedAsFailed) {
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const QStringList list = movingRun(in, out);
+    libs[LZH].setFault(list[0], ScriptedFault::Crash);
+    const CheckRun::Result result = CheckRun(settings, host, pool(2)).run(list, 2);
+    EXPECT_TRUE(host.lines.contains(QStringLiteral("　検査中にライブラリが異常終了しました")));
+    EXPECT_FALSE(host.lines.contains(kChanged));
+    EXPECT_FALSE(QFile::exists(list[0]));
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("a.lzh"))));
+    EXPECT_FALSE(result.remaining.contains(list[0]));
+}
+
 // A worker holds the next archive while it checks one only while more archives wait than there
 // are workers: the last ones go to whichever worker is free first, never queue behind a long one.
 TEST_F(CheckRunTest, TheLastArchivesWaitForAFreeWorkerInsteadOfQueueingBehindABusyOne) {
