@@ -4,18 +4,36 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iconv.h>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace arc {
 
 namespace {
 
+// The "ok" lines a call's report keeps; the members that pass beyond them are counted, so an
+// archive of millions of members costs a report little and its failure always fits behind them.
+constexpr size_t kListingBound = 16 * 1024;
+
 struct State {
     bool active = false;
     Outcome outcome = Outcome::Ok;
     std::string reason;
-    std::string member; // display name of the member being tested, or empty
+    // The member being tested: its name as stored, and shown (made only once the report needs
+    // it: converting every name of a large archive would cost more than testing it).
+    std::string rawMember;
+    CodePage codePage = CodePage::ShiftJis;
+    std::string member;
+    bool named = false;
     bool inMember = false;
     std::string listing;
+    uint64_t unlisted = 0; // members passed beyond the listing's bound
+    // A MemberRecord's: the members passed, by their names as stored, for the report of its call
+    // to list (and convert) as far as its bound allows.
+    bool recording = false;
+    std::vector<std::pair<std::string, CodePage>> passed;
 };
 
 thread_local State state;
@@ -33,11 +51,27 @@ std::string codeText(Outcome outcome) {
     return text;
 }
 
+const std::string& memberName() {
+    if (!state.named) {
+        state.member = displayName(state.rawMember, state.codePage);
+        state.named = true;
+    }
+    return state.member;
+}
+
+// Lists a member that passed, as far as the listing's bound allows.
+void addListed(std::string_view rawName, CodePage codePage) {
+    if (state.listing.size() < kListingBound)
+        state.listing += "ok " + displayName(rawName, codePage) + "\n";
+    else
+        ++state.unlisted;
+}
+
 void record(Outcome outcome, const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     state.outcome = outcome;
-    state.reason = state.inMember ? "member \"" + state.member + "\": " + text : text;
+    state.reason = state.inMember ? "member \"" + memberName() + "\": " + text : text;
 }
 
 } // namespace
@@ -62,7 +96,9 @@ Outcome failUnlessRecorded(Outcome outcome, const char* format, ...) {
 
 void beginMember(std::string_view rawName, CodePage codePage) {
     if (!state.active) return;
-    state.member = displayName(rawName, codePage);
+    state.rawMember.assign(rawName);
+    state.codePage = codePage;
+    state.named = false;
     state.inMember = true;
     state.outcome = Outcome::Ok;
     state.reason.clear();
@@ -70,13 +106,18 @@ void beginMember(std::string_view rawName, CodePage codePage) {
 
 void memberPassed() {
     if (!state.active || !state.inMember) return;
-    state.listing += "ok " + state.member + "\n";
+    if (state.recording)
+        state.passed.emplace_back(state.rawMember, state.codePage);
+    else
+        addListed(state.rawMember, state.codePage);
     endMember();
 }
 
 void endMember() {
     state.inMember = false;
+    state.rawMember.clear();
     state.member.clear();
+    state.named = false;
 }
 
 // Whether the bytes are UTF-8 throughout.
@@ -155,6 +196,8 @@ std::string ReportScope::reason(Outcome outcome) const {
 
 std::string ReportScope::text(Outcome outcome) const {
     std::string report = state.listing;
+    if (state.unlisted > 0)
+        report += "(" + std::to_string(state.unlisted) + " more members sound)\n";
     if (outcome == Outcome::Ok) return report;
     const std::string why = reason(outcome);
     report += codeText(outcome) + ": " + (why.empty() ? "no reason recorded" : why) + "\n";
@@ -170,28 +213,35 @@ void MemberRecord::start(bool wanted) {
     if (!wanted) return;
     state = State{};
     state.active = true;
+    state.recording = true;
 }
 
 void MemberRecord::stop() {
     if (!recorded_) return;
     outcome_ = state.outcome;
     reason_ = std::move(state.reason);
-    member_ = std::move(state.member);
+    rawMember_ = std::move(state.rawMember);
+    codePage_ = state.codePage;
     inMember_ = state.inMember;
-    listing_ = std::move(state.listing);
+    passed_ = std::move(state.passed);
     state = State{};
 }
 
 void MemberRecord::addListing() const {
-    if (state.active && recorded_) state.listing += listing_;
+    if (!state.active || !recorded_) return;
+    for (const auto& [rawName, codePage] : passed_)
+        addListed(rawName, codePage);
 }
 
 void MemberRecord::adopt() const {
     if (!state.active || !recorded_) return;
-    state.listing += listing_;
+    addListing();
     state.outcome = outcome_;
     state.reason = reason_;
-    state.member = member_;
+    state.rawMember = rawMember_;
+    state.codePage = codePage_;
+    state.member.clear();
+    state.named = false;
     state.inMember = inMember_;
 }
 

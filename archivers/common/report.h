@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace arc {
 
@@ -55,8 +57,8 @@ class ReportScope {
     // The reason recorded for `outcome`; empty when the latest reason was recorded for another
     // outcome or none was recorded.
     std::string reason(Outcome outcome) const;
-    // The report of a call that ended with `outcome`: a line per sound member, then for a
-    // failure the failing member and why.
+    // The report of a call that ended with `outcome`: a line per sound member (up to 16 KiB of
+    // them, then how many more), then for a failure the failing member and why.
     std::string text(Outcome outcome) const;
 
   private:
@@ -84,9 +86,10 @@ class MemberRecord {
     bool recorded_ = false;
     Outcome outcome_ = Outcome::Ok;
     std::string reason_;
-    std::string member_;
+    std::string rawMember_;
+    CodePage codePage_ = CodePage::ShiftJis;
     bool inMember_ = false;
-    std::string listing_;
+    std::vector<std::pair<std::string, CodePage>> passed_; // their names as stored
 };
 
 // Keeps the reason recorded before it was made, unless commit() is called: for checks whose

@@ -45,8 +45,8 @@ struct Ran {
     bool threw = false;
 };
 
-// The pool over the script with `threads` threads; later members finish sooner.
-Ran runScript(const Script& script, unsigned threads) {
+// The pool over the script with `threads` threads; with `uneven`, later members finish sooner.
+Ran runScript(const Script& script, unsigned threads, bool uneven = true) {
     const arc::ThreadBudget budget(threads);
     arc::ReportScope report;
     Ran run{};
@@ -59,7 +59,7 @@ Ran runScript(const Script& script, unsigned threads) {
                 const Outcome added =
                     pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, packedSize(i),
                              [&, i](unsigned) {
-                                 work(script.members - i);
+                                 if (uneven) work(script.members - i);
                                  if (i == script.throwing) throw std::bad_alloc();
                                  if (script.failing.count(i))
                                      return arc::fail(Outcome::MemberCrc, "scripted %u", i);
@@ -130,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemberPoolOrder, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// More members than the report lists: the listing is cut at the same member and the count of
+// the rest is the same on any threads.
+TEST(MemberPool, ALongListingIsCutAtTheSameMemberOnAnyThreads) {
+    Script script;
+    script.members = 3000;
+    script.failing = {2900};
+    const Ran serial = runScript(script, 1, false);
+    EXPECT_NE(serial.report.find(" more members sound)\n"), std::string::npos);
+    for (unsigned threads : {2u, 8u}) {
+        const Ran parallel = runScript(script, threads, false);
+        EXPECT_EQ(parallel.outcome, Outcome::MemberCrc);
+        EXPECT_EQ(parallel.report, serial.report) << threads << " threads";
+    }
+}
 
 TEST(MemberPool, AFailureStopsTheWalkAndTheMembersBehindIt) {
     constexpr unsigned kThreads = 8;

@@ -1,7 +1,9 @@
 // The library's report: member names in UTF-8, and which reason is reported.
 #include "archivers/common/report.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -57,6 +59,26 @@ TEST(Report, TheLatestReasonForTheOutcomeIsReported) {
     // An inner scope is no new report.
     arc::ReportScope inner;
     EXPECT_EQ(report.reason(Outcome::MemberCrc), "member \"b.txt\": does not decode");
+}
+
+// An archive of very many members: the listing stops at its bound and counts the rest, so the
+// failure still ends the report and the report stays small.
+TEST(Report, ALongListingIsCutAndCountedAndTheFailureStillEndsIt) {
+    arc::ReportScope report;
+    for (int i = 0; i < 5000; ++i) {
+        arc::beginMember("member-" + std::to_string(i) + ".txt", CodePage::ShiftJis);
+        arc::memberPassed();
+    }
+    arc::beginMember("last.txt", CodePage::ShiftJis);
+    arc::fail(Outcome::MemberCrc, "bad CRC");
+    const std::string text = report.text(Outcome::MemberCrc);
+    EXPECT_LT(text.size(), 17u * 1024);
+    EXPECT_EQ(text.rfind("ok member-0.txt\n", 0), 0u);
+    const size_t listed = size_t(std::count(text.begin(), text.end(), '\n')) - 2;
+    const std::string tail = "(" + std::to_string(5000 - listed) +
+                             " more members sound)\n0x800C: member \"last.txt\": bad CRC\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST(Report, NothingIsKeptOutsideAScope) {
