@@ -1,5 +1,5 @@
 // Writes an LZH archive of one -lh5- member of zeros packed as an Amiga-family LHA packs them:
-// after a few literal zeros, every code is a match of 256 bytes from 5 to 8 bytes back (never
+// after a few literal zeros, every code is a match of 256 bytes from 3 or 4 bytes back (never
 // from the byte just before), the distances taking turns.
 //   pattern-lzh ARCHIVE MATCHES   the member holds 8 + 256 * MATCHES zeros
 #include <algorithm>
@@ -70,13 +70,13 @@ int main(int argc, char** argv) {
 
     BitWriter bits;
     singleSymbolBlock(bits, kLeadingZeros, 0, 0);
-    // Symbol 509 is a match of 256 bytes; position code 3 is an offset of 4 plus 2 bits.
+    // Symbol 509 is a match of 256 bytes; position code 2 is an offset of 2 plus 1 bit.
     for (uint64_t done = 0; done < matches;) {
         const auto codes =
             static_cast<unsigned>(std::min<uint64_t>(kCodesPerBlock, matches - done));
-        singleSymbolBlock(bits, codes, 256 + kMatchLength - 3, 3);
+        singleSymbolBlock(bits, codes, 256 + kMatchLength - 3, 2);
         for (unsigned i = 0; i < codes; ++i)
-            bits.put(static_cast<uint32_t>((done + i) % 4), 2);
+            bits.put(static_cast<uint32_t>((done + i) % 2), 1);
         done += codes;
     }
     bits.finish();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# UNLHA.DLL's test command on 424 MB of zeros packed with matches from 5 to 8 bytes back, as an
+# UNLHA.DLL's test command on 424 MB of zeros packed with matches from 3 and 4 bytes back, as an
 # Amiga-family LHA packs them (written by pattern-lzh), against `lhasa t` and `7zz t`; and the
 # same zeros from jlha, whose matches reach back one byte.
 # Usage: bench/patterns/run.sh [release build folder]; the archives live in a temporary folder.
@@ -27,7 +27,7 @@ for archive in pattern jlha; do
   read -r dll_s dll_code _ < <("$bench" "$dll" "$file" "$rounds")
   [ "$dll_code" = 0x0000 ] || echo "UNLHA.DLL returned $dll_code on $archive" >&2
   case $archive in
-    pattern) label="distances 5 to 8" ;;
+    pattern) label="distances 3 and 4" ;;
     jlha) label="jlha, distance 1" ;;
   esac
   ratio_row "$label" $((size / 1000000)) "$dll_s" "$(best "$rounds" lhasa t "$file")" \
