@@ -386,7 +386,8 @@ TEST_F(CliTest, VerbosePrintsTheLibrariesReportsUnderTheResultLines) {
 }
 
 // Ctrl-C stops the run as 検査中断 does: the archive being checked finishes, no other is begun,
-// the summary counts the ones left unchecked, and the program ends by the signal.
+// the summary counts the ones left unchecked, --output still writes its report, and the program
+// ends by the signal.
 TEST_F(CliTest, CtrlCStopsTheRunAndCountsWhatIsLeftUnchecked) {
     // Many archives and one worker: the run is far from its end when the first line comes.
     constexpr int kArchives = 2000;
@@ -398,8 +399,11 @@ TEST_F(CliTest, CtrlCStopsTheRunAndCountsWhatIsLeftUnchecked) {
         ASSERT_EQ(::link(encodeFileName(path("good.lzh")).constData(), link.constData()), 0);
     }
     QProcess process;
+    // A report goes to a file: the log on standard output is the same.
+    const QString report = path("stopped.jsonl");
     process.start(buildDir() + u"/bin/tessarine-check"_qs,
-                  {"--settings", path("TESSAR.INI"), "--jobs", "1", many});
+                  {"--settings", path("TESSAR.INI"), "--jobs", "1", "--format", "json", "--output",
+                   report, many});
     ASSERT_TRUE(process.waitForReadyRead(30000));
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -418,6 +422,16 @@ TEST_F(CliTest, CtrlCStopsTheRunAndCountsWhatIsLeftUnchecked) {
     EXPECT_EQ(checked + unchecked, kArchives);
     EXPECT_GT(unchecked, 0);
     EXPECT_EQ(lines.count(kPassed), checked);
+
+    // The report is whole: the archives checked, then those left unchecked.
+    const std::optional<QByteArray> written = readWholeFile(report);
+    ASSERT_TRUE(written) << "the report is written before the program ends by the signal";
+    const auto rows = report_reader::readReport(*written, ReportFormat::Json);
+    ASSERT_TRUE(rows && rows->size() == size_t(kArchives));
+    for (int i = 0; i < kArchives; ++i)
+        ASSERT_EQ((*rows)[size_t(i)].verdict,
+                  i < checked ? ArchiveVerdict::Passed : ArchiveVerdict::Unchecked)
+            << i;
 }
 
 // --format tsv and json over damaged archives with awkward names, at depth 2 with relocation: one
