@@ -1,6 +1,8 @@
 #include "check/report_writer.h"
 
 #include "util/file_name.h"
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -33,9 +35,7 @@ bool appendCommonEscape(QString& out, QChar c) {
     return false;
 }
 
-QString tsvValue(QStringView text) {
-    QString out;
-    out.reserve(text.size());
+void appendTsv(QString& out, QStringView text) {
     for (const QChar c : text) {
         if (appendCommonEscape(out, c)) continue;
         if (isCarriedByte(c))
@@ -45,12 +45,10 @@ QString tsvValue(QStringView text) {
         else
             out += c;
     }
-    return out;
 }
 
-QString jsonString(QStringView text) {
-    QString out = QStringLiteral("\"");
-    out.reserve(text.size() + 2);
+void appendJson(QString& out, QStringView text) {
+    out += u'"';
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (appendCommonEscape(out, c)) continue;
@@ -66,46 +64,64 @@ QString jsonString(QStringView text) {
         }
     }
     out += u'"';
-    return out;
 }
 
-// The fields' values in their order, each as the format writes it.
-QStringList values(const ArchiveResult& r, ReportFormat format) {
-    const auto text = format == ReportFormat::Tsv ? tsvValue : jsonString;
-    const QString none = format == ReportFormat::Tsv ? QString() : QStringLiteral("null");
-    return {text(r.path),
-            text(formatName(r.format)),
-            QString::number(r.depth),
-            text(verdictName(r.verdict)),
-            r.code ? QString::number(*r.code) : none,
-            text(r.result),
-            text(r.member),
-            text(r.reason),
-            text(r.movedTo),
-            r.seconds ? QString::number(*r.seconds, 'f', 3) : none};
-}
+// The names of the fields in their order; for JSON each one with its quotes and colon, and the
+// comma before it but the first.
+constexpr std::array<const char*, 10> kFields{"path",   "format", "depth",  "verdict",  "code",
+                                              "result", "member", "reason", "moved_to", "seconds"};
+constexpr std::array<const char*, 10> kJsonKeys{
+    "{\"path\":",   ",\"format\":", ",\"depth\":",  ",\"verdict\":",  ",\"code\":",
+    ",\"result\":", ",\"member\":", ",\"reason\":", ",\"moved_to\":", ",\"seconds\":"};
 
 } // namespace
 
 QStringList reportFields() {
-    return {QStringLiteral("path"),    QStringLiteral("format"), QStringLiteral("depth"),
-            QStringLiteral("verdict"), QStringLiteral("code"),   QStringLiteral("result"),
-            QStringLiteral("member"),  QStringLiteral("reason"), QStringLiteral("moved_to"),
-            QStringLiteral("seconds")};
+    QStringList names;
+    for (const char* name : kFields)
+        names << QLatin1StringView(name);
+    return names;
 }
 
 QByteArray reportHeader(ReportFormat format) {
     return format == ReportFormat::Tsv ? reportFields().join(u'\t').toUtf8() + '\n' : QByteArray();
 }
 
-QByteArray reportLine(const ArchiveResult& result, ReportFormat format) {
-    const QStringList fields = values(result, format);
-    if (format == ReportFormat::Tsv) return fields.join(u'\t').toUtf8() + '\n';
-    const QStringList names = reportFields();
-    QString line = QStringLiteral("{");
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0) line += u',';
-        line += jsonString(names[i]) + u':' + fields[i];
-    }
-    return line.toUtf8() + "}\n";
+// Written straight into one line: a run of many small archives writes as many lines.
+QByteArray reportLine(const ArchiveResult& r, ReportFormat format) {
+    const bool tsv = format == ReportFormat::Tsv;
+    QString line;
+    line.reserve(256 + r.path.size() + r.reason.size());
+    size_t field = 0;
+    // Before each value: the tab of TSV, or the key of JSON.
+    const auto next = [&] {
+        if (!tsv)
+            line += QLatin1StringView(kJsonKeys[field]);
+        else if (field > 0)
+            line += u'\t';
+        ++field;
+    };
+    const auto text = [&](QStringView value) {
+        next();
+        tsv ? appendTsv(line, value) : appendJson(line, value);
+    };
+    const auto number = [&](const std::optional<QString>& value) {
+        next();
+        if (value)
+            line += *value;
+        else if (!tsv)
+            line += u"null";
+    };
+    text(r.path);
+    text(formatName(r.format));
+    number(QString::number(r.depth));
+    text(verdictName(r.verdict));
+    number(r.code ? std::optional(QString::number(*r.code)) : std::nullopt);
+    text(r.result);
+    text(r.member);
+    text(r.reason);
+    text(r.movedTo);
+    number(r.seconds ? std::optional(QString::number(*r.seconds, 'f', 3)) : std::nullopt);
+    line += tsv ? QStringView(u"\n") : QStringView(u"}\n");
+    return line.toUtf8();
 }

@@ -1,5 +1,6 @@
 #include "archivers/common/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -139,6 +140,10 @@ bool isUtf8(std::string_view bytes) {
 }
 
 std::string displayName(std::string_view rawName, CodePage codePage) {
+    // Printable ASCII reads the same in each code page; setting up a conversion for it cost more
+    // than the test of a small member.
+    if (std::all_of(rawName.begin(), rawName.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(rawName);
     if (codePage == CodePage::UnixOrDos)
         codePage = isUtf8(rawName) ? CodePage::Utf8 : CodePage::ShiftJis;
     std::string out;
