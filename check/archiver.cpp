@@ -3,14 +3,24 @@
 #include "util/file_name.h"
 #include "util/file_system.h"
 #include <QDir>
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-bool Archiver::load(const QString& filePath, const ArchiverNames& names) {
+bool Archiver::load(int file, const ArchiverNames& names) {
     *this = Archiver();
-    // Loaded by the file's own bytes (QLibrary would lose a folder whose name is not UTF-8), and
-    // never unloaded: that would pull the library from under any other binding of the same file.
-    void* lib = ::dlopen(encodeFileName(filePath).constData(), RTLD_LAZY | RTLD_LOCAL);
-    if (!lib) return false;
+    if (file < 0) return false;
+    // Never unloaded: that would pull the library from under any other binding of the same file.
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(file);
+    void* lib = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) {
+        ::close(file);
+        return false;
+    }
     const auto resolve = [lib](const char* symbol) { return ::dlsym(lib, symbol); };
     const auto getRunning = reinterpret_cast<ArcGetRunning>(resolve(names.getRunning));
     const auto checkArchive = reinterpret_cast<ArcCheckArchive>(resolve(names.checkArchive));
@@ -25,6 +35,7 @@ bool Archiver::load(const QString& filePath, const ArchiverNames& names) {
     getVersion_ = getVersion;
     command_ = command;
     setThreads_ = reinterpret_cast<ArcSetThreads>(resolve(names.setThreads));
+    file_ = file;
     return true;
 }
 
@@ -50,12 +61,58 @@ QString SysDir_Get() {
     return QDir::cleanPath(programFolder() + QStringLiteral("/../lib/tessarine"));
 }
 
+LibraryFiles libraryFiles(const Archivers& archivers) {
+    LibraryFiles files = kNoLibraryFiles;
+    for (int f = LZH; f <= CAB; ++f)
+        files[f] = archivers[f].file();
+    return files;
+}
+
 namespace {
 
-// Loads format f's library from the folder: available and version set, background mode on.
-void bind(FormatRecord& record, Archiver& archiver, Format f, const QString& folder) {
-    const QString file = folder + u'/' + QString::fromLatin1(kArchiverNames[f].file);
-    if (!isFile(file) || !archiver.load(file, kArchiverNames[f])) return;
+// A copy of the open file in memory, sealed so that nobody can change it; -1 where the system
+// makes none.
+int sealedCopy(int file, const char* name) {
+    const int copy = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copy < 0) return -1;
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = sendfile(copy, file, &offset, 1 << 20);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 &&
+            fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0)
+            return copy;
+        ::close(copy);
+        return -1;
+    }
+}
+
+// Loads format f's library from the folder.
+bool load(Archiver& archiver, Format f, const QString& folder) {
+    const ArchiverNames& names = kArchiverNames[f];
+    // The file's own bytes (a folder whose name is not UTF-8 must be found too); a FIFO in the
+    // library's place must not hold up the start.
+    const QByteArray path = encodeFileName(folder + u'/' + QString::fromLatin1(names.file));
+    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) return false;
+    struct stat info {};
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(file);
+        return false;
+    }
+    // The file itself stays what was detected when it is removed or replaced by a new one, but
+    // not when it is written over in place (as cp does): the copy does. Where the system will not
+    // run code from a copy in memory, the file it is.
+    if (const int copy = sealedCopy(file, names.file); copy >= 0 && archiver.load(copy, names)) {
+        ::close(file);
+        return true;
+    }
+    return archiver.load(file, names);
+}
+
+// Available and version set, background mode on.
+void detected(FormatRecord& record, const Archiver& archiver) {
     record.available = true;
     record.version = archiver.getVersion();
     archiver.setBackGroundMode(-1);
@@ -67,15 +124,17 @@ void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder) 
     for (int f = LZH; f <= CAB; ++f) {
         settings.formats[f].available = false;
         archivers[f] = Archiver();
-        if (f != CAB) bind(settings.formats[f], archivers[f], Format(f), folder);
+        if (f != CAB && load(archivers[f], Format(f), folder))
+            detected(settings.formats[f], archivers[f]);
     }
 }
 
-void Dll_Bind(Settings& settings, Archivers& archivers, const QString& folder) {
+void Dll_Bind(Settings& settings, Archivers& archivers, const LibraryFiles& files) {
     for (int f = LZH; f <= CAB; ++f) {
         const bool found = settings.formats[f].available;
         settings.formats[f].available = false;
         archivers[f] = Archiver();
-        if (found && f != CAB) bind(settings.formats[f], archivers[f], Format(f), folder);
+        if (found && f != CAB && archivers[f].load(files[f], kArchiverNames[f]))
+            detected(settings.formats[f], archivers[f]);
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The archiver libraries: the five calls each one exports, the table of the four formats, and the
-// binding through dlopen. A format whose library is missing is simply unavailable.
+// binding through dlopen. A format whose library is missing is simply unavailable. Each library is
+// loaded from a descriptor the program keeps for as long as it runs, and its worker processes load
+// the same one, so what the start-up detection found is what every run uses, whatever becomes of
+// the files in the folder meanwhile.
 
 #include "app/settings.h"
 #include <QString>
@@ -39,10 +42,14 @@ inline constexpr std::array<ArchiverNames, kFormatCount> kArchiverNames{{
 // One loaded library. Calls are only valid when loaded() is true.
 class Archiver {
   public:
-    // Loads the file and resolves all five symbols, and the optional ones it has; false (and
-    // nothing loaded) without one of the five.
-    bool load(const QString& filePath, const ArchiverNames& names);
+    // Loads the library open at descriptor `file` and resolves all five symbols, and the optional
+    // ones it has; false (and nothing loaded) without one of the five. The descriptor is the
+    // binding's from then on: closed when it holds no library, otherwise never, since the library
+    // is known by the descriptor's number and a later one of that number must not pass for it.
+    bool load(int file, const ArchiverNames& names);
     bool loaded() const { return getRunning_ != nullptr; }
+    // The descriptor the library was loaded from (-1 when none is loaded).
+    int file() const { return file_; }
 
     int16_t getRunning() const { return getRunning_(); }
     // The path, and the command line that ends in it, reach the library as the name's bytes.
@@ -64,17 +71,30 @@ class Archiver {
     ArcGetVersion getVersion_ = nullptr;
     ArcCommand command_ = nullptr;
     ArcSetThreads setThreads_ = nullptr;
+    int file_ = -1;
 };
 
 using Archivers = std::array<Archiver, kFormatCount>;
+// A descriptor per format, -1 for one without its library.
+using LibraryFiles = std::array<int, kFormatCount>;
+inline constexpr LibraryFiles kNoLibraryFiles = [] {
+    LibraryFiles files{};
+    files.fill(-1);
+    return files;
+}();
+
+// The descriptors the archivers were loaded from, for the workers of a run.
+LibraryFiles libraryFiles(const Archivers& archivers);
 
 // The archiver folder: ../lib/tessarine next to the executable's folder, absolute, no trailing "/".
 QString SysDir_Get();
 
-// For LZH, ZIP, ARJ: loads the library from the folder, sets available and version and switches on
-// background mode. CAB is never looked for.
+// For LZH, ZIP, ARJ: opens the library in the folder and loads it, sets available and version and
+// switches on background mode. CAB is never looked for. What is loaded is a sealed copy of the file
+// in memory where the system allows one, so that not even the file overwritten in place changes it.
 void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder = SysDir_Get());
-// The same for a run's worker, told what Dll_Check found at start-up (`available`): only those
-// libraries are loaded, so one added to the folder since then is not used. One that can no longer
-// be loaded leaves its format unavailable.
-void Dll_Bind(Settings& settings, Archivers& archivers, const QString& folder);
+// The same for a run's worker, told what Dll_Check found at start-up (`available`) and given the
+// descriptors it loaded from (`files`): only those libraries are loaded, from those descriptors, so
+// one added to the folder since then is not used, and one removed or replaced is still the one
+// detected.
+void Dll_Bind(Settings& settings, Archivers& archivers, const LibraryFiles& files);

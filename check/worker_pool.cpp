@@ -84,10 +84,15 @@ WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int
         ::close(fd);
     }
     if (stopFd_ >= 0) onStop_.emplace(stop_, SignalStop{stopFd_});
+    // The pool's own copies of the libraries' descriptors, above every number a worker's take
+    // (they are given to it last).
+    for (int f = LZH; f <= CAB; ++f) {
+        if (options_.libraries[f] >= 0)
+            libraries_[f] =
+                fcntl(options_.libraries[f], F_DUPFD_CLOEXEC, worker::kLibraryFd + kFormatCount);
+    }
     options_.workerPath = workerExecutable(options_);
-    if (options_.libraryFolder.isEmpty()) options_.libraryFolder = SysDir_Get();
     worker::Setup setup;
-    setup.libraryFolder = encodeFileName(options_.libraryFolder);
     setup.memoryLimit = options_.memoryLimit;
     setup.formats = settings.formats;
     setup_ = worker::setupFrame(setup);
@@ -101,6 +106,8 @@ WorkerPool::~WorkerPool() {
     for (Worker& w : workers_)
         reap(w.pid, !w.jobs.empty());
     if (stopFd_ >= 0) ::close(stopFd_);
+    for (const int fd : libraries_)
+        if (fd >= 0) ::close(fd);
 }
 
 void WorkerPool::SignalStop::operator()() const {
@@ -144,6 +151,12 @@ void WorkerPool::spawn(Worker& w) {
         posix_spawn_file_actions_adddup2(&actions, threads[0], worker::kThreadsFd);
     else
         posix_spawn_file_actions_addclose(&actions, worker::kThreadsFd);
+    for (int f = LZH; f <= CAB; ++f) {
+        if (libraries_[f] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, libraries_[f], worker::kLibraryFd + f);
+        else
+            posix_spawn_file_actions_addclose(&actions, worker::kLibraryFd + f);
+    }
     const QByteArray path = encodeFileName(options_.workerPath);
     char* argv[] = {const_cast<char*>(path.constData()), nullptr};
     pid_t pid = -1;

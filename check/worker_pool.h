@@ -8,6 +8,7 @@
 // been stopped. Used from one thread; nothing is left running once the pool is destroyed.
 
 #include "app/settings.h"
+#include "check/archiver.h"
 #include "check/file_identity.h"
 #include "check/worker_protocol.h"
 #include <QString>
@@ -22,10 +23,11 @@ inline constexpr int16_t kWorkerDied = -5;
 inline constexpr int16_t kOverTimeLimit = -6;
 
 struct PoolOptions {
-    QString workerPath;    // the worker executable; empty: tessarine-worker beside the libraries
-    QString libraryFolder; // where the workers load the libraries from; empty: SysDir_Get()
-    int jobs = 0;          // workers at most; 0: the cores this process may run on
-    int threads = 0;       // threads the libraries may use in all; 0: the cores likewise
+    QString workerPath; // the worker executable; empty: tessarine-worker beside the libraries
+    // The libraries the workers load: those the run's own detection loaded (libraryFiles()).
+    LibraryFiles libraries = kNoLibraryFiles;
+    int jobs = 0;    // workers at most; 0: the cores this process may run on
+    int threads = 0; // threads the libraries may use in all; 0: the cores likewise
     std::chrono::milliseconds timeLimit = std::chrono::seconds(600); // per archive; 0: none
     uint64_t memoryLimit = uint64_t(1) << 30;                        // bytes per worker; 0: none
     // Bytes of each library report asked for, the most a library writes by default; 0: none.
@@ -137,6 +139,7 @@ class WorkerPool {
     std::deque<Event> events_;
     qsizetype waiting_ = 0; // archives still to hand out, as the run last told, less those since
     std::stop_token stop_;
-    int stopFd_ = -1; // an eventfd each worker has as worker::kStopFd
+    int stopFd_ = -1;                          // an eventfd each worker has as worker::kStopFd
+    LibraryFiles libraries_ = kNoLibraryFiles; // each worker has them as worker::kLibraryFd + f
     std::optional<std::stop_callback<SignalStop>> onStop_;
 };

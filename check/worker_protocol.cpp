@@ -114,7 +114,7 @@ std::optional<QByteArray> FrameBuffer::take() {
 
 QByteArray setupFrame(const Setup& setup) {
     FrameWriter w(Kind::Setup);
-    w.bytes(setup.libraryFolder).u64(setup.memoryLimit);
+    w.u64(setup.memoryLimit);
     for (const FormatRecord& f : setup.formats)
         w.u8(f.enabled).u8(f.available).u8(f.exe).u8(f.x).u8(f.lha).bytes(f.option.toUtf8());
     return w.frame();
@@ -122,7 +122,6 @@ QByteArray setupFrame(const Setup& setup) {
 
 Setup readSetup(FrameReader& body) {
     Setup setup;
-    setup.libraryFolder = body.bytes();
     setup.memoryLimit = body.u64();
     for (FormatRecord& f : setup.formats) {
         f.enabled = body.u8() != 0;

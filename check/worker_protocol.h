@@ -4,7 +4,7 @@
 // fields. Texts and paths go as their size (4 bytes) and their bytes, so a path reaches the
 // libraries byte for byte and a report of any size fits.
 //
-//   run -> worker   Setup   library folder, memory limit, then per format: enabled, available
+//   run -> worker   Setup   memory limit, then per format: enabled, available
 //                           (found at start-up), exe, x, lha, option text (once, first)
 //                   Check   depth, path, report size (0: no report)
 //                   BusyClosed                  (the busy box the worker asked for was closed)
@@ -18,7 +18,7 @@
 // begins no further archive and answers each Check it still gets with Dropped. And its threads
 // descriptor, a pipe from the run: each byte on it is the number of threads (1 to 64) the
 // libraries may use for the archive being checked from then on, one already being tested
-// included.
+// included. And the descriptor of each library the run detected at start-up, which it loads.
 
 #include "app/settings.h"
 #include <QByteArray>
@@ -34,6 +34,8 @@ inline constexpr int kSocketFd = 3;
 inline constexpr int kStopFd = 4;
 // The thread budget of the archive being checked, byte by byte.
 inline constexpr int kThreadsFd = 5;
+// Format f's library, the one the run loaded (archiver.h): kLibraryFd + f.
+inline constexpr int kLibraryFd = 6;
 
 enum class Kind : uint8_t { Setup = 1, Check, BusyClosed, Line, Busy, Done, Dropped };
 
@@ -87,7 +89,6 @@ class FrameBuffer {
 
 // The part of the settings a worker needs, and the limits it sets itself.
 struct Setup {
-    QByteArray libraryFolder;
     uint64_t memoryLimit = 0;                       // bytes of data a worker may use, 0 = no limit
     std::array<FormatRecord, kFormatCount> formats; // `available`: the start-up detection's
 };

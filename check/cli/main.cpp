@@ -275,6 +275,7 @@ int main(int argc, char** argv) {
     if (!list) return kUsageError;
 
     PoolOptions pool = poolOptions(settings);
+    pool.libraries = libraryFiles(archivers);
     if (options->jobs) pool.jobs = *options->jobs;
     if (options->limit) pool.timeLimit = std::chrono::seconds(*options->limit);
     // An installation without its worker could check nothing: every archive would seem to have

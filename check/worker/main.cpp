@@ -1,9 +1,9 @@
 // tessarine-worker: checks archives for a run, one at a time, in a process of its own, so that a
 // library that crashes, loops or eats memory on a hostile archive costs that archive and nothing
 // else. The run starts it with one end of a socket pair as descriptor 3 (worker_protocol.h); it
-// loads the libraries through the program's binding, answers each Check with the archive's log
-// lines and result code (or, once the run is stopped, gives it back unchecked), and ends when the
-// run closes its end.
+// loads the libraries the run hands it open through the program's binding, answers each Check with
+// the archive's log lines and result code (or, once the run is stopped, gives it back unchecked),
+// and ends when the run closes its end.
 #include "check/arc_check.h"
 #include "check/file_identity.h"
 #include "check/worker_protocol.h"
@@ -140,7 +140,10 @@ int main() {
     Settings settings;
     settings.formats = setup.formats;
     Archivers archivers;
-    Dll_Bind(settings, archivers, decodeFileName(setup.libraryFolder));
+    LibraryFiles libraries = kNoLibraryFiles;
+    for (int f = LZH; f <= CAB; ++f)
+        libraries[f] = kLibraryFd + f;
+    Dll_Bind(settings, archivers, libraries);
     std::thread(followThreadBudget, std::cref(archivers)).detach();
     WorkerHost host(input);
     while (std::optional<QByteArray> frame = host.nextFrame()) {

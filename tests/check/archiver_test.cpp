@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +30,11 @@ class Folder {
   private:
     QTemporaryDir dir_;
 };
+
+// A scripted library opened for Archiver::load.
+int openLibrary(const QString& file) {
+    return ::open(QFile::encodeName(scriptedDir() + u'/' + file).constData(), O_RDONLY | O_CLOEXEC);
+}
 
 struct DllRow {
     const char* name;
@@ -127,11 +133,11 @@ TEST(DllCheck, TheThreadBudgetReachesALibraryThatHasTheCall) {
     ScriptedArchiver lzh(LZH);
     lzh.reset();
     Archiver withCall;
-    ASSERT_TRUE(withCall.load(scriptedDir() + QStringLiteral("/UNLHA.DLL"), kArchiverNames[LZH]));
+    ASSERT_TRUE(withCall.load(openLibrary(QStringLiteral("UNLHA.DLL")), kArchiverNames[LZH]));
     EXPECT_TRUE(withCall.setThreads(5));
     EXPECT_EQ(lzh.threads(), 5);
     Archiver withoutCall;
-    ASSERT_TRUE(withoutCall.load(scriptedDir() + QStringLiteral("/CAB.DLL"), kArchiverNames[CAB]));
+    ASSERT_TRUE(withoutCall.load(openLibrary(QStringLiteral("CAB.DLL")), kArchiverNames[CAB]));
     EXPECT_FALSE(withoutCall.setThreads(5));
 
     Settings settings;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 
@@ -38,14 +40,14 @@ class CheckRunTest : public CheckFixture {
     static QStringList uncheckedEvents(const RecordingHost& h) {
         return h.events.filter(QRegularExpression(QStringLiteral("^unchecked ")));
     }
-    // Workers over the scripted libraries.
-    static PoolOptions pool(int jobs) {
+    // Workers over the libraries Dll_Check loaded (the scripted ones unless a test binds others).
+    PoolOptions pool(int jobs) const {
         PoolOptions options;
-        options.libraryFolder = scriptedDir();
+        options.libraries = libraryFiles(archivers);
         options.jobs = jobs;
         return options;
     }
-    static PoolOptions serial() { return pool(1); }
+    PoolOptions serial() const { return pool(1); }
     // Empty files in `in` for a depth-2 run that moves to `out` what is "異常": a.lzh sound,
     // b.lzh with 2 files skipped, c.lzh with a member CRC error, d.txt no check target, then
     // `more` (no answers: sound); `taken` are names already in `out`.
@@ -238,14 +240,58 @@ TEST_F(CheckRunTest, ALibraryAddedAfterStartUpIsNotUsed) {
     const QStringList list = {QStringLiteral("/d/a.zip"), QStringLiteral("/d/b.lzh")};
     libs[ZIP].setAnswer(list[0], {0, 1, 0});
     libs[LZH].setAnswer(list[1], {0, 1, 0});
-    PoolOptions options = serial();
-    options.libraryFolder = folder.path();
-    const CheckRun::Result result = CheckRun(started, host, options).run(list, 1);
+    const CheckRun::Result result = CheckRun(started, host, serial()).run(list, 1);
 
     EXPECT_EQ(host.lines, (QStringList{"[ /d/a.zip ]", kNotTarget, "[ /d/b.lzh ]", kLzhCheck,
                                        kPassed, kAllDone}));
     EXPECT_EQ(result.remaining, QStringList{list[0]});
     EXPECT_TRUE(libs[ZIP].calls().isEmpty()) << "the late library was loaded";
+}
+
+// What becomes of a library's file after start-up changes nothing: removed, replaced by another
+// file (here one without its calls), or written over in place as cp does, the workers still check
+// with the library the start-up detection loaded.
+TEST_F(CheckRunTest, ALibraryRemovedOrReplacedAfterStartUpIsStillUsed) {
+    const auto overwrite = [](const QString& file) {
+        QFile target(file);
+        QFile other(scriptedDir() + "/UNZIP.DLL");
+        return target.open(QIODevice::ReadWrite) && other.open(QIODevice::ReadOnly) &&
+               target.write(other.readAll()) > 0 && target.resize(target.pos());
+    };
+    const struct {
+        const char* change;
+        std::function<bool(const QString&)> apply; // on the library's file
+    } changes[] = {
+        {"removed", [](const QString& file) { return QFile::remove(file); }},
+        {"replaced",
+         [](const QString& file) {
+             const QString other = file + ".new";
+             return QFile::copy(scriptedDir() + "/UNZIP.DLL", other) &&
+                    std::rename(QFile::encodeName(other), QFile::encodeName(file)) == 0;
+         }},
+        {"written over", overwrite},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.change);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString file = folder.filePath("UNLHA.DLL");
+        ASSERT_TRUE(QFile::copy(scriptedDir() + "/UNLHA.DLL", file));
+        Settings started = settings;
+        Dll_Check(started, archivers, folder.path());
+        ASSERT_TRUE(started[LZH].available);
+        ASSERT_TRUE(row.apply(file));
+        for (auto& lib : libs)
+            lib.reset();
+        const QString archive = QStringLiteral("/d/b.lzh");
+        libs[LZH].setAnswer(archive, {0, 1, 0});
+        host = RecordingHost();
+        const CheckRun::Result result = CheckRun(started, host, serial()).run({archive}, 1);
+
+        EXPECT_EQ(host.lines, (QStringList{"[ /d/b.lzh ]", kLzhCheck, kPassed, kAllDone}));
+        EXPECT_TRUE(result.remaining.isEmpty());
+        EXPECT_FALSE(libs[LZH].calls().filter(QRegularExpression("^Command")).isEmpty());
+    }
 }
 
 // The libraries' faults end one archive each, never the run: a crash, a check that never returns

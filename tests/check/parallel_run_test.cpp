@@ -99,7 +99,7 @@ TEST_F(ParallelRun, EqualsTheSerialRunAtEveryDepth) {
             freshEntries();
             RecordingHost host;
             PoolOptions options;
-            options.libraryFolder = archiverDir();
+            options.libraries = libraryFiles(archivers);
             options.jobs = jobs;
             const CheckRun::Result result = CheckRun(settings, host, options).run(entries, depth);
             EXPECT_EQ(host.lines, serialHost.lines);
@@ -180,7 +180,7 @@ TEST_F(ParallelRun, AnArchiveChangedAfterItsCheckIsNotMoved) {
                 }
             } else {
                 PoolOptions options;
-                options.libraryFolder = archiverDir();
+                options.libraries = libraryFiles(archivers);
                 options.jobs = jobs;
                 left = CheckRun(settings, host, options).run(entries, 2).remaining;
             }

@@ -44,7 +44,7 @@ void frmMain::startRun(int depth) {
     prgRun->show();
     if (!run_)
         run_ = std::make_unique<RunController>(
-            settings_, archiverFolder_, workerPath_,
+            settings_, libraryFiles(archivers_), workerPath_,
             RunView{*pnlLeft->ltbKaitouIn, log_, report_, *prgRun, *this, prompter_});
     run_->start(entries, int16_t(depth), [this](const RunCounts& counts) { runFinished(counts); });
 }

@@ -207,9 +207,9 @@ class RunController::Host : public CheckHost {
     std::vector<int> unchecked_; // entries the run left unchecked, in list order
 };
 
-RunController::RunController(const Settings& settings, const QString& libraryFolder,
+RunController::RunController(const Settings& settings, const LibraryFiles& libraries,
                              const QString& workerPath, RunView view)
-    : settings_(settings), libraryFolder_(libraryFolder), workerPath_(workerPath),
+    : settings_(settings), libraries_(libraries), workerPath_(workerPath),
       host_(std::make_unique<Host>(*this, view)) {}
 
 RunController::~RunController() {
@@ -220,7 +220,7 @@ void RunController::start(const QStringList& entries, int16_t depth,
                           std::function<void(const RunCounts&)> finished) {
     running_ = true;
     PoolOptions pool = poolOptions(settings_);
-    pool.libraryFolder = libraryFolder_;
+    pool.libraries = libraries_;
     pool.workerPath = workerPath_;
     // A new thread, so a new stop state: a click on btnCancel after the last run ended cannot
     // reach this one.

@@ -32,10 +32,10 @@ struct RunView {
 class RunController : public QObject {
     Q_OBJECT
   public:
-    // `libraryFolder`: where the worker processes load the libraries from; `workerPath`: their
+    // `libraries`: what the worker processes load (libraryFiles()); `workerPath`: their
     // executable (empty: the default).
-    RunController(const Settings& settings, const QString& libraryFolder, const QString& workerPath,
-                  RunView view);
+    RunController(const Settings& settings, const LibraryFiles& libraries,
+                  const QString& workerPath, RunView view);
     ~RunController() override;
 
     // Starts a run over the entries; `finished` runs on the user-interface thread after the
@@ -53,7 +53,7 @@ class RunController : public QObject {
   private:
     class Host;
     const Settings& settings_;
-    QString libraryFolder_;
+    LibraryFiles libraries_;
     QString workerPath_;
     std::unique_ptr<Host> host_;
     std::jthread thread_; // its stop request is the run's one stop flag
