@@ -57,7 +57,7 @@ struct Shared {
     pthread_mutex_t mutex; // process-shared and robust: a killed worker cannot leave it locked
     int16_t busy;
     int16_t version;
-    int16_t threads; // the latest count given to SetThreads, 0 before any
+    int16_t threads; // what ScriptedThreads answers (see SCRIPTED_SET_THREADS)
     int hold;
     int held;
     uint32_t answerCount;
@@ -125,6 +125,11 @@ Shared& script() {
     static Mapping mapping;
     return *mapping.shared;
 }
+
+// This process's own side of the script, guarded by the shared mutex: the count its SetThreads
+// was given last, and whether its command is being held.
+[[maybe_unused]] int16_t processThreads = 0;
+[[maybe_unused]] bool inCommand = false;
 
 class Lock {
   public:
@@ -242,6 +247,8 @@ SCRIPTED_EXPORT int16_t SCRIPTED_COMMAND(const char* line, char* output, int16_t
     {
         Lock lock;
         ++script().held;
+        inCommand = true;
+        if (processThreads > 0) script().threads = processThreads;
     }
     // Polled: a condition variable in shared memory would not survive a waiter that was killed.
     for (;;) {
@@ -249,6 +256,7 @@ SCRIPTED_EXPORT int16_t SCRIPTED_COMMAND(const char* line, char* output, int16_t
             Lock lock;
             if (!script().hold) {
                 --script().held;
+                inCommand = false;
                 break;
             }
         }
@@ -277,7 +285,10 @@ SCRIPTED_EXPORT int16_t SCRIPTED_COMMAND(const char* line, char* output, int16_t
 #ifdef SCRIPTED_SET_THREADS
 SCRIPTED_EXPORT int16_t SCRIPTED_SET_THREADS(int16_t count) {
     Lock lock;
-    script().threads = count;
+    processThreads = count;
+    // A count that reaches an idle worker late must not hide the one the worker holding a command
+    // was given: while another process holds one, only a holder's count is shown.
+    if (inCommand || script().held == 0) script().threads = count;
     return count;
 }
 #endif

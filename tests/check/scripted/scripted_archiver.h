@@ -18,7 +18,8 @@
 //   void ScriptedSetVersion(int16_t v)   what GetVersion answers
 //   void ScriptedHoldCommands(int hold)  nonzero: every command waits until released by 0
 //   int ScriptedHeldCommands(void)       how many commands are waiting now
-//   int ScriptedThreads(void)            the latest count SetThreads was given, 0 before any
+//   int ScriptedThreads(void)            the latest count SetThreads was given, 0 before any;
+//                                        while a command is held, the holder's latest count
 //                                        (LZH, ZIP and ARJ have the optional SetThreads; CAB not)
 //   int ScriptedCallCount(void)
 //   int ScriptedCall(int i, char* buffer, int size)
