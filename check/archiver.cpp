@@ -50,10 +50,14 @@ int16_t Archiver::command(const QString& commandLine, QByteArray* report,
         char output[1] = {};
         return command_(encodeFileName(commandLine).constData(), output, 0);
     }
-    QByteArray output(reportSize, '\0');
+    // Not cleared first: a report is short, and clearing 32 KiB for each small archive cost more
+    // than its test. An empty string, should the library write nothing.
+    QByteArray output(reportSize, Qt::Uninitialized);
+    output[0] = '\0';
     const int16_t code =
         command_(encodeFileName(commandLine).constData(), output.data(), reportSize);
-    *report = output.left(qsizetype(qstrnlen(output.constData(), size_t(reportSize))));
+    output.truncate(qsizetype(qstrnlen(output.constData(), size_t(reportSize))));
+    *report = std::move(output);
     return code;
 }
 
