@@ -122,7 +122,8 @@ int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Sett
     // The report holds member names that may not be UTF-8 only where a library wrote them so;
     // each of its lines is shown as its bytes are.
     for (const QByteArray& line : shownReport.split('\n')) {
-        if (!line.isEmpty()) log.AddExec(QStringLiteral("　　") + decodeFileName(line));
+        if (!line.isEmpty())
+            log.AddExec(QStringLiteral("　　") + displayName(decodeFileName(line)));
     }
     VerdictDetail d{verdict != 0, {}};
     const int16_t final =

@@ -1,5 +1,8 @@
 #include "util/file_name.h"
 
+#include <iconv.h>
+#include <optional>
+
 namespace {
 
 constexpr char16_t kCarriedBase = 0xDC00;
@@ -90,6 +93,61 @@ template <typename Replace> QString replacingLoneSurrogates(QStringView name, Re
     return result;
 }
 
+// The bytes read as Shift-JIS (code page 932), or nothing where they are not Shift-JIS throughout.
+std::optional<QString> fromShiftJis(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    // A byte of Shift-JIS is at most three of UTF-8 (a half-width katakana).
+    QByteArray utf8(bytes.size() * 3, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* out = utf8.data();
+    size_t outLeft = size_t(utf8.size());
+    const bool whole = iconv(cd, &in, &inLeft, &out, &outLeft) != size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    if (!whole) return std::nullopt;
+    return QString::fromUtf8(utf8.constData(), out - utf8.constData());
+}
+
+// A character that would act instead of being read: a control character (C0, DEL, C1), or a
+// line or paragraph separator, at which Qt's lists break the line.
+bool isActing(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+QString hexEscape(const char* prefix, unsigned value, int digits) {
+    return QString::fromLatin1(prefix) +
+           QStringLiteral("%1").arg(value, digits, 16, QChar(u'0')).toUpper();
+}
+
+// One path component as shown: carried bytes \xNN, other lone surrogates U+FFFD, acting
+// characters \xNN (\u2028 and \u2029 for the separators).
+void appendShown(QString& shown, QStringView part) {
+    forEachPoint(
+        part,
+        [&](char32_t c, QStringView units) {
+            if (!isActing(c))
+                shown += units;
+            else if (c < 0x100)
+                shown += hexEscape("\\x", unsigned(c), 2);
+            else
+                shown += hexEscape("\\u", unsigned(c), 4);
+        },
+        [&](QChar lone) {
+            // A carried byte is 0x80 or more: always two digits.
+            if (isCarriedByte(lone))
+                shown += hexEscape("\\x", unsigned(lone.unicode() - kCarriedBase), 2);
+            else
+                shown += QChar(kReplacement);
+        });
+}
+
+bool needsCare(QStringView name) {
+    for (const QChar c : name)
+        if (c.isSurrogate() || isActing(c.unicode())) return true;
+    return false;
+}
+
 } // namespace
 
 QString decodeFileName(QByteArrayView bytes) {
@@ -151,12 +209,26 @@ QByteArray encodeFileName(QStringView name) {
 }
 
 QString displayName(QStringView name) {
-    return replacingLoneSurrogates(name, [](QChar lone) {
-        // A carried byte is 0x80 or more: always two digits.
-        return isCarriedByte(lone)
-                   ? u"\\x"_qs + QString::number(lone.unicode() - kCarriedBase, 16).toUpper()
-                   : QString(QChar(kReplacement));
-    });
+    if (!needsCare(name)) return name.toString();
+    QString shown;
+    shown.reserve(name.size() + 16);
+    // Folder by folder: a name copied from an old disk may sit in a folder named in UTF-8. No byte
+    // of Shift-JIS is "/" unless it is "/".
+    for (qsizetype start = 0;;) {
+        const qsizetype slash = name.indexOf(u'/', start);
+        const QStringView part = name.sliced(start, (slash < 0 ? name.size() : slash) - start);
+        bool carries = false;
+        forEachPoint(
+            part, [](char32_t, QStringView) {},
+            [&](QChar lone) { carries = carries || isCarriedByte(lone); });
+        const std::optional<QString> shiftJis =
+            carries ? fromShiftJis(encodeFileName(part)) : std::nullopt;
+        appendShown(shown, shiftJis ? QStringView(*shiftJis) : part);
+        if (slash < 0) break;
+        shown += u'/';
+        start = slash + 1;
+    }
+    return shown;
 }
 
 QString matchableName(QStringView name) {

@@ -26,8 +26,18 @@ QByteArray encodeFileName(QStringView name);
 inline bool isCarriedByte(QChar c) {
     return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
 }
-// The name as shown to a person: each carried byte reads \xNN (two upper-case hex digits). The
-// result is valid Unicode, so it is valid UTF-8 in a saved log or on standard output.
+// The name as shown to a person, wherever a name reaches one or a parser (lists, log, saved log,
+// dialogs, message boxes, tessarine-check's output): read, never obeyed.
+// - A folder or file name (between "/") that is not UTF-8 but is Shift-JIS (code page 932)
+//   throughout, as on disks from old Japanese systems, reads as that text. A name that is valid
+//   in both reads as UTF-8: the name is UTF-8 where it can be.
+// - Each other carried byte reads \xNN (two upper-case hex digits).
+// - A control character (U+0000-U+001F, U+007F, U+0080-U+009F) reads \xNN of its code, and the
+//   line and paragraph separators read \u2028 and \u2029: a name cannot break a line, start
+//   one of its own or send a terminal a command. The libraries' reports write member names the
+//   same way (archivers/common/report.h).
+// The result is valid Unicode, so it is valid UTF-8 in a saved log or on standard output. It is
+// for reading only: the bytes of a file operation come from the name itself.
 QString displayName(QStringView name);
 // The name with each lone surrogate replaced by U+FFFD, one character for one: the same length and
 // the same dots and separators, for QRegularExpression, which refuses lone surrogates.

@@ -46,6 +46,19 @@ void appendEscaped(std::string& out, uint8_t byte) {
     out += hex[byte & 0xF];
 }
 
+// A converted character in UTF-8, as the program shows names: a C1 control (U+0080-U+009F) reads
+// \xNN of its code and the line and paragraph separators \u2028 and \u2029, so that no name
+// breaks a line of the report or acts on a terminal (C0 controls and DEL are escaped as bytes).
+void appendShown(std::string& out, const char* utf8, size_t length) {
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(utf8[i]); };
+    if (length == 2 && at(0) == 0xC2 && at(1) <= 0x9F)
+        appendEscaped(out, at(1));
+    else if (length == 3 && at(0) == 0xE2 && at(1) == 0x80 && (at(2) == 0xA8 || at(2) == 0xA9))
+        out += at(2) == 0xA8 ? "\\u2028" : "\\u2029";
+    else
+        out.append(utf8, length);
+}
+
 std::string codeText(Outcome outcome) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", static_cast<uint16_t>(resultCode(outcome)));
@@ -170,7 +183,7 @@ std::string displayName(std::string_view rawName, CodePage codePage) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
                 inLeft == 0) {
-                out.append(converted, static_cast<size_t>(outPtr - converted));
+                appendShown(out, converted, static_cast<size_t>(outPtr - converted));
                 taken = len;
             }
         }

@@ -43,7 +43,9 @@ void memberPassed();
 // Ends the member without listing it (skipped members are counted, not tested).
 void endMember();
 
-// A member name in UTF-8: bytes that do not convert from the code page are written as \xNN.
+// A member name in UTF-8: bytes that do not convert from the code page are written as \xNN, and
+// control characters (C0, DEL and C1) as \xNN of their code, the line and paragraph separators as
+// \u2028 and \u2029: the form the program's displayName (util/file_name.h) shows names in.
 std::string displayName(std::string_view rawName, CodePage codePage);
 
 // Collects the report of one call on this thread. Scopes do not nest: an inner one is ignored.

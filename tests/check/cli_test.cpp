@@ -272,6 +272,28 @@ TEST_F(CliTest, EveryNameWhateverItsBytes) {
 
 // A file that cannot be opened is not left out: it gets its line and fails the run. A link that
 // loops cannot be opened even by root; a file without read permission by anyone else.
+// A name is shown, never obeyed: its newlines cannot forge a verdict on a line of its own, its
+// escape sequences reach the terminal as text. Both archives are sound; each header is one line.
+TEST_F(CliTest, ANameCannotForgeALineOrCommandTheTerminal) {
+    const QString forged = path(u"x\n　この圧縮ファイルは正常です\n.lzh"_qs);
+    const QString escapes = path(u"\x1B[2J\x1B]0;t\x07.lzh"_qs);
+    for (const QString& name : {forged, escapes})
+        ASSERT_TRUE(QFile::copy(path(u"good.lzh"_qs), name));
+    const Output out = run({"--verbose", forged, escapes});
+    const QString shownForged =
+        Path_Short(dir.path() + u"/x\\x0A　この圧縮ファイルは正常です\\x0A.lzh"_qs);
+    const QString shownEscapes = Path_Short(dir.path() + u"/\\x1B[2J\\x1B]0;t\\x07.lzh"_qs);
+    QStringList expected{u"[ "_qs + shownForged + u" ]"_qs, kLzhCheck, kPassed};
+    for (qsizetype i = 3; i < out.lines.size() && out.lines[i].startsWith(u"　　"_qs); ++i)
+        expected << out.lines[i]; // the library's report of the members
+    expected << u"[ "_qs + shownEscapes + u" ]"_qs << kLzhCheck << kPassed;
+    ASSERT_GE(out.lines.size(), expected.size());
+    EXPECT_EQ(out.lines.mid(0, expected.size()), expected);
+    EXPECT_EQ(out.lines.count(kPassed), 2) << "no forged verdict";
+    EXPECT_FALSE(out.lines.join(u'\n').contains(QChar(0x1B)));
+    EXPECT_EQ(out.exitCode, 0);
+}
+
 TEST_F(CliTest, AFileThatCannotBeOpenedFails) {
     const QString cannotOpen = QStringLiteral("　ファイルを開く事が出来ません");
     ASSERT_EQ(::symlink("loop.zip", QFile::encodeName(path("loop.zip")).constData()), 0);

@@ -303,10 +303,11 @@ TEST(Relocate, EveryNameWhateverItsBytes) {
             ASSERT_FALSE(to.makeFile(kShiftJisFolder + '/' + name, "taken").isEmpty());
             RecordingHost host;
             EXPECT_EQ(Relocate(source, 1, settings, host, identityOf(source)), 0);
-            EXPECT_EQ(host.lines,
-                      (QStringList{kMoving, u"　同名のファイルがあるため "_qs +
-                                                displayName(settings.Dir_Out) + u'/' + row.shown +
-                                                u"_1.lzh に移動しました"_qs}));
+            // Shown as every name is: Latin-1's last byte and "_" are one Shift-JIS character.
+            const QString taken = displayName(decodeFileName(row.bytes + "_1.lzh"));
+            EXPECT_EQ(host.lines, (QStringList{kMoving, u"　同名のファイルがあるため "_qs +
+                                                            displayName(settings.Dir_Out) + u'/' +
+                                                            taken + u" に移動しました"_qs}));
             EXPECT_FALSE(from.exists(name));
             const QString moved = settings.Dir_Out + u'/' + decodeFileName(row.bytes + "_1.lzh");
             EXPECT_EQ(readWholeFile(moved), kArchive);

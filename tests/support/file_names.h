@@ -22,16 +22,18 @@ struct NamedBytes {
 };
 
 // ASCII, UTF-8 Japanese, Shift-JIS (the second byte of ソ is 0x5C, "\" in ASCII), Latin-1, a lone
-// 0x80, 0xFF and a name ending in an incomplete UTF-8 sequence.
+// 0x80, 0xFF and a name ending in an incomplete UTF-8 sequence (which is Shift-JIS: 縺). A name
+// that is Shift-JIS throughout is shown decoded, one that is neither UTF-8 nor Shift-JIS with
+// \xNN.
 inline std::vector<NamedBytes> fileNameTable() {
     return {
         {"ASCII", "SAMPLE", u"SAMPLE"_qs},
         {"UTF-8 Japanese", u"ソフト"_qs.toUtf8(), u"ソフト"_qs},
-        {"Shift-JIS", "\x83\x5C\x83\x74\x83\x67", u"\\x83\\\\x83t\\x83g"_qs},
+        {"Shift-JIS", "\x83\x5C\x83\x74\x83\x67", u"ソフト"_qs},
         {"Latin-1", "caf\xE9", u"caf\\xE9"_qs},
         {"lone 0x80", "\x80", u"\\x80"_qs},
         {"0xFF", "a\xFF", u"a\\xFF"_qs},
-        {"incomplete UTF-8 at the end", "end\xE3\x81", u"end\\xE3\\x81"_qs},
+        {"incomplete UTF-8 at the end", "end\xE3\x81", u"end縺"_qs},
     };
 }
 

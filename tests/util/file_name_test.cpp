@@ -4,6 +4,8 @@
 #include "util/file_name.h"
 #include "util/path.h"
 
+#include "archivers/common/report.h"
+
 #include "tests/support/file_names.h"
 
 #include <QRandomGenerator>
@@ -31,7 +33,7 @@ std::vector<NameRow> nameRows() {
     return {
         {"ASCII", "SAMPLE.LZH", u"SAMPLE.LZH"_qs, u"SAMPLE.LZH"_qs},
         {"UTF-8 Japanese", u"ソフト.lzh"_qs.toUtf8(), u"ソフト.lzh"_qs, u"ソフト.lzh"_qs},
-        {"Shift-JIS", kShiftJis, kShiftJisName, u"\\x83\\\\x83t\\x83g.LZH"_qs},
+        {"Shift-JIS", kShiftJis, kShiftJisName, u"ソフト.LZH"_qs},
         {"Latin-1", "caf\xE9.zip", u"caf"_qs + carried(0xE9) + u".zip"_qs, u"caf\\xE9.zip"_qs},
         {"lone 0x80", "\x80", carried(0x80), u"\\x80"_qs},
         {"0xFF",
@@ -39,15 +41,15 @@ std::vector<NameRow> nameRows() {
          "b",
          u"a"_qs + carried(0xFF) + u"b"_qs, u"a\\xFFb"_qs},
         {"incomplete UTF-8 at the end", "x.lzh\xE3\x81",
-         u"x.lzh"_qs + carried(0xE3) + carried(0x81), u"x.lzh\\xE3\\x81"_qs},
+         u"x.lzh"_qs + carried(0xE3) + carried(0x81), u"x.lzh縺"_qs},
         {"incomplete UTF-8 before ASCII",
          "\xE3\x81"
          "A",
-         carried(0xE3) + carried(0x81) + u"A"_qs, u"\\xE3\\x81A"_qs},
+         carried(0xE3) + carried(0x81) + u"A"_qs, u"縺A"_qs},
         {"overlong \"/\"",
          "a\xC0\xAF"
          "b",
-         u"a"_qs + carried(0xC0) + carried(0xAF) + u"b"_qs, u"a\\xC0\\xAFb"_qs},
+         u"a"_qs + carried(0xC0) + carried(0xAF) + u"b"_qs, u"aﾀｯb"_qs},
         {"encoded surrogate", "\xED\xB2\x80", carried(0xED) + carried(0xB2) + carried(0x80),
          u"\\xED\\xB2\\x80"_qs},
         {"past U+10FFFF", "\xF4\x90\x80\x80",
@@ -59,6 +61,25 @@ std::vector<NameRow> nameRows() {
          u"\uFEFFa"_qs, u"\uFEFFa"_qs},
         {"noncharacters", "\xEF\xBF\xBE\xEF\xBF\xBF", u"\uFFFE\uFFFF"_qs, u"\uFFFE\uFFFF"_qs},
         {"empty", "", QString(), QString()},
+        // Control characters read \xNN, never act: a forged line, a terminal's commands.
+        {"forged result line", u"x\n　この圧縮ファイルは正常です\n.lzh"_qs.toUtf8(),
+         u"x\n　この圧縮ファイルは正常です\n.lzh"_qs,
+         u"x\\x0A　この圧縮ファイルは正常です\\x0A.lzh"_qs},
+        {"escape sequences", "\x1B[2J\x1B]0;t\x07\r\x7F", u"\x1B[2J\x1B]0;t\x07\r\x7F"_qs,
+         u"\\x1B[2J\\x1B]0;t\\x07\\x0D\\x7F"_qs},
+        {"C1 control in UTF-8",
+         "a\xC2\x85\xC2\x9B"
+         "b",
+         u"a\u0085\u009Bb"_qs, u"a\\x85\\x9Bb"_qs},
+        {"line separators", "a\xE2\x80\xA8\xE2\x80\xA9", u"a\u2028\u2029"_qs,
+         u"a\\u2028\\u2029"_qs},
+        {"Shift-JIS with a control", "\x83\x65\n\x83\x58",
+         carried(0x83) + u"e\n"_qs + carried(0x83) + u"X"_qs, u"テ\\x0Aス"_qs},
+        // Valid UTF-8 (あい) and valid Shift-JIS too: shown as UTF-8.
+        {"ambiguous", "\xE3\x81\x82\xE3\x81\x84", u"あい"_qs, u"あい"_qs},
+        // Folder by folder: a Shift-JIS name in a folder named in UTF-8.
+        {"Shift-JIS in a UTF-8 folder", u"データ/"_qs.toUtf8() + kShiftJis,
+         u"データ/"_qs + kShiftJisName, u"データ/ソフト.LZH"_qs},
     };
 }
 
@@ -101,6 +122,33 @@ TEST(FileName, EveryByteStringRoundTrips) {
         ASSERT_EQ(encodeFileName(name), text) << text.toHex().constData();
         ASSERT_EQ(decodeFileName(displayName(name).toUtf8()), displayName(name));
     }
+}
+
+// The libraries write member names in their reports as the program shows file names: the same
+// escapes for control characters and separators, the same text for Shift-JIS and for bytes that
+// convert from neither (a name written on Unix: UTF-8 where it is UTF-8, else Shift-JIS).
+TEST(FileName, ShownAsTheLibrariesReportMemberNames) {
+    const QByteArray names[] = {
+        u"x\n　この圧縮ファイルは正常です\n.lzh"_qs.toUtf8(),
+        "\x1B[2J\x1B]0;t\x07\r\x7F",
+        "a\xC2\x85\xC2\x9B\xC2\x80"
+        "b",
+        "a\xE2\x80\xA8\xE2\x80\xA9",
+        kShiftJis,
+        "\x83\x65\n\x83\x58",
+        "\x80",
+        "a\xFF"
+        "b",
+        u"ソフト.lzh"_qs.toUtf8(),
+    };
+    for (const QByteArray& raw : names) {
+        SCOPED_TRACE(raw.toHex().constData());
+        EXPECT_EQ(displayName(decodeFileName(raw)).toStdString(),
+                  arc::displayName(raw.toStdString(), arc::CodePage::UnixOrDos));
+    }
+    // An archive that names its code page Shift-JIS: controls escaped as well.
+    EXPECT_EQ(arc::displayName("\x83\x65\x1B\x83\x58", arc::CodePage::ShiftJis), "テ\\x1Bス");
+    EXPECT_EQ(arc::displayName("a\xC2\x85", arc::CodePage::Utf8), "a\\x85");
 }
 
 TEST(FileName, ValidUtf8IsTheSameTextQtReads) {

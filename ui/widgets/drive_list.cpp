@@ -17,10 +17,11 @@ bool listable(const QStorageInfo& volume) {
     return volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir();
 }
 
+// Shown as names are: a mount point or label can hold any bytes.
 QString caption(const QStorageInfo& volume) {
     const QString label = volume.name();
-    return label.isEmpty() ? volume.rootPath()
-                           : QStringLiteral("%1 [%2]").arg(volume.rootPath(), label);
+    return displayName(label.isEmpty() ? volume.rootPath()
+                                       : QStringLiteral("%1 [%2]").arg(volume.rootPath(), label));
 }
 
 } // namespace
@@ -65,7 +66,8 @@ void DriveList::fill(const QString& mustHold) {
         if (listable(volume)) captions.insert(volume.rootPath(), caption(volume));
     if (!mustHold.isEmpty() && !captions.contains(mustHold))
         captions.insert(mustHold, caption(QStorageInfo(mustHold)));
-    if (!current_.isEmpty() && !captions.contains(current_)) captions.insert(current_, current_);
+    if (!current_.isEmpty() && !captions.contains(current_))
+        captions.insert(current_, displayName(current_));
 
     filling_ = true;
     clear();

@@ -384,8 +384,7 @@ TEST_F(DefaultTest, FoldersOfAnyNameOpenShowReadablyAndAreStoredExactly) {
     frmDefault& d = show();
     EXPECT_EQ(d.strInPath, in);
     EXPECT_EQ(d.strOutPath, out);
-    EXPECT_EQ(d.txbDirInPath->text(),
-              Path_Short(displayName(names.path()) + u"/\\x83f\\x81[\\x83^/"_qs));
+    EXPECT_EQ(d.txbDirInPath->text(), Path_Short(displayName(names.path()) + u"/データ/"_qs));
     EXPECT_EQ(d.txbDirOutPath->text(), Path_Short(displayName(names.path()) + u"/caf\\xE9/"_qs));
     ASSERT_TRUE(d.dlbDirIn->setPath(chosen));
     click(d.btnOk);

@@ -161,10 +161,37 @@ TEST_F(Run, TheDetailShowsTheFailedMemberAndTheReportIsSaved) {
     EXPECT_FALSE(QFile::exists(saved));
 }
 
+// A name is shown, never obeyed: in the execution list and the log its newlines and escape
+// sequences read \xNN, so no line of the log (nor of the saved log) is the name's own.
+TEST_F(Run, ANameCannotStartALineOfItsOwn) {
+    const std::optional<QByteArray> sound =
+        readWholeFile(sourceDir() + "/tests/archivers/unlha/fixtures/lh5_l1.lzh");
+    ASSERT_TRUE(sound);
+    const QString forged = makeFile(u"x\n　この圧縮ファイルは正常です\n.lzh"_qs, *sound);
+    const QString escapes = makeFile(u"\x1B[2J\x1B]0;t\x07.lzh"_qs, *sound);
+    start({forged, escapes}, archiverDir());
+    const QString shownForged = workDir() + u"/x\\x0A　この圧縮ファイルは正常です\\x0A.lzh"_qs;
+    const QString shownEscapes = workDir() + u"/\\x1B[2J\\x1B]0;t\\x07.lzh"_qs;
+    EXPECT_EQ(drawnText(*window->pnlLeft->ltbKaitouIn, 0), shownForged);
+    EXPECT_EQ(drawnText(*window->pnlLeft->ltbKaitouIn, 1), shownEscapes);
+    window->btnUnall[1]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0], "[ " + Path_Short(shownForged) + " ]");
+    EXPECT_EQ(lines.count(QStringLiteral("　この圧縮ファイルは正常です")), 2);
+    EXPECT_TRUE(lines.contains("[ " + Path_Short(shownEscapes) + " ]"));
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            EXPECT_FALSE(c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+                << line.toStdString();
+    EXPECT_EQ(entries(), QStringList());
+}
+
 // Every name of the table, sound and damaged, through the whole window: listed by the file list,
 // added, checked at depth 2 with the damaged ones moved to an output folder whose own name is
 // Shift-JIS, the log saved under a Shift-JIS name, the folders stored at close. The bytes on disk
-// stay as they were; what a person reads shows \xNN.
+// stay as they were; what a person reads shows Shift-JIS decoded and other bytes as \xNN.
 TEST_F(Run, EveryNameWhateverItsBytes) {
     const ByteNamedDir names;
     ASSERT_TRUE(names.isValid());
@@ -222,7 +249,7 @@ TEST_F(Run, EveryNameWhateverItsBytes) {
         EXPECT_EQ(readWholeFile(out + u'/' + decodeFileName(row.bytes + ".lzh")), damaged);
     }
 
-    // The saved log: a file of the exact name, its text valid UTF-8 with \xNN for the bytes.
+    // The saved log: a file of the exact name, its text valid UTF-8 as the log shows it.
     const QString logFile = out + u'/' + decodeFileName("\x83\x8D\x83\x4F.LOG");
     prompter.saveAnswers = {logFile};
     window->mnuLogSave->trigger();

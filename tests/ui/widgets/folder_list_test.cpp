@@ -106,7 +106,7 @@ TEST(FolderList, ListsAndOpensFoldersOfEveryName) {
     FolderList list;
     ASSERT_TRUE(list.setPath(top));
     const QString indent(list.openIndex() * 2 + 2, u' ');
-    EXPECT_EQ(list.item(list.openIndex())->text().trimmed(), u"\\x83f\\x81[\\x83^"_qs);
+    EXPECT_EQ(list.item(list.openIndex())->text().trimmed(), u"データ"_qs);
     for (const NamedBytes& row : rows) {
         paths << dir.makeFolder(kShiftJisFolder + '/' + row.bytes);
         texts << indent + row.shown;
