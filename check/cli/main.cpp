@@ -91,9 +91,9 @@ too), 2 usage error, a path that is neither a file nor a folder that can be read
 that cannot be written, or a worker program (tessarine-worker beside the libraries) that is
 missing or cannot be run (the reason goes to standard error).
 
-Names need not be UTF-8: a name that is Shift-JIS (code page 932) is shown decoded, each other
-byte that is not part of valid UTF-8 as \xNN. Control characters in names are shown as \xNN of
-their code (the line separators as \u2028, \u2029), so a name never starts a line of its own.
+Names need not be UTF-8: in the log a name that is Shift-JIS (code page 932) is shown decoded,
+each other byte that is not part of valid UTF-8 as \xNN. Control characters in names are shown
+as \xNN of their code (the line separators as \u2028, \u2029), so no name starts a line.
 )";
 
 // Every line is shown as a person reads it, so the output stays valid UTF-8 whatever the names.
