@@ -125,10 +125,12 @@ void WorkerPool::closeChannels(Worker& w) {
 void WorkerPool::spawn(Worker& w) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
-    // The threads pipe's reading end goes above the numbers it takes in the worker, so that
-    // setting up one cannot overwrite another; its writing end never blocks the run.
+    // The threads channel's reading end goes above the numbers it takes in the worker, so that
+    // setting up one cannot overwrite another; its writing end never blocks the run. A socket,
+    // not a pipe: writing to a worker that died and is not yet reaped must fail (MSG_NOSIGNAL),
+    // not raise SIGPIPE in the run.
     int threads[2] = {-1, -1};
-    if (pipe2(threads, O_CLOEXEC) == 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, threads) == 0) {
         const int moved = fcntl(threads[0], F_DUPFD_CLOEXEC, worker::kThreadsFd + 1);
         ::close(threads[0]);
         threads[0] = moved;
@@ -272,7 +274,7 @@ void WorkerPool::shareThreads() {
         Worker& w = *busy[i];
         if (w.threads == shares[i] || w.threadsFd < 0) continue;
         const auto count = uint8_t(std::min(shares[i], 64));
-        if (::write(w.threadsFd, &count, 1) == 1) w.threads = shares[i];
+        if (::send(w.threadsFd, &count, 1, MSG_NOSIGNAL) == 1) w.threads = shares[i];
     }
 }
 

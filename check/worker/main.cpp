@@ -84,7 +84,7 @@ class WorkerHost : public ArchiveHost {
 };
 
 // Passes every thread budget the run sends on to the libraries as it comes, while the main thread
-// is inside a library's test, until the run closes the pipe.
+// is inside a library's test, until the run closes its end.
 void followThreadBudget(const Archivers& archivers) {
     for (;;) {
         uint8_t count = 0;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <sys/wait.h>
 #include <thread>
 
@@ -415,6 +416,32 @@ TEST_F(CheckRunTest, TheLastArchiveBeingCheckedGetsEveryThread) {
     libs[LZH].holdCommands(false);
     while (workers.next().kind != WorkerPool::Event::Done) {
     }
+}
+
+// A worker that died is still counted busy until the run hears of it, so sharing the threads for
+// the next archive writes to it: that write must fail, not end the run by SIGPIPE.
+TEST_F(CheckRunTest, SharingThreadsWithAWorkerThatDiedLeavesTheRunGoing) {
+    const QStringList list = entries({0, 0});
+    libs[LZH].setFault(list[0], ScriptedFault::Crash);
+    PoolOptions options = pool(2);
+    options.threads = 6;
+    WorkerPool workers(options, settings, 2);
+    ASSERT_TRUE(workers.hasRoom(2));
+    workers.check(0, list[0].toUtf8(), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (libs[LZH].calls().filter(QStringLiteral("Command")).isEmpty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the crash itself
+    ASSERT_TRUE(workers.hasRoom(1));
+    workers.check(1, list[1].toUtf8(), 1);
+    std::map<int, int16_t> codes;
+    while (codes.size() < 2) {
+        const WorkerPool::Event event = workers.next();
+        if (event.kind == WorkerPool::Event::Done) codes[event.entry] = event.code;
+    }
+    EXPECT_EQ(codes[0], kWorkerDied);
+    EXPECT_EQ(codes[1], 0);
 }
 
 // The run's counts: skipped files pass, a moved archive is still a failed one.
