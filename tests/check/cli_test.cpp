@@ -319,8 +319,11 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAReason) {
     const Row rows[] = {
         {"no archive", {}, "no archive given"},
         {"depth out of range", {"--depth", "3", "good.zip"}, "--depth takes 0, 1 or 2"},
-        {"depth without value", {"--depth"}, "unknown option or missing value: --depth"},
-        {"unknown option", {"--fast", "good.zip"}, "unknown option or missing value: --fast"},
+        {"depth without value", {"--depth"}, "Missing value after '--depth'"},
+        {"unknown option", {"--fast", "good.zip"}, "Unknown option 'fast'"},
+        {"unknown short option", {"-x", "good.zip"}, "Unknown option 'x'"},
+        {"value given to a switch", {"--verbose=yes", "good.zip"}, "Unexpected value after"},
+        {"bad value after =", {"--format=xml", "good.zip"}, "--format takes text, tsv or json"},
         {"missing file", {"missing.zip"}, "cannot read"},
         {"not a regular file", {"fifo.zip"}, "cannot read"},
         {"no workers", {"--jobs", "0", "good.zip"}, "--jobs takes a number from 1, not 0"},
@@ -588,10 +591,71 @@ TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
     const Output out = run({"--help"}, false);
     EXPECT_EQ(out.exitCode, 0);
     const QString text = out.lines.join(u'\n');
-    for (const char* word :
-         {"--depth", "--jobs", "--limit", "--verbose", "--settings", "--format", "--formats",
-          "--output", "PATH", "Exit status", "詳細検査", "surrogateescape", "moved_to"})
+    for (const char* word : {"--depth", "--jobs", "--limit", "--verbose", "--settings", "--format",
+                             "--formats", "--output", "--version", "PATH", "Exit status",
+                             "詳細検査", "surrogateescape", "moved_to"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+    for (const QString& line : std::as_const(out.lines))
+        EXPECT_LE(line.toUtf8().size(), 3 * 100) << "wrapped: " << line.toStdString();
+    EXPECT_EQ(run({"-h"}, false).bytes, out.bytes);
+
+    const Output version = run({"--version"}, false);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(QRegularExpression(u"^tessarine-check [0-9]+\\.[0-9]+$"_qs)
+                    .match(version.lines.join(u'\n'))
+                    .hasMatch())
+        << version.bytes.toStdString();
+    EXPECT_EQ(run({"-V"}, false).bytes, version.bytes);
+}
+
+// Options as people type them: a value after "=" or joined to a short name, switches together,
+// options after the paths, "--" before a path that starts with "-". Each row checks good.zip
+// and bad.zip and must give the JSON report of the spelled-out form.
+TEST_F(CliTest, OptionsAreReadTheGnuWay) {
+    ASSERT_TRUE(QFile::copy(path("good.zip"), path("-good.zip")));
+    const Output spelled = run({"--format", "json", "--jobs", "1", "--depth", "0", "--output",
+                                path("r.jsonl"), path("good.zip"), path("bad.zip")});
+    ASSERT_EQ(spelled.exitCode, 0) << spelled.errors.toStdString();
+    const std::optional<QByteArray> expected = readWholeFile(path("r.jsonl"));
+    ASSERT_TRUE(expected);
+    const auto withoutTimes = [](const QByteArray& report) {
+        const auto rows = report_reader::readReport(report, ReportFormat::Json);
+        EXPECT_TRUE(rows) << report.toStdString();
+        std::vector<ArchiveResult> results = rows.value_or(std::vector<ArchiveResult>{});
+        for (ArchiveResult& r : results)
+            r.seconds.reset();
+        return results;
+    };
+    const struct {
+        const char* name;
+        QStringList args;
+    } rows[] = {
+        {"after =", {"--format=json", "--jobs=1", "--depth=0", "--output=" + path("r.jsonl")}},
+        {"short forms joined", {"--format=json", "-j1", "-d0", "-o" + path("r.jsonl")}},
+        {"short forms apart", {"--format", "json", "-j", "1", "-d", "0", "-o", path("r.jsonl")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QFile::remove(path("r.jsonl")));
+        const Output out = run(row.args + QStringList{path("good.zip"), path("bad.zip")});
+        EXPECT_EQ(out.exitCode, 0) << out.errors.toStdString();
+        EXPECT_EQ(out.lines, spelled.lines);
+        const std::optional<QByteArray> written = readWholeFile(path("r.jsonl"));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(withoutTimes(*written), withoutTimes(*expected));
+    }
+    // Options after the paths; -v and -d together.
+    const Output after = run({path("bad.zip"), "-vd1"});
+    EXPECT_EQ(after.exitCode, 1);
+    EXPECT_TRUE(after.lines.join(u'\n').contains(u"0x8014"_qs)) << "the report of --verbose";
+    // After "--" a name that starts with "-" is a path.
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(buildDir() + u"/bin/tessarine-check"_qs,
+                  {"--settings", path("TESSAR.INI"), "--", "-good.zip"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(kPassed));
 }
 
 } // namespace

@@ -26,7 +26,8 @@ offers() {
   [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
-options=$(tessarine-check --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort)
+# The long names of the option lines of --help ("  -X, --NAME" or "      --NAME").
+options=$(tessarine-check --help | sed -n 's/^ \{2,6\}\(-[a-zA-Z0-9], \)\{0,1\}\(--[a-z-]*\).*/\2/p' | sort)
 files=$'--odd.arj\na.lzh\nb.zip\nold'
 failures=0
 expect() { # WANTED WORDS...
@@ -50,6 +51,9 @@ expect "$files" --settings ''
 expect "$files" --output ''
 expect $'json\ntext\ntsv' --format ''
 expect tsv --format ts
+expect tsv --format=ts
+expect $'0\n1\n2' -d ''
+expect "$files" -o ''
 expect $'zip\nzip-exe' --formats zi
 expect $'lzh,all\nlzh,arj\nlzh,arj-exe' --formats lzh,a
 expect "$files" --verbose ''

@@ -19,9 +19,11 @@ for page in tessarine tessarine-check; do
   grep -q "^NAME" "$work/$page.txt" || fail "$page.1.gz shows no NAME section"
 done
 
-# The option lines of --help start "  --NAME"; the page's, under OPTIONS, "       --NAME".
-"$build/bin/tessarine-check" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort >"$work/help"
-sed -n '/^OPTIONS$/,/^[A-Z]/s/^       \(--[a-z-]*\).*/\1/p' "$work/tessarine-check.txt" |
+# The option lines of --help start "  -X, --NAME" or "      --NAME"; the page's, under OPTIONS,
+# "       -X, --NAME" or "       --NAME". Both give the same names, short forms included.
+names='\(-[a-zA-Z0-9], \)\{0,1\}\(--[a-z-]*\)'
+"$build/bin/tessarine-check" --help | sed -n "s/^ \{2,6\}$names.*/\1\2/p" | sort >"$work/help"
+sed -n "/^OPTIONS\$/,/^[A-Z]/s/^       $names.*/\1\2/p" "$work/tessarine-check.txt" |
   sort >"$work/page"
 [ -s "$work/help" ] || fail "tessarine-check --help lists no option"
 diff -u "$work/help" "$work/page" >"$work/diff" ||

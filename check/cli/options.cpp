@@ -1,0 +1,255 @@
+#include "check/cli/options.h"
+
+#include "app/settings.h"
+#include "app/settings_store.h"
+#include "check/format_switches.h"
+#include "util/path.h"
+
+#include <QCommandLineParser>
+#include <algorithm>
+
+namespace {
+
+// Why a value is refused; nothing when it is taken.
+using Refusal = std::optional<QString>;
+
+struct OptionRow {
+    char shortName; // 0: none
+    const char* longName;
+    const char* valueName; // null: a switch
+    const char* help;      // UTF-8, wrapped by --help
+    // Takes one value (each one given, in order; a switch's is empty) into the options.
+    Refusal (*take)(Options& options, const QString& value);
+};
+
+Refusal takeCount(std::optional<int>& into, const QString& value, int least, const char* what) {
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < least) return QString::fromUtf8(what) + value;
+    into = number;
+    return std::nullopt;
+}
+
+const OptionRow kOptions[] = {
+    {'d', "depth", "N",
+     "0 簡易検査 (the library's archive check), 1 通常検査 (its test command, the default), 2 "
+     "詳細検査 (test command, final check, and relocation of failed archives when the settings "
+     "ask for it)",
+     [](Options& o, const QString& value) -> Refusal {
+         if (value != u"0" && value != u"1" && value != u"2")
+             return QStringLiteral("--depth takes 0, 1 or 2, not ") + value;
+         o.depth = static_cast<int16_t>(value.toShort());
+         return std::nullopt;
+     }},
+    {'j', "jobs", "N",
+     "checks in N worker processes at once (default: the settings' Jobs, where 0 means one a "
+     "core this process may use)",
+     [](Options& o, const QString& value) {
+         return takeCount(o.jobs, value, 1, "--jobs takes a number from 1, not ");
+     }},
+    {0, "limit", "S",
+     "stops the check of one archive after S seconds, 0 for no limit (default: the settings' "
+     "Check_Limit, 600)",
+     [](Options& o, const QString& value) {
+         return takeCount(o.limit, value, 0, "--limit takes seconds from 0, not ");
+     }},
+    {0, "formats", "LIST",
+     "checks the formats of the comma-separated LIST instead of those the settings switch on: "
+     "lzh, lha (.LHA files as LZH), x (.X files as LZH), zip, arj, lzh-exe, zip-exe, arj-exe "
+     "(self-extracting .EXE files; each turns its format on too), or all",
+     [](Options& o, const QString& value) -> Refusal {
+         Settings trial;
+         if (const std::optional<QString> unknown = applyFormatList(trial, value))
+             return QStringLiteral("--formats takes ") + formatSwitchNames().join(u", ") +
+                    QStringLiteral(", not ") + *unknown;
+         o.formats = value;
+         return std::nullopt;
+     }},
+    {0, "format", "F",
+     "text (the default): the log; tsv: a header row, then one row per archive; json: one JSON "
+     "object per archive and line (JSON Lines)",
+     [](Options& o, const QString& value) -> Refusal {
+         if (value == u"tsv")
+             o.report = ReportFormat::Tsv;
+         else if (value == u"json")
+             o.report = ReportFormat::Json;
+         else if (value == u"text")
+             o.report.reset();
+         else
+             return QStringLiteral("--format takes text, tsv or json, not ") + value;
+         return std::nullopt;
+     }},
+    {'o', "output", "FILE",
+     "writes the log or report to FILE (replaced only once it is whole) and the log to standard "
+     "output",
+     [](Options& o, const QString& value) -> Refusal {
+         o.output = value;
+         return std::nullopt;
+     }},
+    {'v', "verbose", nullptr,
+     "prints under each result line the library's report: the members it tested and, for a "
+     "failure, which member, header or field failed and why",
+     [](Options& o, const QString&) -> Refusal {
+         o.verbose = true;
+         return std::nullopt;
+     }},
+    {0, "settings", "FILE",
+     "the settings store to read (default: the window's, TESSAR.INI in the user's configuration "
+     "folder); formats, variants, option texts, move switches and the output folder are taken "
+     "from it",
+     [](Options& o, const QString& value) -> Refusal {
+         // A store named on the command line must exist: a mistyped name would otherwise check
+         // with the defaults without a word.
+         if (!File_Exist(value)) return QStringLiteral("cannot read the settings file ") + value;
+         o.settingsFile = value;
+         return std::nullopt;
+     }},
+    {'h', "help", nullptr, "shows this text",
+     [](Options& o, const QString&) -> Refusal {
+         o.action = Options::Action::Help;
+         return std::nullopt;
+     }},
+    {'V', "version", nullptr, "shows the program's version",
+     [](Options& o, const QString&) -> Refusal {
+         if (o.action != Options::Action::Help) o.action = Options::Action::Version;
+         return std::nullopt;
+     }},
+};
+
+QStringList namesOf(const OptionRow& row) {
+    QStringList names;
+    if (row.shortName) names << QString(QChar(row.shortName));
+    return names << QString::fromLatin1(row.longName);
+}
+
+// The columns a terminal gives the text: two for a wide (East Asian) character.
+qsizetype columns(QStringView text) {
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += c.unicode() >= 0x2E80 && !c.isLowSurrogate() ? 2 : 1;
+    return n;
+}
+
+// `text` in lines of at most `width` columns, each after `indent` blanks but the first, which
+// goes on after what the caller wrote.
+QString wrapped(const QString& text, qsizetype indent, qsizetype width) {
+    QString out;
+    qsizetype used = indent;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype w = columns(word);
+        if (used > indent && used + 1 + w > width) {
+            out += u'\n' + QString(indent, u' ');
+            used = indent;
+        } else if (used > indent) {
+            out += u' ';
+            ++used;
+        }
+        out += word;
+        used += w;
+    }
+    return out;
+}
+
+constexpr qsizetype kHelpWidth = 100;
+
+const char kIntro[] = "Checks archives with the archiver libraries of Tessarine and prints the "
+                      "lines the window's log list would show, one a line (UTF-8), or a report "
+                      "with one line per archive.";
+
+const char kAbout[] =
+    R"(A PATH that is a folder stands for the files in it that the settings' file pattern lists, as the
+window's file list would show them.
+
+The log is the same whatever the number of workers. After it, one summary line goes to
+standard error: archives checked, passed, failed, moved to the output folder, the time, and how
+many were not checked because their format is switched off.
+
+The fields of tsv and json, in this order and by these names: path (the archive's full path as
+given, where a moved one came from), format (lzh, zip, arj, or none: the library that checked
+it), depth, verdict (passed, skipped: passed with files the library skipped, failed, unchecked:
+the run did not get to it), code (the result code), result (the result line, without its
+indent), member and reason (which member failed and why, from the library's report), moved_to
+(its path in the output folder, empty when not moved), seconds (the check's time). The archives
+come in the order of the log whatever --jobs; a code and seconds are empty (tsv) or null (json)
+for an unchecked archive.
+
+Values never break a row. tsv writes \\ \t \n \r \" for a backslash, tab, newline,
+carriage return and double quote, and \xNN for another control character or a byte of a path
+that is not UTF-8. json escapes as JSON does, and writes a byte of a path that is not UTF-8 as
+the lone surrogate \udcNN (U+DC80 + byte, the surrogate-escape convention); its bytes come back
+with Python's os.fsencode(path) or path.encode('utf-8', 'surrogateescape').
+
+Ctrl-C (or SIGTERM) stops the run as the window's 検査中断 does: the archives being checked
+finish, their move included, no other is begun, and the log ends with 中断しました (a report
+lists the others as unchecked, and --output still writes its file). The summary
+line then also counts the archives left unchecked, and the program ends by that signal. A second
+Ctrl-C ends it at once.
+
+Exit status: 0 every archive passed (as in the window, skipped files count as passed), 1 some
+archive failed its check, moved to the output folder or not (a file that cannot be opened fails
+too), 2 usage error, a path that is neither a file nor a folder that can be read, an output FILE
+that cannot be written, or a worker program (tessarine-worker beside the libraries) that is
+missing or cannot be run (the reason goes to standard error).
+
+Names need not be UTF-8: in the log a name that is Shift-JIS (code page 932) is shown decoded,
+each other byte that is not part of valid UTF-8 as \xNN. Control characters in names are shown
+as \xNN of their code (the line separators as \u2028, \u2029), so no name starts a line.
+)";
+
+} // namespace
+
+std::optional<Options> parseOptions(const QStringList& args, QString& error) {
+    QCommandLineParser parser;
+    for (const OptionRow& row : kOptions) {
+        QCommandLineOption option(namesOf(row));
+        if (row.valueName) option.setValueName(QString::fromLatin1(row.valueName));
+        parser.addOption(option);
+    }
+    if (!parser.parse(QStringList{QStringLiteral("tessarine-check")} + args)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    Options options;
+    options.settingsFile = SettingsStore::defaultPath();
+    for (const OptionRow& row : kOptions) {
+        const QString name = QString::fromLatin1(row.longName);
+        const QStringList values =
+            row.valueName ? parser.values(name)
+                          : (parser.isSet(name) ? QStringList{QString()} : QStringList());
+        for (const QString& value : values) {
+            if (const Refusal refusal = row.take(options, value)) {
+                error = *refusal;
+                return std::nullopt;
+            }
+        }
+    }
+    options.paths = parser.positionalArguments();
+    if (options.action == Options::Action::Check && options.paths.isEmpty()) {
+        error = QStringLiteral("no archive given (see --help)");
+        return std::nullopt;
+    }
+    return options;
+}
+
+QString helpText() {
+    // Each row's names as --help shows them; a long name without a short one lines up with
+    // those that have one.
+    std::vector<QString> names;
+    qsizetype widest = 0;
+    for (const OptionRow& row : kOptions) {
+        QString shown = row.shortName ? QStringLiteral("  -%1, ").arg(QChar(row.shortName))
+                                      : QStringLiteral("      ");
+        shown += QStringLiteral("--") + QString::fromLatin1(row.longName);
+        if (row.valueName) shown += u' ' + QString::fromLatin1(row.valueName);
+        widest = std::max(widest, shown.size());
+        names.push_back(shown);
+    }
+    const qsizetype column = widest + 2;
+    QString text = QStringLiteral("Usage: tessarine-check [OPTION]... PATH...\n\n") +
+                   wrapped(QString::fromUtf8(kIntro), 0, kHelpWidth) + QStringLiteral("\n\n");
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += names[i] + QString(column - names[i].size(), u' ') +
+                wrapped(QString::fromUtf8(kOptions[i].help), column, kHelpWidth) + u'\n';
+    }
+    return text + u'\n' + QString::fromUtf8(kAbout);
+}
