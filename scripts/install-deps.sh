@@ -15,7 +15,7 @@ build_packages=(
   # the manual pages' generator, and what the package test checks the package with
   scdoc lintian appstream desktop-file-utils bash-completion man-db
 )
-bench_packages=(7zip unzip zip arj lhasa libarchive-tools time jlha-utils python3)
+bench_packages=(7zip unzip zip arj lhasa libarchive-tools time jlha-utils python3 isal lbzip2)
 fixture_packages=(zip 7zip arj jlha-utils zstd openjdk-17-jdk-headless lhasa python3)
 fuzz_packages=(clang libclang-rt-14-dev)
 
