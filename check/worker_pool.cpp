@@ -197,7 +197,11 @@ WorkerPool::Event WorkerPool::done(const Worker& w, int16_t code, QByteArray rep
 
 bool WorkerPool::send(Worker& w, const Job& job) {
     if (w.pid < 0) spawn(w);
-    return w.pid >= 0 && worker::sendAll(w.fd, job.frame);
+    if (w.pid < 0) return false;
+    // The budget goes before the archive it is for, so the worker has it before it begins, a
+    // fresh worker's first archive included.
+    shareThreads();
+    return worker::sendAll(w.fd, job.frame);
 }
 
 void WorkerPool::fail(Worker& w, int16_t code) {

@@ -111,7 +111,8 @@ class WorkerPool {
     };
 
     void spawn(Worker& w);
-    // Sends the job's frame; false (the worker failed) when the worker is not there to take it.
+    // Sends the job's frame, the threads shared out anew before it (the job counted); false (the
+    // worker failed) when the worker is not there to take it.
     bool send(Worker& w, const Job& job);
     // Reads what the worker sent; false once it has gone.
     bool receive(Worker& w);

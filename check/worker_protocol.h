@@ -16,9 +16,11 @@
 //
 // Besides the socket a worker has the run's stop descriptor: once it is readable the worker
 // begins no further archive and answers each Check it still gets with Dropped. And its threads
-// descriptor, a pipe from the run: each byte on it is the number of threads (1 to 64) the
+// descriptor, a socket from the run: each byte on it is the number of threads (1 to 64) the
 // libraries may use for the archive being checked from then on, one already being tested
-// included. And the descriptor of each library the run detected at start-up, which it loads.
+// included. The run writes an archive's budget before its Check, and the worker takes in every
+// byte that has come before it begins an archive, so no archive starts on a stale budget. And the
+// descriptor of each library the run detected at start-up, which it loads.
 
 #include "app/settings.h"
 #include <QByteArray>

@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <deque>
 #include <malloc.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -83,19 +85,44 @@ class WorkerHost : public ArchiveHost {
     std::deque<QByteArray> aside_;
 };
 
-// Passes every thread budget the run sends on to the libraries as it comes, while the main thread
-// is inside a library's test, until the run closes its end.
-void followThreadBudget(const Archivers& archivers) {
-    for (;;) {
-        uint8_t count = 0;
-        const ssize_t n = ::read(kThreadsFd, &count, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        for (const Archiver& archiver : archivers) {
-            if (archiver.loaded()) archiver.setThreads(count);
+// The thread budget the run sends, passed on to the libraries. The run writes a budget before
+// the Check it is for, so whatever the run wrote before a Check is already readable once that
+// Check has been read: taking it in before an archive begins gives the archive's first member its
+// threads. A thread takes in what comes while the main thread is inside a library's test; the
+// lock keeps a budget it has read but not yet passed on from being overtaken.
+class ThreadBudget {
+  public:
+    explicit ThreadBudget(const Archivers& archivers) : archivers_(archivers) {}
+
+    // Passes on every budget that has come, the latest last; false once the run has gone.
+    bool takeIn() {
+        std::lock_guard lock(mutex_);
+        uint8_t counts[64];
+        for (;;) {
+            const ssize_t n = ::recv(kThreadsFd, counts, sizeof counts, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+            if (n == 0) return false;
+            for (const Archiver& archiver : archivers_) {
+                if (archiver.loaded()) archiver.setThreads(counts[n - 1]);
+            }
         }
     }
-}
+
+    // Takes in each budget as it comes, until the run closes its end.
+    void follow() {
+        for (;;) {
+            pollfd threads{kThreadsFd, POLLIN, 0};
+            if (poll(&threads, 1, -1) < 0 && errno == EINTR) continue;
+            if ((threads.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+            if ((threads.revents & POLLNVAL) != 0 || !takeIn()) return;
+        }
+    }
+
+  private:
+    const Archivers& archivers_;
+    std::mutex mutex_;
+};
 
 // A data limit turns a runaway allocation into the library's own out-of-memory code. Sanitizer
 // builds keep none: their shadow memory is counted as data and needs terabytes of it.
@@ -144,7 +171,8 @@ int main() {
     for (int f = LZH; f <= CAB; ++f)
         libraries[f] = kLibraryFd + f;
     Dll_Bind(settings, archivers, libraries);
-    std::thread(followThreadBudget, std::cref(archivers)).detach();
+    ThreadBudget budget(archivers);
+    std::thread(&ThreadBudget::follow, &budget).detach();
     WorkerHost host(input);
     while (std::optional<QByteArray> frame = host.nextFrame()) {
         FrameReader check(*frame);
@@ -157,6 +185,7 @@ int main() {
             send(FrameWriter(Kind::Dropped).frame());
             continue;
         }
+        budget.takeIn();
         QByteArray report;
         int16_t code = -1;
         const std::optional<FileIdentity> checked = identityAround(path, [&] {

@@ -418,6 +418,39 @@ TEST_F(CheckRunTest, TheLastArchiveBeingCheckedGetsEveryThread) {
     }
 }
 
+// A worker hears of an archive's threads before it begins it, not some time after (a member's
+// threads are fixed when it starts, so a late budget left a lone large member on one thread):
+// the lone archive of a fresh worker, and the last archive of a run, handed to a worker that
+// checked others on one thread each.
+TEST_F(CheckRunTest, AWorkerHasAnArchivesThreadsBeforeItBeginsIt) {
+    struct Row {
+        const char* name;
+        int archives;
+    };
+    const Row rows[] = {
+        {"the lone archive of a fresh worker", 1},
+        {"the last archive, after two held in turn", 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QStringList list = entries(std::vector<int16_t>(size_t(row.archives), 0));
+        PoolOptions options = pool(1);
+        options.threads = 5;
+        WorkerPool workers(options, settings, 1);
+        const auto handOut = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                ASSERT_TRUE(workers.hasRoom(row.archives - i));
+                workers.check(i, list[i].toUtf8(), 1);
+            }
+            for (int done = from; done < to;)
+                if (workers.next().kind == WorkerPool::Event::Done) ++done;
+        };
+        handOut(0, row.archives - 1);
+        handOut(row.archives - 1, row.archives);
+        EXPECT_EQ(libs[LZH].commandThreads(), 5);
+    }
+}
+
 // A worker that died is still counted busy until the run hears of it, so sharing the threads for
 // the next archive writes to it: that write must fail, not end the run by SIGPIPE.
 TEST_F(CheckRunTest, SharingThreadsWithAWorkerThatDiedLeavesTheRunGoing) {

@@ -57,7 +57,8 @@ struct Shared {
     pthread_mutex_t mutex; // process-shared and robust: a killed worker cannot leave it locked
     int16_t busy;
     int16_t version;
-    int16_t threads; // what ScriptedThreads answers (see SCRIPTED_SET_THREADS)
+    int16_t threads;        // what ScriptedThreads answers (see SCRIPTED_SET_THREADS)
+    int16_t commandThreads; // what ScriptedCommandThreads answers
     int hold;
     int held;
     uint32_t answerCount;
@@ -249,6 +250,7 @@ SCRIPTED_EXPORT int16_t SCRIPTED_COMMAND(const char* line, char* output, int16_t
         ++script().held;
         inCommand = true;
         if (processThreads > 0) script().threads = processThreads;
+        script().commandThreads = processThreads;
     }
     // Polled: a condition variable in shared memory would not survive a waiter that was killed.
     for (;;) {
@@ -302,6 +304,7 @@ SCRIPTED_EXPORT void ScriptedReset(void) {
     s.busy = 0;
     s.version = SCRIPTED_VERSION;
     s.threads = 0;
+    s.commandThreads = 0;
     s.hold = 0;
 }
 
@@ -317,6 +320,11 @@ SCRIPTED_EXPORT void ScriptedSetAnswer(const char* path, int16_t check0, int16_t
 SCRIPTED_EXPORT void ScriptedSetFault(const char* path, int16_t fault) {
     Lock lock;
     if (Known* known = findOrAdd(path)) known->answer.fault = fault;
+}
+
+SCRIPTED_EXPORT int ScriptedCommandThreads(void) {
+    Lock lock;
+    return script().commandThreads;
 }
 
 SCRIPTED_EXPORT void ScriptedSetBusy(int16_t busy) {

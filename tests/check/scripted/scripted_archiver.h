@@ -21,6 +21,8 @@
 //   int ScriptedThreads(void)            the latest count SetThreads was given, 0 before any;
 //                                        while a command is held, the holder's latest count
 //                                        (LZH, ZIP and ARJ have the optional SetThreads; CAB not)
+//   int ScriptedCommandThreads(void)     the count SetThreads had given the process whose
+//                                        command began last, when it began (0: none yet)
 //   int ScriptedCallCount(void)
 //   int ScriptedCall(int i, char* buffer, int size)
 //                                        call i as text, zero-terminated, cut to size:
@@ -63,6 +65,7 @@ class ScriptedArchiver {
         hold_ = resolve<void (*)(int)>("ScriptedHoldCommands");
         held_ = resolve<int (*)()>("ScriptedHeldCommands");
         threads_ = resolve<int (*)()>("ScriptedThreads");
+        commandThreads_ = resolve<int (*)()>("ScriptedCommandThreads");
         callCount_ = resolve<int (*)()>("ScriptedCallCount");
         call_ = resolve<int (*)(int, char*, int)>("ScriptedCall");
     }
@@ -79,6 +82,7 @@ class ScriptedArchiver {
     void holdCommands(bool hold) { hold_(hold ? 1 : 0); }
     int heldCommands() { return held_(); }
     int threads() { return threads_(); }
+    int commandThreads() { return commandThreads_(); }
     QStringList calls() {
         QStringList list;
         for (int i = 0, n = callCount_(); i < n; ++i) {
@@ -105,6 +109,7 @@ class ScriptedArchiver {
     void (*hold_)(int);
     int (*held_)();
     int (*threads_)();
+    int (*commandThreads_)();
     int (*callCount_)();
     int (*call_)(int, char*, int);
 };
