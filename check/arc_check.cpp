@@ -115,8 +115,8 @@ int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
 }
 
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
-                    LogSink& log, const std::optional<FileIdentity>& checked, VerdictDetail* detail,
-                    const QByteArray& shownReport) {
+                    const MoveFolder& out, LogSink& log, const std::optional<FileIdentity>& checked,
+                    VerdictDetail* detail, const QByteArray& shownReport) {
     const bool relocate = Relocate_Decide(code, depth, settings);
     const int16_t verdict = Result_Msg(code, log);
     // The report holds member names that may not be UTF-8 only where a library wrote them so;
@@ -127,7 +127,7 @@ int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Sett
     }
     VerdictDetail d{verdict != 0, {}};
     const int16_t final =
-        relocate ? Relocate(path, verdict, settings, log, checked, &d.movedTo) : verdict;
+        relocate ? Relocate(path, verdict, out, log, checked, &d.movedTo) : verdict;
     if (detail) *detail = d;
     return final;
 }
@@ -142,6 +142,8 @@ int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& contex
     int16_t code = -1;
     const std::optional<FileIdentity> checked = identityAround(path, [&] {
         code = Arc_Test(path, depth, context.settings, context.archivers, context.host);
+        return mayBeMoved(code, depth);
     });
-    return Arc_Verdict(path, depth, code, context.settings, context.host, checked);
+    return Arc_Verdict(path, depth, code, context.settings, outputFolder(context.settings, depth),
+                       context.host, checked);
 }

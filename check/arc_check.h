@@ -7,6 +7,7 @@
 #include "check/archiver.h"
 #include "check/check_host.h"
 #include "check/file_identity.h"
+#include "check/safe_move.h"
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,8 @@ struct CheckContext {
 };
 
 // Returns the verdict: 0 passed (or relocated), 1 failed. depth: 0, 1 or 2. It is Arc_Test and
-// then Arc_Verdict; a run in worker processes makes the first call in a worker and the second in
-// the run, in list order.
+// then Arc_Verdict, a run of one archive (the output folder opened for it); a run in worker
+// processes makes the first call in a worker and the second in the run, in list order.
 int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& context);
 
 // The libraries' part of the check: the header, probe, check and final lines (and the busy box);
@@ -37,11 +38,11 @@ struct VerdictDetail {
 };
 
 // The end of the check: the relocation decision, the result line, the lines of `shownReport` (a
-// library's report, for tessarine-check --verbose) under it, indented, and the move, only of the
-// file the check read (`checked`, identityAround() of Arc_Test). Returns the verdict and, when
-// asked, its detail.
+// library's report, for tessarine-check --verbose) under it, indented, and the move into `out`
+// (the run's output folder), only of the file the check read (`checked`, identityAround() of
+// Arc_Test). Returns the verdict and, when asked, its detail.
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
-                    LogSink& log, const std::optional<FileIdentity>& checked,
+                    const MoveFolder& out, LogSink& log, const std::optional<FileIdentity>& checked,
                     VerdictDetail* detail = nullptr, const QByteArray& shownReport = {});
 
 // The format whose check line this log line is: the library that checked the archive.

@@ -1,5 +1,6 @@
 #include "check/check_run.h"
 
+#include "check/relocation.h"
 #include "check/result_msg.h"
 #include "util/file_name.h"
 #include <optional>
@@ -49,6 +50,7 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
     int shown = 0;   // entries whose lines and verdict are shown: the head of the run
     if (count > 0) {
         WorkerPool pool(options_, settings_, workerCount(options_.jobs, count), stop);
+        const MoveFolder out = outputFolder(settings_, depth);
         std::vector<Pending> pending(static_cast<size_t>(count));
         bool stopped = false;
         host_.scrollToEntry(0);
@@ -102,8 +104,8 @@ CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::s
                 if (!head.code) break;
                 VerdictDetail detail;
                 const int16_t verdict =
-                    Arc_Verdict(entries[shown], depth, *head.code, settings_, host_, head.checked,
-                                &detail, showReports_ ? head.report : QByteArray());
+                    Arc_Verdict(entries[shown], depth, *head.code, settings_, out, host_,
+                                head.checked, &detail, showReports_ ? head.report : QByteArray());
                 result.counts.add(*head.code, detail);
                 host_.entryChecked(shown, verdict);
                 host_.archiveReported(shown, checkedResult(entries[shown], depth, head, detail));

@@ -1,20 +1,28 @@
 #include "check/relocation.h"
 
-#include "check/safe_move.h"
 #include "util/file_name.h"
 #include "util/path.h"
 
 bool Relocate_Decide(int16_t code, int16_t depth, const Settings& settings) {
-    if (!settings.Dir_Out_Yuko || depth != 2 || code == 0) return false;
+    if (!settings.Dir_Out_Yuko || !mayBeMoved(code, depth)) return false;
     if (code == -2) return settings.Move[1]; // "無効EXE"
     if (code > 0) return settings.Move[2];   // "個数不足"
     return settings.Move[0];                 // "異常"
 }
 
-int16_t Relocate(const QString& path, int16_t verdict, const Settings& settings, LogSink& log,
+bool mayBeMoved(int16_t code, int16_t depth) {
+    return depth == 2 && code != 0;
+}
+
+MoveFolder outputFolder(const Settings& settings, int16_t depth) {
+    if (!settings.Dir_Out_Yuko || depth != 2 || settings.Dir_Out.isEmpty()) return {};
+    return MoveFolder(settings.Dir_Out);
+}
+
+int16_t Relocate(const QString& path, int16_t verdict, const MoveFolder& out, LogSink& log,
                  const std::optional<FileIdentity>& checked, QString* movedTo) {
     log.AddExec(QStringLiteral("　異常ファイルを移動します"));
-    const MoveOutcome moved = checked ? moveWithoutReplacing(path, settings.Dir_Out, &*checked)
+    const MoveOutcome moved = checked ? moveWithoutReplacing(path, out, &*checked)
                                       : MoveOutcome{MoveOutcome::Changed, {}};
     if (movedTo && moved.status == MoveOutcome::Moved) *movedTo = moved.destination;
     switch (moved.status) {

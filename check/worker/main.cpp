@@ -6,6 +6,7 @@
 // and ends when the run closes its end.
 #include "check/arc_check.h"
 #include "check/file_identity.h"
+#include "check/relocation.h"
 #include "check/worker_protocol.h"
 #include "util/file_name.h"
 
@@ -190,6 +191,7 @@ int main() {
         int16_t code = -1;
         const std::optional<FileIdentity> checked = identityAround(path, [&] {
             code = Arc_Test(path, depth, settings, archivers, host, &report, int16_t(reportSize));
+            return mayBeMoved(code, depth);
         });
         send(
             FrameWriter(Kind::Done).i16(code).bytes(report).bytes(encodeIdentity(checked)).frame());

@@ -7,6 +7,7 @@
 #include "tests/app/read_only_folder.h"
 #include "tests/support/file_names.h"
 #include "util/file_system.h"
+#include "util/path.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ TEST(MoveWithoutReplacing, WithinOneFileSystem) {
     const auto before = f.files();
 
     for (const QString& folder : {f.out(), f.out() + u'/'}) {
-        const MoveOutcome moved = moveWithoutReplacing(source, folder);
+        const MoveOutcome moved = moveWithoutReplacing(source, MoveFolder(folder));
         ASSERT_EQ(moved.status, MoveOutcome::Moved) << folder.toStdString();
         EXPECT_EQ(moved.destination, f.out() + QStringLiteral("/A.LZH"));
         EXPECT_EQ(f.files(), movedFrom(before, source, moved.destination));
@@ -119,7 +120,7 @@ TEST(MoveWithoutReplacing, NameClashTakesTheNextFreeName) {
     f.make(f.out(), QStringLiteral("A.LZH"), "first");
     f.make(f.out(), QStringLiteral("A_1.LZH"), "second");
     const auto before = f.files();
-    const MoveOutcome moved = moveWithoutReplacing(source, f.out());
+    const MoveOutcome moved = moveWithoutReplacing(source, MoveFolder(f.out()));
     ASSERT_EQ(moved.status, MoveOutcome::Moved);
     EXPECT_EQ(moved.destination, f.out() + QStringLiteral("/A_2.LZH"));
     EXPECT_EQ(f.files(), movedFrom(before, source, moved.destination));
@@ -146,7 +147,7 @@ TEST(MoveWithoutReplacing, FailuresLeaveEverythingInPlace) {
         const QString folder = row.folder(f);
         if (row.removeSource) QFile::remove(source);
         const auto before = f.files();
-        EXPECT_EQ(moveWithoutReplacing(source, folder).status, MoveOutcome::CopyFailed);
+        EXPECT_EQ(moveWithoutReplacing(source, MoveFolder(folder)).status, MoveOutcome::CopyFailed);
         EXPECT_EQ(f.files(), before);
     }
 }
@@ -157,7 +158,7 @@ TEST(MoveWithoutReplacing, ReadOnlyOutputFolder) {
     const auto before = f.files();
     ReadOnlyFolder locked(f.out());
     if (!locked.holds()) GTEST_SKIP() << "this file system lets a read-only folder be written";
-    EXPECT_EQ(moveWithoutReplacing(source, f.out()).status, MoveOutcome::CopyFailed);
+    EXPECT_EQ(moveWithoutReplacing(source, MoveFolder(f.out())).status, MoveOutcome::CopyFailed);
     EXPECT_EQ(f.files(), before);
 }
 
@@ -167,7 +168,7 @@ TEST(MoveWithoutReplacing, UndeletableSourceKeepsOneCopy) {
     const auto before = f.files();
     ReadOnlyFolder locked(f.src());
     if (!locked.holds()) GTEST_SKIP() << "this file system lets a read-only folder be changed";
-    EXPECT_EQ(moveWithoutReplacing(source, f.out()).status, MoveOutcome::DeleteFailed);
+    EXPECT_EQ(moveWithoutReplacing(source, MoveFolder(f.out())).status, MoveOutcome::DeleteFailed);
     EXPECT_EQ(f.files(), before) << "the copy in the output folder is taken back";
 }
 
@@ -197,7 +198,7 @@ TEST_F(AcrossFileSystems, CopiesThenDeletes) {
     ::chmod(QFile::encodeName(source).constData(), 0604);
     f.make(f.out(), QStringLiteral("A.LZH"), "already there");
     const auto before = f.files();
-    const MoveOutcome moved = moveWithoutReplacing(source, f.out());
+    const MoveOutcome moved = moveWithoutReplacing(source, MoveFolder(f.out()));
     ASSERT_EQ(moved.status, MoveOutcome::Moved);
     EXPECT_EQ(moved.destination, f.out() + QStringLiteral("/A_1.LZH"));
     EXPECT_EQ(f.files(), movedFrom(before, source, moved.destination));
@@ -222,7 +223,8 @@ TEST_F(AcrossFileSystems, AFileThatIsNotTheOneMeantStays) {
                 f->make(f->src(), QStringLiteral("A.LZH"), "rewritten, longer than before it was");
             }
             const auto before = f->files();
-            EXPECT_EQ(moveWithoutReplacing(source, f->out(), &*meant).status, MoveOutcome::Changed);
+            EXPECT_EQ(moveWithoutReplacing(source, MoveFolder(f->out()), &*meant).status,
+                      MoveOutcome::Changed);
             EXPECT_EQ(f->files(), before);
             ASSERT_TRUE(QFile::remove(source));
         }
@@ -235,7 +237,7 @@ TEST_F(AcrossFileSystems, UndeletableSourceKeepsOneCopy) {
     const auto before = f.files();
     ReadOnlyFolder locked(f.src());
     if (!locked.holds()) GTEST_SKIP() << "/dev/shm lets a read-only folder be changed here";
-    EXPECT_EQ(moveWithoutReplacing(source, f.out()).status, MoveOutcome::DeleteFailed);
+    EXPECT_EQ(moveWithoutReplacing(source, MoveFolder(f.out())).status, MoveOutcome::DeleteFailed);
     EXPECT_EQ(f.files(), before);
 }
 
@@ -278,7 +280,8 @@ TEST(Relocate, LinesAndVerdict) {
             }
         }
         RecordingHost host;
-        EXPECT_EQ(Relocate(source, 1, settings, host, identityOf(source)), row.verdict);
+        EXPECT_EQ(Relocate(source, 1, MoveFolder(settings.Dir_Out), host, identityOf(source)),
+                  row.verdict);
         EXPECT_EQ(host.lines, row.lines);
         EXPECT_EQ(QFile::exists(source), row.verdict == 1);
     }
@@ -302,7 +305,8 @@ TEST(Relocate, EveryNameWhateverItsBytes) {
             const QString source = from.makeFile(name, kArchive);
             ASSERT_FALSE(to.makeFile(kShiftJisFolder + '/' + name, "taken").isEmpty());
             RecordingHost host;
-            EXPECT_EQ(Relocate(source, 1, settings, host, identityOf(source)), 0);
+            EXPECT_EQ(Relocate(source, 1, MoveFolder(settings.Dir_Out), host, identityOf(source)),
+                      0);
             // Shown as every name is: Latin-1's last byte and "_" are one Shift-JIS character.
             const QString taken = displayName(decodeFileName(row.bytes + "_1.lzh"));
             EXPECT_EQ(host.lines, (QStringList{kMoving, u"　同名のファイルがあるため "_qs +
@@ -314,6 +318,174 @@ TEST(Relocate, EveryNameWhateverItsBytes) {
             EXPECT_EQ(readWholeFile(settings.Dir_Out + u'/' + decodeFileName(name)),
                       QByteArray("taken"));
         }
+    }
+}
+
+// The file a run's check would report: its identity and the digest of its bytes.
+FileIdentity checkedIdentity(const QString& path) {
+    std::optional<FileIdentity> identity = identityOf(path);
+    EXPECT_TRUE(identity);
+    identity->content = contentDigestOf(path);
+    return identity.value_or(FileIdentity{});
+}
+
+// Sets the move's step hook for one scope: `act` runs when the move reaches `step`.
+class AtStep {
+  public:
+    AtStep(MoveStep step, std::function<void()> act) {
+        setMoveStepHook([step, act](MoveStep reached) {
+            if (reached == step) act();
+        });
+    }
+    ~AtStep() { setMoveStepHook({}); }
+};
+
+// Puts a new file at the path as another program would: written beside it, renamed over it.
+void placeFileAt(const QString& path, const QByteArray& bytes) {
+    const QString beside = Dir_Get(path) + QStringLiteral("placing");
+    QFile f(beside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()),
+              0);
+}
+
+struct StepCase {
+    const char* name;
+    MoveStep step;
+    bool acrossOnly; // the step comes only in a copy across file systems
+    bool taken;      // the archive is out of the way by then: it is the one moved
+};
+const StepCase kSteps[] = {
+    {"path confirmed", MoveStep::Confirmed, false, false},
+    {"archive taken aside", MoveStep::Taken, false, true},
+    {"taken file verified", MoveStep::Verified, false, true},
+    {"copy made", MoveStep::Copied, true, true},
+    {"placed in the output folder", MoveStep::Placed, false, true},
+    {"source removed", MoveStep::Removed, true, true},
+};
+
+// Both kinds of move: within one file system always, across two where the machine has two.
+std::vector<std::pair<const char*, QString>> moveKinds() {
+    std::vector<std::pair<const char*, QString>> kinds{{"one file system", QDir::tempPath()}};
+    if (otherFileSystem(QStringLiteral("/dev/shm"), QDir::tempPath()))
+        kinds.emplace_back("across file systems", QStringLiteral("/dev/shm"));
+    else
+        std::printf("/dev/shm and the temporary folder are one file system: one kind of move\n");
+    return kinds;
+}
+
+// A file put at the archive's path at any step of the move is never deleted and never moved: it
+// ends where it was put. Before the archive is taken aside the newcomer replaces it (the other
+// program's doing) and nothing moves; from then on the archive is moved and the newcomer stays.
+TEST(MoveRaces, AFilePutAtThePathStaysThere) {
+    const QByteArray newcomer = "a file put at the path during the move";
+    int trials = 0;
+    for (const auto& [kind, srcBase] : moveKinds()) {
+        for (const StepCase& row : kSteps) {
+            if (row.acrossOnly && srcBase == QDir::tempPath()) continue;
+            SCOPED_TRACE(std::string(kind) + ": " + row.name);
+            Folders f(srcBase, QDir::tempPath());
+            const QString source = f.make(f.src(), QStringLiteral("A.LZH"), kArchive);
+            const FileIdentity meant = checkedIdentity(source);
+            const MoveFolder out(f.out());
+            MoveOutcome moved{MoveOutcome::CopyFailed, {}};
+            {
+                AtStep racer(row.step, [&] { placeFileAt(source, newcomer); });
+                moved = moveWithoutReplacing(source, out, &meant);
+            }
+            ++trials;
+            std::map<QString, QByteArray> expected{{source, newcomer}};
+            if (row.taken) {
+                ASSERT_EQ(moved.status, MoveOutcome::Moved);
+                expected[f.out() + QStringLiteral("/A.LZH")] = kArchive;
+            } else {
+                EXPECT_EQ(moved.status, MoveOutcome::Changed);
+            }
+            EXPECT_EQ(f.files(), expected);
+        }
+    }
+    std::printf("%d trials: none lost, none duplicated, none moved unchecked\n", trials);
+}
+
+// The output folder is a link re-pointed at the source folder at each step: the move goes where
+// the run found the folder, leaves no temporary anywhere and renames nothing beside the source.
+TEST(MoveRaces, AnOutputFolderRepointedChangesNothing) {
+    for (const auto& [kind, srcBase] : moveKinds()) {
+        for (const StepCase& row : kSteps) {
+            if (row.acrossOnly && srcBase == QDir::tempPath()) continue;
+            SCOPED_TRACE(std::string(kind) + ": " + row.name);
+            Folders f(srcBase, QDir::tempPath());
+            const QString source = f.make(f.src(), QStringLiteral("A.LZH"), kArchive);
+            const QString link = f.out() + QStringLiteral("/link");
+            const QString target = f.out() + QStringLiteral("/target");
+            ASSERT_TRUE(QDir().mkdir(target));
+            ASSERT_TRUE(QFile::link(target, link));
+            const FileIdentity meant = checkedIdentity(source);
+            const MoveFolder out(link);
+            {
+                AtStep repoint(row.step, [&] {
+                    ASSERT_TRUE(QFile::remove(link));
+                    ASSERT_TRUE(QFile::link(f.src(), link));
+                });
+                EXPECT_EQ(moveWithoutReplacing(source, out, &meant).status, MoveOutcome::Moved);
+            }
+            EXPECT_TRUE(QDir(f.src()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("A.LZH")});
+            EXPECT_EQ(readWholeFile(target + QStringLiteral("/A.LZH")), kArchive);
+        }
+    }
+}
+
+// Two links to one failed archive, both checked before either is moved as a run does: each is
+// the file its check read, whatever moving the other did to its change time, so both move.
+TEST(MoveRaces, TwoLinksToOneArchiveAreOneFile) {
+    for (const auto& [kind, srcBase] : moveKinds()) {
+        SCOPED_TRACE(kind);
+        Folders f(srcBase, QDir::tempPath());
+        const QString first = f.make(f.src(), QStringLiteral("A.LZH"), kArchive);
+        const QString second = f.src() + QStringLiteral("/B.LZH");
+        ASSERT_EQ(
+            ::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+        const FileIdentity firstChecked = checkedIdentity(first);
+        const FileIdentity secondChecked = checkedIdentity(second);
+        const MoveFolder out(f.out());
+        EXPECT_EQ(moveWithoutReplacing(first, out, &firstChecked).status, MoveOutcome::Moved);
+        EXPECT_EQ(moveWithoutReplacing(second, out, &secondChecked).status, MoveOutcome::Moved);
+        EXPECT_EQ(f.files(),
+                  (std::map<QString, QByteArray>{{f.out() + QStringLiteral("/A.LZH"), kArchive},
+                                                 {f.out() + QStringLiteral("/B.LZH"), kArchive}}));
+    }
+}
+
+// A rewrite that keeps size and times (through a shared mapping, within one tick of the file
+// system's clock) is seen by the content: the archive is not the one checked and stays.
+TEST(MoveRaces, ARewriteThatKeepsTheTimesIsSeen) {
+    for (const auto& [kind, srcBase] : moveKinds()) {
+        SCOPED_TRACE(kind);
+        Folders f(srcBase, QDir::tempPath());
+        const QString source = f.make(f.src(), QStringLiteral("A.LZH"), kArchive);
+        const std::optional<uint64_t> checkedContent = contentDigestOf(source);
+        QByteArray rewritten = kArchive;
+        rewritten[0] = 'A';
+        {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            uchar* mapped = file.map(0, file.size());
+            ASSERT_NE(mapped, nullptr);
+            mapped[0] = 'A';
+            file.unmap(mapped);
+        }
+        // What the times say after the rewrite, with the content the check read.
+        FileIdentity meant = *identityOf(source);
+        meant.content = checkedContent;
+        const auto before = f.files();
+        EXPECT_EQ(moveWithoutReplacing(source, MoveFolder(f.out()), &meant).status,
+                  MoveOutcome::Changed);
+        EXPECT_EQ(f.files(), before);
+        EXPECT_EQ(readWholeFile(source), rewritten);
     }
 }
 

@@ -133,12 +133,12 @@ TEST_F(HelpViewerTest, TheHelpExplainsTheRelocationLines) {
     Lines log;
     settings.Dir_Out = dir.filePath(QStringLiteral("out/"));
     const QString in = dir.filePath(QStringLiteral("in/A.LZH"));
-    Relocate(in, 1, settings, log, identityOf(in));
+    Relocate(in, 1, MoveFolder(settings.Dir_Out), log, identityOf(in));
     settings.Dir_Out = dir.filePath(QStringLiteral("gone/"));
     const QString out = dir.filePath(QStringLiteral("out/A.LZH"));
-    Relocate(out, 1, settings, log, identityOf(out));
+    Relocate(out, 1, MoveFolder(settings.Dir_Out), log, identityOf(out));
     settings.Dir_Out = dir.filePath(QStringLiteral("out/"));
-    Relocate(dir.filePath(QStringLiteral("in/B.LZH")), 1, settings, log, std::nullopt);
+    Relocate(dir.filePath(QStringLiteral("in/B.LZH")), 1, MoveFolder(settings.Dir_Out), log, std::nullopt);
     ASSERT_EQ(log.lines.size(), 6) << log.lines.join('\n').toStdString();
     const QString moved = dir.filePath(QStringLiteral("out/A_1.LZH"));
     ASSERT_TRUE(log.lines[1].contains(moved));
