@@ -138,7 +138,8 @@ TEST_F(HelpViewerTest, TheHelpExplainsTheRelocationLines) {
     const QString out = dir.filePath(QStringLiteral("out/A.LZH"));
     Relocate(out, 1, MoveFolder(settings.Dir_Out), log, identityOf(out));
     settings.Dir_Out = dir.filePath(QStringLiteral("out/"));
-    Relocate(dir.filePath(QStringLiteral("in/B.LZH")), 1, MoveFolder(settings.Dir_Out), log, std::nullopt);
+    Relocate(dir.filePath(QStringLiteral("in/B.LZH")), 1, MoveFolder(settings.Dir_Out), log,
+             std::nullopt);
     ASSERT_EQ(log.lines.size(), 6) << log.lines.join('\n').toStdString();
     const QString moved = dir.filePath(QStringLiteral("out/A_1.LZH"));
     ASSERT_TRUE(log.lines[1].contains(moved));
