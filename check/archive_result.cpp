@@ -50,6 +50,8 @@ QString verdictName(ArchiveVerdict verdict) {
         return QStringLiteral("failed");
     case ArchiveVerdict::Unchecked:
         return QStringLiteral("unchecked");
+    case ArchiveVerdict::Off:
+        return QStringLiteral("off");
     }
     return {};
 }

@@ -6,13 +6,15 @@
 #include "app/settings.h"
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 enum class ArchiveVerdict {
-    Passed,   // the result line says sound
-    Skipped,  // passed, but the library skipped some files
-    Failed,   // the result line says what is wrong (moved to the output folder or not)
-    Unchecked // the run was stopped before it got to the archive
+    Passed,    // the result line says sound
+    Skipped,   // passed, but the library skipped some files
+    Failed,    // the result line says what is wrong (moved to the output folder or not)
+    Unchecked, // the run was stopped before it got to the archive
+    Off        // not checked: its format or variant is switched off (the window counts it failed)
 };
 
 struct ArchiveResult {
@@ -26,6 +28,12 @@ struct ArchiveResult {
     QString reason;                // and why the check failed, if it said
     QString movedTo;               // the path in the output folder; empty when not moved
     std::optional<double> seconds; // the check's time in its worker; none: unchecked
+    // The file the check read: its size and modification time, in nanoseconds since the epoch;
+    // none when it was not checked, could not be examined or changed during its check.
+    std::optional<uint64_t> size;
+    std::optional<int64_t> modifiedNs;
+    QString checkedAt;  // when the check ended, UTC, ISO 8601 to the millisecond; empty: unchecked
+    bool known = false; // taken from an earlier run's report (--known), not checked again
 
     bool operator==(const ArchiveResult&) const = default;
 };
@@ -44,5 +52,5 @@ ArchiveVerdict verdictOf(int16_t code);
 
 // "lzh", "zip", "arj", "cab", or "none".
 QString formatName(std::optional<Format> format);
-// "passed", "skipped", "failed", "unchecked".
+// "passed", "skipped", "failed", "unchecked", "off".
 QString verdictName(ArchiveVerdict verdict);

@@ -1,14 +1,21 @@
 #include "check/check_run.h"
 
+#include "check/format_switches.h"
 #include "check/relocation.h"
+#include "check/report_writer.h"
 #include "check/result_msg.h"
 #include "util/file_name.h"
+#include <QDateTime>
+#include <deque>
+#include <limits>
 #include <optional>
 
 namespace {
 
 // What the workers have said of one archive and the run has not shown yet.
 struct Pending {
+    QString path;
+    std::optional<ArchiveResult> known; // taken from an earlier report: never handed out
     QStringList lines;
     std::optional<QString> busy;         // a busy box to show, its worker waiting
     std::optional<int16_t> code;         // the archive is checked
@@ -17,107 +24,205 @@ struct Pending {
     bool dropped = false;                // given back unchecked: the stop came before it began
     double seconds = 0;
     std::optional<Format> format; // whose check line came
+    QString checkedAt;
 };
 
-ArchiveResult checkedResult(const QString& path, int16_t depth, const Pending& p,
-                            const VerdictDetail& detail) {
+ArchiveResult checkedResult(int16_t depth, const Pending& p, const VerdictDetail& detail,
+                            bool switchedOff) {
     const ReportFailure failure = reportFailure(p.report);
-    return ArchiveResult{
-        path,           p.format,
-        depth,          verdictOf(*p.code),
-        p.code,         Result_Line(*p.code).remove(0, 1), // the indent, an ideographic space
-        failure.member, failure.reason,
-        detail.movedTo, p.seconds};
+    ArchiveResult r;
+    r.path = p.path;
+    r.format = p.format;
+    r.depth = depth;
+    r.verdict = switchedOff ? ArchiveVerdict::Off : verdictOf(*p.code);
+    r.code = p.code;
+    r.result = Result_Line(*p.code).remove(0, 1); // the indent, an ideographic space
+    r.member = failure.member;
+    r.reason = failure.reason;
+    r.movedTo = detail.movedTo;
+    r.seconds = p.seconds;
+    if (p.checked) {
+        r.size = p.checked->size;
+        r.modifiedNs = p.checked->modifiedSeconds * 1'000'000'000 + p.checked->modifiedNanoseconds;
+    }
+    r.checkedAt = p.checkedAt;
+    return r;
 }
+
+// An archive the library never looked at because the settings switch its format off.
+bool switchedOff(const QString& path, int16_t code, const Settings& settings) {
+    return (code == -1 || code == -2) && formatSwitchedOff(path, settings);
+}
+
+class ListSource : public EntrySource {
+  public:
+    explicit ListSource(const QStringList& list) : list_(list) {}
+    std::optional<RunEntry> next() override {
+        if (at_ == list_.size()) return std::nullopt;
+        return RunEntry{list_[at_++], std::nullopt};
+    }
+
+  private:
+    const QStringList& list_;
+    qsizetype at_ = 0;
+};
 
 } // namespace
 
 CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::stop_token stop) {
+    ListSource source(entries);
+    QStringList remaining;
+    Result result = run(source, depth, std::move(stop), &remaining);
+    result.remaining = std::move(remaining);
+    return result;
+}
+
+CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_token stop) {
+    return run(source, depth, std::move(stop), nullptr);
+}
+
+CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_token stop,
+                               QStringList* remaining) {
     host_.clearLog();
     host_.selectAllEntries();
     Result result;
-    const auto leaveUnchecked = [&](int i) {
+    int started = 0; // entries handed to a worker or taken as known: the run's list so far
+    int shown = 0;   // entries whose lines and verdict are shown: the head of the run
+    std::deque<Pending> window; // the entries [shown, started)
+    // Entries read from the source ahead of those handed out, so that the pool knows whether
+    // more are coming (its share of threads and the last archives depend on it).
+    std::deque<RunEntry> ahead;
+    bool exhausted = false;
+    const auto readAhead = [&](size_t wanted) {
+        while (!exhausted && ahead.size() < wanted) {
+            std::optional<RunEntry> entry = source.next();
+            if (entry)
+                ahead.push_back(std::move(*entry));
+            else
+                exhausted = true;
+        }
+    };
+    const auto leaveUnchecked = [&](int i, const QString& path) {
         host_.entryUnchecked(i);
         ++result.counts.unchecked;
-        result.remaining << entries[i];
+        if (remaining) *remaining << path;
         ArchiveResult unchecked;
-        unchecked.path = entries[i];
+        unchecked.path = path;
         unchecked.depth = depth;
         host_.archiveReported(i, unchecked);
     };
-    const int count = int(entries.size());
-    int started = 0; // entries handed to a worker
-    int shown = 0;   // entries whose lines and verdict are shown: the head of the run
-    if (count > 0) {
-        WorkerPool pool(options_, settings_, workerCount(options_.jobs, count), stop);
+    const auto reportKnown = [&](int i, const ArchiveResult& known) {
+        ++result.counts.known;
+        host_.entryChecked(i, 0);
+        host_.archiveReported(i, known);
+    };
+
+    const size_t wantedWorkers =
+        size_t(workerCount(options_.jobs, std::numeric_limits<int>::max()));
+    readAhead(wantedWorkers + 1);
+    if (!ahead.empty()) {
+        const size_t lookAhead = size_t(workerCount(options_.jobs, qsizetype(ahead.size()))) + 1;
+        WorkerPool pool(options_, settings_, int(lookAhead - 1), stop);
         const MoveFolder out = outputFolder(settings_, depth);
-        std::vector<Pending> pending(static_cast<size_t>(count));
+        // What the pool sees as still to hand out: all of it once the source has ended.
+        const auto waiting = [&] {
+            return exhausted ? qsizetype(ahead.size()) : std::numeric_limits<qsizetype>::max() / 2;
+        };
+        int inPool = 0; // handed to a worker and not yet done or given back
         bool stopped = false;
         host_.scrollToEntry(0);
         for (;;) {
             // Hands out no archive before what has come in is shown, so that with one worker the
             // run goes archive by archive as a serial run does.
-            while (!stopped && started < count && pool.hasRoom(count - started)) {
-                host_.yieldToEvents();
-                if (stop.stop_requested()) {
-                    stopped = true;
-                    break;
+            while (!ahead.empty() && started - shown < kMostAhead) {
+                RunEntry& entry = ahead.front();
+                if (!entry.known) {
+                    if (stopped || !pool.hasRoom(waiting())) break;
+                    host_.yieldToEvents();
+                    if (stop.stop_requested()) {
+                        stopped = true;
+                        break;
+                    }
+                    pool.check(started, encodeFileName(entry.path), depth);
+                    ++inPool;
                 }
-                pool.check(started, encodeFileName(entries[started]), depth);
+                Pending& p = window.emplace_back();
+                p.path = std::move(entry.path);
+                p.known = std::move(entry.known);
                 ++started;
+                ahead.pop_front();
+                readAhead(lookAhead);
             }
-            if (shown == started) break; // all shown, or stopped with nothing in flight
+            if (window.empty()) break; // all shown, or stopped with nothing in flight
 
-            do {
+            while (inPool > 0) {
                 const WorkerPool::Event event = pool.next();
-                Pending& p = pending[size_t(event.entry)];
+                Pending& p = window[size_t(event.entry - shown)];
                 if (event.kind == WorkerPool::Event::Line) {
                     if (!p.format) p.format = formatOfCheckLine(event.text);
                     p.lines << event.text;
                 }
                 if (event.kind == WorkerPool::Event::Busy) p.busy = event.text;
-                if (event.kind == WorkerPool::Event::Dropped) p.dropped = true;
+                if (event.kind == WorkerPool::Event::Dropped) {
+                    p.dropped = true;
+                    --inPool;
+                }
                 if (event.kind == WorkerPool::Event::Done) {
                     p.code = event.code;
                     p.report = event.report;
                     p.checked = event.checked;
                     p.seconds = event.seconds;
+                    p.checkedAt =
+                        reportTime(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1'000'000);
+                    --inPool;
                 }
-            } while (pool.hasEvent());
+                if (!pool.hasEvent()) break;
+            }
 
             // Show what the head of the run has come to, and every archive after it that is
             // done too.
-            while (shown < started) {
-                Pending& head = pending[size_t(shown)];
-                if (head.dropped) {
-                    leaveUnchecked(shown++);
-                    continue;
+            while (!window.empty()) {
+                Pending& head = window.front();
+                if (head.known) {
+                    reportKnown(shown, *head.known);
+                } else if (head.dropped) {
+                    leaveUnchecked(shown, head.path);
+                } else {
+                    for (const QString& line : std::as_const(head.lines))
+                        host_.AddExec(line);
+                    head.lines.clear();
+                    if (head.busy) {
+                        host_.showBusy(*head.busy);
+                        head.busy.reset();
+                        pool.busyClosed(shown);
+                    }
+                    if (!head.code) break;
+                    VerdictDetail detail;
+                    const int16_t verdict = Arc_Verdict(head.path, depth, *head.code, settings_,
+                                                        out, host_, head.checked, &detail,
+                                                        showReports_ ? head.report : QByteArray());
+                    const bool off = switchedOff(head.path, *head.code, settings_);
+                    result.counts.add(*head.code, detail, off);
+                    host_.entryChecked(shown, verdict);
+                    host_.archiveReported(shown, checkedResult(depth, head, detail, off));
+                    if (verdict != 0 && remaining) *remaining << head.path;
                 }
-                for (const QString& line : std::as_const(head.lines))
-                    host_.AddExec(line);
-                head.lines.clear();
-                if (head.busy) {
-                    host_.showBusy(*head.busy);
-                    head.busy.reset();
-                    pool.busyClosed(shown);
-                }
-                if (!head.code) break;
-                VerdictDetail detail;
-                const int16_t verdict =
-                    Arc_Verdict(entries[shown], depth, *head.code, settings_, out, host_,
-                                head.checked, &detail, showReports_ ? head.report : QByteArray());
-                result.counts.add(*head.code, detail);
-                host_.entryChecked(shown, verdict);
-                host_.archiveReported(shown, checkedResult(entries[shown], depth, head, detail));
-                if (verdict != 0) result.remaining << entries[shown];
-                pending[size_t(shown)] = Pending();
-                if (++shown < count) host_.scrollToEntry(shown);
+                window.pop_front();
+                ++shown;
+                if (!window.empty() || !ahead.empty()) host_.scrollToEntry(shown);
             }
         }
     }
-    // What a stop left before it was handed out.
-    while (shown < count)
-        leaveUnchecked(shown++);
+    // What a stop left before it was handed out, and the rest of the source.
+    for (;;) {
+        readAhead(1);
+        if (ahead.empty()) break;
+        if (ahead.front().known)
+            reportKnown(shown++, *ahead.front().known);
+        else
+            leaveUnchecked(shown++, ahead.front().path);
+        ahead.pop_front();
+    }
     host_.removePassedEntries();
     result.aborted = stop.stop_requested();
     host_.AddExec(result.aborted ? QStringLiteral("中断しました")

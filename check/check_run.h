@@ -12,22 +12,42 @@
 
 // What a run came to, for the summaries of the window and tessarine-check.
 struct RunCounts {
-    int checked = 0;   // archives that got a result line
-    int passed = 0;    // result line with verdict 0 (skipped files included)
-    int skipped = 0;   // of the passed: some files skipped by the library
-    int failed = 0;    // result line with verdict 1, moved to the output folder or not
-    int moved = 0;     // went to the output folder (failed ones, or ones with skipped files)
+    int checked = 0; // archives that got a result line
+    int passed = 0;  // result line with verdict 0 (skipped files included)
+    int skipped = 0; // of the passed: some files skipped by the library
+    int failed = 0;  // result line with verdict 1, moved to the output folder or not
+    int off = 0;     // of the failed: not checked, their format switched off (ArchiveVerdict::Off)
+    int moved = 0;   // went to the output folder (failed ones, or ones with skipped files)
     int unchecked = 0; // left by a stop before their check began: still listed, never moved
+    int known = 0; // results taken from an earlier report, not checked again (none counted above)
 
-    void add(int16_t code, const VerdictDetail& detail) {
+    void add(int16_t code, const VerdictDetail& detail, bool switchedOff) {
         ++checked;
         if (detail.failed)
             ++failed;
         else
             ++passed;
         if (code > 0) ++skipped;
+        if (switchedOff) ++off;
         if (!detail.movedTo.isEmpty()) ++moved;
     }
+};
+
+// One entry of a run as its source hands it out.
+struct RunEntry {
+    QString path;
+    // The archive's result from an earlier report: it is not checked again, and this result is
+    // reported in its place in the list (tessarine-check --known).
+    std::optional<ArchiveResult> known;
+};
+
+// The entries of a run, read as the run goes, so that a run over a tree or a long list starts at
+// once and holds only the entries it is checking. Called on the run's thread.
+class EntrySource {
+  public:
+    virtual ~EntrySource() = default;
+    // The next entry, or nothing at the end.
+    virtual std::optional<RunEntry> next() = 0;
 };
 
 class CheckRun {
@@ -40,7 +60,7 @@ class CheckRun {
           showReports_(showReports) {}
 
     struct Result {
-        QStringList remaining; // failed and unchecked entries, in list order
+        QStringList remaining; // failed and unchecked entries, in list order (a list's run)
         bool aborted = false;  // the stop was requested when the run ended
         RunCounts counts;
     };
@@ -50,8 +70,19 @@ class CheckRun {
     // passed entries and writes "全て終了しました" or "中断しました". Once a stop is requested no
     // further archive is started; those being checked finish and count, the others are unchecked.
     Result run(const QStringList& entries, int16_t depth, std::stop_token stop = {});
+    // The same over the entries of a source, read while the run goes: at most a bounded number of
+    // entries are held at a time, however many the source has, and none are kept for the result
+    // (its remaining stays empty). After a stop the rest of the source is read and reported
+    // unchecked, so the report still lists every entry.
+    Result run(EntrySource& source, int16_t depth, std::stop_token stop = {});
+
+    // The entries handed out ahead of the first one not yet shown, at most: what bounds the
+    // memory of a run behind an archive that takes long.
+    static constexpr int kMostAhead = 4096;
 
   private:
+    Result run(EntrySource& source, int16_t depth, std::stop_token stop, QStringList* remaining);
+
     const Settings& settings_;
     CheckHost& host_;
     PoolOptions options_;

@@ -16,6 +16,18 @@ QStringList formatSwitchNames();
 // one of them (the settings unchanged), or nothing.
 std::optional<QString> applyFormatList(Settings& settings, QStringView list);
 
-// Whether the archive at `path` is of a format or variant that is switched off while its library
-// is there: one that the settings' switches kept from being checked, for the summary.
+// The switches that keep the archive at `path` from being checked while its library is there:
+// for a .ZIP with ZIP off {"zip"}, for a .LHA with .LHA files off {"lha"}, for an .EXE when no
+// self-extractor switch of an available library is on, each of them. Empty when the archive is a
+// check target, or no library of its extension is there, or it is no archive's extension, or an
+// .EXE that some library probes (one it does not recognise is not switched off, it failed).
+QStringList switchesOff(const QString& path, const Settings& settings);
+// Whether switchesOff() names any: an archive the settings' switches kept from being checked.
 bool formatSwitchedOff(const QString& path, const Settings& settings);
+
+// The --formats list that checks what the settings switch on and the switches `names` too: the
+// hint of tessarine-check's summary ("lzh,arj,zip").
+QString formatListWith(const Settings& settings, const QStringList& names);
+// The settings file's keys that switch on `names` ("Zip=True"; a variant's format key too, when
+// that format is off).
+QStringList settingsKeysFor(const QStringList& names, const Settings& settings);

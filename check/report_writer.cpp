@@ -1,10 +1,13 @@
 #include "check/report_writer.h"
 
 #include "util/file_name.h"
+#include <QDateTime>
 #include <array>
 #include <optional>
 
 namespace {
+
+constexpr int64_t kNano = 1'000'000'000;
 
 // \xNN in upper case, as the log shows a byte; \uNNNN in lower case, as JSON writers do.
 void appendHex(QString& out, const char* prefix, int width, uint value) {
@@ -68,13 +71,37 @@ void appendJson(QString& out, QStringView text) {
 
 // The names of the fields in their order; for JSON each one with its quotes and colon, and the
 // comma before it but the first.
-constexpr std::array<const char*, 10> kFields{"path",   "format", "depth",  "verdict",  "code",
-                                              "result", "member", "reason", "moved_to", "seconds"};
-constexpr std::array<const char*, 10> kJsonKeys{
-    "{\"path\":",   ",\"format\":", ",\"depth\":",  ",\"verdict\":",  ",\"code\":",
-    ",\"result\":", ",\"member\":", ",\"reason\":", ",\"moved_to\":", ",\"seconds\":"};
+constexpr std::array<const char*, 14> kFields{
+    "path",   "format",   "depth",   "verdict", "code",  "result",     "member",
+    "reason", "moved_to", "seconds", "size",    "mtime", "checked_at", "known"};
+constexpr std::array<const char*, 14> kJsonKeys{
+    "{\"path\":",   ",\"format\":", ",\"depth\":",      ",\"verdict\":",  ",\"code\":",
+    ",\"result\":", ",\"member\":", ",\"reason\":",     ",\"moved_to\":", ",\"seconds\":",
+    ",\"size\":",   ",\"mtime\":",  ",\"checked_at\":", ",\"known\":"};
 
 } // namespace
+
+QString reportTime(int64_t nanoseconds) {
+    const int64_t seconds =
+        nanoseconds >= 0 ? nanoseconds / kNano : -((-nanoseconds - 1) / kNano) - 1;
+    const int64_t fraction = nanoseconds - seconds * kNano;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QStringLiteral(".%1Z").arg(fraction, 9, 10, QChar(u'0'));
+}
+
+std::optional<int64_t> reportTimeNs(QStringView text) {
+    // yyyy-MM-ddTHH:mm:ss.nnnnnnnnnZ
+    if (text.size() != 30 || text[19] != u'.' || text[29] != u'Z') return std::nullopt;
+    const QDateTime date =
+        QDateTime::fromString(text.first(19).toString(), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    bool ok = false;
+    const int64_t fraction = text.sliced(20, 9).toLongLong(&ok);
+    if (!date.isValid() || !ok || fraction < 0) return std::nullopt;
+    QDateTime utc = date;
+    utc.setTimeSpec(Qt::UTC);
+    return utc.toSecsSinceEpoch() * kNano + fraction;
+}
 
 QStringList reportFields() {
     QStringList names;
@@ -122,6 +149,13 @@ QByteArray reportLine(const ArchiveResult& r, ReportFormat format) {
     text(r.reason);
     text(r.movedTo);
     number(r.seconds ? std::optional(QString::number(*r.seconds, 'f', 3)) : std::nullopt);
+    number(r.size ? std::optional(QString::number(*r.size)) : std::nullopt);
+    if (r.modifiedNs)
+        text(reportTime(*r.modifiedNs));
+    else
+        number(std::nullopt);
+    text(r.checkedAt);
+    number(r.known ? QStringLiteral("true") : QStringLiteral("false"));
     line += tsv ? QStringView(u"\n") : QStringView(u"}\n");
     return line.toUtf8();
 }

@@ -38,6 +38,14 @@ bool walk(const QString& folder, const std::vector<QRegularExpression>& list,
 
 } // namespace
 
+NamePattern::NamePattern(const QString& pattern) : expressions_(expressions(pattern)) {}
+NamePattern::~NamePattern() = default;
+NamePattern::NamePattern(NamePattern&&) noexcept = default;
+
+bool NamePattern::matches(const QString& fileName) const {
+    return matchesAny(expressions_, fileName);
+}
+
 bool patternMatches(const QString& pattern, const QString& fileName) {
     return matchesAny(expressions(pattern), fileName);
 }

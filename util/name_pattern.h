@@ -2,9 +2,24 @@
 // Name patterns of the "*.LZH;*.ARJ" kind: ";"-separated wildcards, matched ignoring case, and the
 // listing of a folder under such a pattern.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
+
+// A pattern made once, for matching many names.
+class NamePattern {
+  public:
+    explicit NamePattern(const QString& pattern);
+    ~NamePattern();
+    NamePattern(NamePattern&&) noexcept;
+    // True when the file name (no folder) matches one of the patterns, ignoring case.
+    bool matches(const QString& fileName) const;
+
+  private:
+    std::vector<QRegularExpression> expressions_;
+};
 
 // True when the name matches one of the ";"-separated patterns, ignoring case.
 bool patternMatches(const QString& pattern, const QString& fileName);

@@ -5,9 +5,10 @@
 #include "app/settings.h"
 #include "app/settings_store.h"
 #include "check/check_run.h"
+#include "check/cli/archive_source.h"
 #include "check/cli/options.h"
+#include "check/cli/progress_line.h"
 #include "check/cli/stop_on_signal.h"
-#include "check/file_pattern.h"
 #include "check/format_switches.h"
 #include "check/report_writer.h"
 #include "util/file_name.h"
@@ -21,12 +22,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
+constexpr int kSomeSwitchedOff = 3;
 
 // Every line is shown as a person reads it, so the output stays valid UTF-8 whatever the names.
 void printLine(std::FILE* out, const QString& line) {
@@ -36,35 +39,52 @@ void printLine(std::FILE* out, const QString& line) {
 }
 
 // Where the log and the report go: the log to standard output (unless the report takes it), the
-// report to standard output or to the file of --output, each archive's line as it comes.
+// report to standard output or to the file of --output, each archive's line as it comes; the
+// status line, if any, to standard error.
 class ConsoleHost : public CheckHost {
   public:
     // `report`: a TSV or JSON report, else the log is the report; `file`: the --output file, else
     // standard output.
-    ConsoleHost(std::optional<ReportFormat> report, QSaveFile* file, const Settings& settings)
-        : report_(report), file_(file), settings_(settings) {
+    ConsoleHost(std::optional<ReportFormat> report, QSaveFile* file, ProgressLine* progress,
+                const Settings& settings)
+        : report_(report), file_(file), progress_(progress), settings_(settings) {
         if (report_) write(reportHeader(*report_));
     }
 
     void AddExec(const QString& line) override {
-        if (file_ || !report_) printLine(stdout, line);
+        if (file_ || !report_) print(stdout, line);
         if (file_ && !report_) file_->write(displayName(line).toUtf8() + '\n');
     }
     // Nobody is there to close a message box: the text goes to standard error.
-    void showBusy(const QString& text) override { printLine(stderr, text); }
+    void showBusy(const QString& text) override { print(stderr, text); }
     void archiveReported(int, const ArchiveResult& result) override {
+        // A known archive's log is its header and the result line of its record.
+        if (result.known) {
+            AddExec(QStringLiteral("[ ") + Path_Short(result.path) + QStringLiteral(" ]"));
+            AddExec(QStringLiteral("　") + result.result);
+        }
         if (report_) write(reportLine(result, *report_));
-        const bool notChecked = result.code == -1 || result.code == -2;
-        if (notChecked && formatSwitchedOff(result.path, settings_)) ++switchedOff;
+        if (result.verdict == ArchiveVerdict::Off) {
+            for (const QString& s : switchesOff(result.path, settings_))
+                if (!offSwitches.contains(s)) offSwitches << s;
+        }
+        if (progress_)
+            progress_->done(result.size.value_or(0), result.verdict == ArchiveVerdict::Failed);
+    }
+    // Lines of the run's own (standard error), the status line cleared first.
+    void print(std::FILE* out, const QString& line) {
+        if (progress_) progress_->clear();
+        printLine(out, line);
     }
 
-    int switchedOff = 0; // archives not checked because their format is switched off
+    QStringList offSwitches; // the switches that kept the archives off
 
   private:
     void write(const QByteArray& bytes) {
         if (file_) {
             file_->write(bytes);
         } else {
+            if (progress_) progress_->clear();
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
             std::fflush(stdout);
         }
@@ -72,25 +92,57 @@ class ConsoleHost : public CheckHost {
 
     std::optional<ReportFormat> report_;
     QSaveFile* file_;
+    ProgressLine* progress_;
     const Settings& settings_;
 };
 
-// The execution list: each file as given (made absolute), each folder as its listed files. A file
-// that cannot be opened is checked all the same: its result line says so and it fails.
-std::optional<QStringList> entries(const QStringList& paths, const QString& pattern) {
+// The paths of the command line made absolute, each once (as the execution list holds each path
+// once); nothing, after saying why, when one is neither a file nor a folder that can be read. A
+// file that cannot be opened is checked all the same: its result line says so and it fails.
+std::optional<QStringList> namedPaths(const QStringList& paths) {
     QStringList list;
     for (const QString& path : paths) {
-        if (canOpenFolder(path)) {
-            list << patternFiles(absolutePath(path), pattern);
-        } else if (mayBeFile(path)) {
-            list << absolutePath(path);
-        } else {
+        if (!canOpenFolder(path) && !mayBeFile(path)) {
             printLine(stderr, QStringLiteral("tessarine-check: cannot read ") + path);
             return std::nullopt;
         }
+        list << absolutePath(path);
     }
-    list.removeDuplicates(); // as the execution list, which holds each path once
+    list.removeDuplicates();
     return list;
+}
+
+// The summary lines: the counts, then what was not checked because of a switch and how to
+// switch it on, or that nothing was checked at all.
+QStringList summary(const RunCounts& counts, const ArchiveSource& source, const Settings& settings,
+                    QStringList offSwitches, double seconds) {
+    QString line = QStringLiteral("tessarine-check: %1 checked, %2 passed, %3 failed, %4 moved")
+                       .arg(counts.checked - counts.off)
+                       .arg(counts.passed)
+                       .arg(counts.failed - counts.off)
+                       .arg(counts.moved);
+    if (counts.off != 0) line += QStringLiteral(", %1 off").arg(counts.off);
+    if (counts.known != 0) line += QStringLiteral(", %1 known").arg(counts.known);
+    if (counts.unchecked != 0) line += QStringLiteral(", %1 unchecked").arg(counts.unchecked);
+    line += QStringLiteral(" in %1 s").arg(seconds, 0, 'f', 2);
+    QStringList lines{line};
+    for (const QString& s : source.leftOutSwitches())
+        if (!offSwitches.contains(s)) offSwitches << s;
+    if (counts.off != 0 || source.leftOut() != 0) {
+        QStringList what;
+        if (counts.off != 0) what << QStringLiteral("%1 archives not checked").arg(counts.off);
+        if (source.leftOut() != 0)
+            what << QStringLiteral("%1 files left out of the folders and the list")
+                        .arg(source.leftOut());
+        lines << QStringLiteral("tessarine-check: ") + what.join(u" and ") +
+                     QStringLiteral(", their format switched off (%1): add it to --formats "
+                                    "(--formats %2) or set %3 in the settings file")
+                         .arg(offSwitches.join(u", "), formatListWith(settings, offSwitches),
+                              settingsKeysFor(offSwitches, settings).join(u", "));
+    }
+    if (counts.checked - counts.off == 0 && counts.known == 0)
+        lines << QStringLiteral("tessarine-check: nothing was checked");
+    return lines;
 }
 
 } // namespace
@@ -118,8 +170,15 @@ int main(int argc, char** argv) {
     if (options->formats) applyFormatList(settings, *options->formats);
     Archivers archivers;
     Dll_Check(settings, archivers, SysDir_Get());
-    const std::optional<QStringList> list = entries(options->paths, filePattern(settings));
-    if (!list) return kUsageError;
+    const std::optional<QStringList> paths = namedPaths(options->paths);
+    if (!paths) return kUsageError;
+    KnownReports known(options->depth);
+    for (const QString& report : options->known) {
+        if (!known.add(report)) {
+            printLine(stderr, QStringLiteral("tessarine-check: cannot read the report ") + report);
+            return kUsageError;
+        }
+    }
 
     PoolOptions pool = poolOptions(settings);
     pool.libraries = libraryFiles(archivers);
@@ -144,31 +203,36 @@ int main(int argc, char** argv) {
             return kUsageError;
         }
     }
-    ConsoleHost host(options->report, output ? &*output : nullptr, settings);
+    std::optional<ProgressLine> progress;
+    if (options->progress.value_or(::isatty(STDERR_FILENO) == 1)) progress.emplace(stderr);
+    ConsoleHost host(options->report, output ? &*output : nullptr, progress ? &*progress : nullptr,
+                     settings);
+    ArchiveSource::Options found;
+    found.paths = *paths;
+    found.recursive = options->recursive;
+    found.filesFrom = options->filesFrom;
+    found.separator = options->nullSeparated ? '\0' : '\n';
+    found.known = options->known.isEmpty() ? nullptr : &known;
+    found.depth = options->depth;
+    ArchiveSource source(found, settings,
+                         [&host](const QString& line) { host.print(stderr, line); });
     QElapsedTimer clock;
     clock.start();
     const RunCounts counts = CheckRun(settings, host, pool, options->verbose)
-                                 .run(*list, options->depth, stopOnSignal.token())
+                                 .run(source, options->depth, stopOnSignal.token())
                                  .counts;
-    const QString unchecked =
-        counts.unchecked != 0 ? QStringLiteral(", %1 unchecked").arg(counts.unchecked) : QString();
-    QString summary = QStringLiteral("tessarine-check: %1 checked, %2 passed, %3 failed, %4 moved"
-                                     "%5 in %6 s")
-                          .arg(counts.checked)
-                          .arg(counts.passed)
-                          .arg(counts.failed)
-                          .arg(counts.moved)
-                          .arg(unchecked)
-                          .arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 2);
-    if (host.switchedOff > 0)
-        summary += QStringLiteral("; %1 not checked, their format switched off (--formats)")
-                       .arg(host.switchedOff);
-    printLine(stderr, summary);
+    if (progress) progress->clear();
+    for (const QString& line :
+         summary(counts, source, settings, host.offSwitches, double(clock.nsecsElapsed()) / 1e9))
+        printLine(stderr, line);
     // A stopped run's report is whole too: the archives it did not get to are unchecked.
     if (output && !output->commit()) {
         printLine(stderr, QStringLiteral("tessarine-check: cannot write ") + options->output);
         return kUsageError;
     }
     stopOnSignal.endIfStopped();
-    return counts.failed == 0 ? kAllPassed : kSomeFailed;
+    if (counts.failed - counts.off != 0) return kSomeFailed;
+    if (source.unreadable() != 0 || source.listFailed()) return kUsageError;
+    if (counts.off != 0 || source.leftOut() != 0) return kSomeSwitchedOff;
+    return kAllPassed;
 }

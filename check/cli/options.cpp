@@ -104,6 +104,54 @@ const OptionRow kOptions[] = {
          o.settingsFile = value;
          return std::nullopt;
      }},
+    {'r', "recursive", nullptr,
+     "a PATH that is a folder stands for every file of its tree that the file pattern lists, "
+     "folder by folder in name order; links to folders are not followed, and a folder that "
+     "cannot be read is reported and passed over",
+     [](Options& o, const QString&) -> Refusal {
+         o.recursive = true;
+         return std::nullopt;
+     }},
+    {'T', "files-from", "FILE",
+     "checks the files named in FILE (- for standard input), one a line, after the PATHs, as a "
+     "folder would list them: a name the file pattern leaves out, a folder or a hidden file is "
+     "passed over; a name that cannot be read is reported",
+     [](Options& o, const QString& value) -> Refusal {
+         o.filesFrom = value;
+         return std::nullopt;
+     }},
+    {'0', "null", nullptr,
+     "the names of --files-from end with a NUL byte, not a newline (find -print0), so a name "
+     "may hold any byte",
+     [](Options& o, const QString&) -> Refusal {
+         o.nullSeparated = true;
+         return std::nullopt;
+     }},
+    {0, "known", "REPORT",
+     "takes the record of an archive from REPORT, a json or tsv report of an earlier run, "
+     "instead of checking it again, when the record passed at this depth or deeper and the "
+     "archive's path, size and modification time (to the nanosecond) are the record's; the "
+     "record is written as it was, with known true and the time of its check. May be given "
+     "more than once. It cannot see a file that changed but kept its size and time (silent "
+     "corruption): a full check now and then is still the rule",
+     [](Options& o, const QString& value) -> Refusal {
+         o.known << value;
+         return std::nullopt;
+     }},
+    {0, "progress", nullptr,
+     "shows a status line on standard error while the run goes (archives done, failed, MB/s, "
+     "time left), also when it is not a terminal",
+     [](Options& o, const QString&) -> Refusal {
+         o.progress = true;
+         return std::nullopt;
+     }},
+    {0, "no-progress", nullptr,
+     "shows no status line, also on a terminal (the default is one when standard error is a "
+     "terminal)",
+     [](Options& o, const QString&) -> Refusal {
+         o.progress = false;
+         return std::nullopt;
+     }},
     {'h', "help", nullptr, "shows this text",
      [](Options& o, const QString&) -> Refusal {
          o.action = Options::Action::Help;
@@ -158,18 +206,25 @@ const char kIntro[] = "Checks archives with the archiver libraries of Tessarine 
 
 const char kAbout[] =
     R"(A PATH that is a folder stands for the files in it that the settings' file pattern lists, as the
-window's file list would show them.
+window's file list would show them (with --recursive, those of its whole tree). The run starts
+with the first archive found and holds only those it is checking, whatever their number.
 
-The log is the same whatever the number of workers. After it, one summary line goes to
-standard error: archives checked, passed, failed, moved to the output folder, the time, and how
-many were not checked because their format is switched off.
+The log is the same whatever the number of workers. After it, a summary goes to standard error:
+archives checked, passed, failed, moved to the output folder, off, known, the time; then how
+many were not checked, or left out of the folders and the list, because their format is switched
+off, and how to switch it on; or that nothing was checked. An archive whose format is off is not
+checked: its log says 検査対象外です as the window's does, its verdict is off; at --depth 2 it is
+moved as the window moves it (category 異常) when the settings ask for it.
 
 The fields of tsv and json, in this order and by these names: path (the archive's full path as
 given, where a moved one came from), format (lzh, zip, arj, or none: the library that checked
 it), depth, verdict (passed, skipped: passed with files the library skipped, failed, unchecked:
-the run did not get to it), code (the result code), result (the result line, without its
-indent), member and reason (which member failed and why, from the library's report), moved_to
-(its path in the output folder, empty when not moved), seconds (the check's time). The archives
+the run did not get to it, off: its format is switched off), code (the result code), result (the
+result line, without its indent), member and reason (which member failed and why, from the
+library's report), moved_to (its path in the output folder, empty when not moved), seconds (the
+check's time), size and mtime (of the file the check read), checked_at (when the check ended),
+known (true for a record taken from a --known report). Times are UTC, ISO 8601 to the
+nanosecond (2026-12-21T08:00:00.123456789Z). The archives
 come in the order of the log whatever --jobs; a code and seconds are empty (tsv) or null (json)
 for an unchecked archive.
 
@@ -188,8 +243,10 @@ Ctrl-C ends it at once.
 Exit status: 0 every archive passed (as in the window, skipped files count as passed), 1 some
 archive failed its check, moved to the output folder or not (a file that cannot be opened fails
 too), 2 usage error, a path that is neither a file nor a folder that can be read, an output FILE
-that cannot be written, or a worker program (tessarine-worker beside the libraries) that is
-missing or cannot be run (the reason goes to standard error).
+or a --known REPORT that cannot be written or read, or a worker program (tessarine-worker beside
+the libraries) that is missing or cannot be run (the reason goes to standard error), and, when
+no archive failed, a folder of a tree or a name of a list that could not be read; 3 no archive
+failed, but some were not checked, or left out, because their format is switched off.
 
 Names need not be UTF-8: in the log a name that is Shift-JIS (code page 932) is shown decoded,
 each other byte that is not part of valid UTF-8 as \xNN. Control characters in names are shown
@@ -224,7 +281,8 @@ std::optional<Options> parseOptions(const QStringList& args, QString& error) {
         }
     }
     options.paths = parser.positionalArguments();
-    if (options.action == Options::Action::Check && options.paths.isEmpty()) {
+    if (options.action == Options::Action::Check && options.paths.isEmpty() &&
+        options.filesFrom.isEmpty()) {
         error = QStringLiteral("no archive given (see --help)");
         return std::nullopt;
     }
@@ -245,8 +303,10 @@ QString helpText() {
         names.push_back(shown);
     }
     const qsizetype column = widest + 2;
-    QString text = QStringLiteral("Usage: tessarine-check [OPTION]... PATH...\n\n") +
-                   wrapped(QString::fromUtf8(kIntro), 0, kHelpWidth) + QStringLiteral("\n\n");
+    QString text =
+        QStringLiteral("Usage: tessarine-check [OPTION]... PATH...\n"
+                       "       tessarine-check [OPTION]... --files-from FILE [PATH]...\n\n") +
+        wrapped(QString::fromUtf8(kIntro), 0, kHelpWidth) + QStringLiteral("\n\n");
     for (size_t i = 0; i < names.size(); ++i) {
         text += names[i] + QString(column - names[i].size(), u' ') +
                 wrapped(QString::fromUtf8(kOptions[i].help), column, kHelpWidth) + u'\n';

@@ -22,6 +22,11 @@ struct Options {
     QString settingsFile;
     QStringList paths;
     bool verbose = false;
+    bool recursive = false;
+    QString filesFrom;            // --files-from FILE; "-": standard input
+    bool nullSeparated = false;   // --null
+    QStringList known;            // --known REPORT, each one given
+    std::optional<bool> progress; // --progress, --no-progress; nothing: when stderr is a terminal
 };
 
 // The options of `args` (the program's arguments, argv[1] on). Nothing when they are refused,

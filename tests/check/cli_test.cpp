@@ -1,5 +1,6 @@
 // tessarine-check end to end: the built program, the real archiver libraries of the build tree,
 // committed archives (fixtures/make-fixtures.sh), a settings file of the test's own.
+#include "check/cli/progress_line.h"
 #include "check_fixture.h"
 #include "report_reader.h"
 #include "tests/support/file_names.h"
@@ -12,10 +13,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,7 +68,9 @@ class CliTest : public ::testing::Test {
     }
 
     // Runs the built program, or `program` (a copy of it elsewhere).
-    Output run(QStringList args, bool withSettings = true, const QString& program = {}) {
+    // `input`: what standard input reads.
+    Output run(QStringList args, bool withSettings = true, const QString& program = {},
+               const QByteArray& input = {}) {
         if (withSettings) args = QStringList{"--settings", path("TESSAR.INI")} + args;
         // QProcess would hand the arguments over as UTF-8 and lose a name that is not: the child
         // runs the program with each argument's own bytes.
@@ -81,6 +88,8 @@ class CliTest : public ::testing::Test {
             ::_exit(127);
         });
         process.start(QString::fromUtf8(bytes[0]), {});
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
         Output out;
         out.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -193,11 +202,15 @@ TEST_F(CliTest, FolderStandsForItsFilesUnderThePattern) {
                      header("not-an-archive.zip"), kZipCheck, kQuickFailed, kAllDone}));
     EXPECT_EQ(out.exitCode, 1);
 
+    // The ZIPs are left out, and counted: the run is not all passed.
     writeSettings({"Zip=False"});
     const Output withoutZip = run({"--depth", "0", dir.path()});
     EXPECT_EQ(withoutZip.lines, (QStringList{header("good.arj"), kArjCheck, kPassed,
                                              header("good.lzh"), kLzhCheck, kPassed, kAllDone}));
-    EXPECT_EQ(withoutZip.exitCode, 0);
+    EXPECT_EQ(withoutZip.exitCode, 3);
+    EXPECT_TRUE(withoutZip.errors.contains(
+        u"3 files left out of the folders and the list, their format switched off (zip)"_qs))
+        << withoutZip.errors.toStdString();
 }
 
 TEST_F(CliTest, RelocatesAtDepthTwoAsTheSettingsSay) {
@@ -528,11 +541,13 @@ TEST_F(CliTest, ReportsForScriptsReadBackToTheArchives) {
         const Output serial = freshRun(option, "1");
         auto again = report_reader::readReport(serial.bytes, format);
         ASSERT_TRUE(again);
-        std::vector<ArchiveResult> withoutTimes = *report;
-        for (auto* results : {&withoutTimes, &*again})
-            for (ArchiveResult& r : *results)
-                r.seconds.reset();
-        EXPECT_TRUE(withoutTimes == *again);
+        // Fresh copies: their modification times differ too.
+        const auto comparable = [](std::vector<ArchiveResult> results) {
+            for (ArchiveResult& r : results)
+                r.modifiedNs.reset();
+            return report_reader::withoutTimes(results);
+        };
+        EXPECT_TRUE(comparable(*report) == comparable(*again));
     }
 }
 
@@ -567,10 +582,30 @@ TEST_F(CliTest, FormatsAllChecksAZipTheSettingsSwitchOff) {
     const Output off = run({path("good.zip"), path("good.lzh")});
     EXPECT_EQ(off.lines, (QStringList{header("good.zip"), kNotTarget, header("good.lzh"), kLzhCheck,
                                       kPassed, kAllDone}));
-    EXPECT_EQ(off.exitCode, 1);
-    EXPECT_TRUE(
-        off.errors.endsWith(u" s; 1 not checked, their format switched off (--formats)\n"_qs))
-        << off.errors.toStdString();
+    EXPECT_EQ(off.exitCode, 3) << "nothing failed, but not everything was checked";
+    const QStringList summary = off.errors.split(u'\n');
+    ASSERT_EQ(summary.size(), 3) << off.errors.toStdString();
+    EXPECT_TRUE(QRegularExpression(u"^tessarine-check: 1 checked, 1 passed, 0 failed, 0 moved, 1 "
+                                   "off in [0-9.]+ s$"_qs)
+                    .match(summary[0])
+                    .hasMatch())
+        << summary[0].toStdString();
+    EXPECT_EQ(summary[1], u"tessarine-check: 1 archives not checked, their format switched off "
+                          "(zip): add it to --formats (--formats lzh,zip,arj) or set Zip=True in "
+                          "the settings file"_qs);
+    // Its own verdict in both reports, neither passed nor failed: a filter for the damaged ones
+    // finds none.
+    for (const auto& [format, option] :
+         {std::pair{ReportFormat::Tsv, "tsv"}, std::pair{ReportFormat::Json, "json"}}) {
+        const Output report = run({"--format", QString::fromLatin1(option), path("good.zip")});
+        EXPECT_EQ(report.exitCode, 3);
+        const auto rows = report_reader::readReport(report.bytes, format);
+        ASSERT_TRUE(rows && rows->size() == 1) << report.bytes.toStdString();
+        EXPECT_EQ(rows->front().verdict, ArchiveVerdict::Off);
+        EXPECT_EQ(rows->front().result, kNotTarget.mid(1));
+        EXPECT_TRUE(report.errors.contains(u"nothing was checked"_qs))
+            << report.errors.toStdString();
+    }
 
     const Output all = run({"--formats", "all", path("good.zip"), path("good.lzh")});
     EXPECT_EQ(all.lines, (QStringList{header("good.zip"), kZipCheck, kPassed, header("good.lzh"),
@@ -585,6 +620,226 @@ TEST_F(CliTest, FormatsAllChecksAZipTheSettingsSwitchOff) {
     const Output unknown = run({"--formats", "zip,rar", path("good.zip")});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.errors.contains(u"--formats takes lzh, lha, x, zip, arj"_qs));
+}
+
+// A tree of awkward names, walked by -r and listed by find: a folder's files in name order, then
+// each of its folders; a link to a folder not followed (no loop), hidden files and files the
+// pattern leaves out passed over, an unreadable folder reported and the run going on. The same
+// names in a list, NUL-separated or one a line, give the same records.
+TEST_F(CliTest, TreesAndListsGiveTheSameRecordsInTheSameOrder) {
+    const ByteNamedDir names;
+    ASSERT_TRUE(names.isValid());
+    const std::optional<QByteArray> zip = readWholeFile(path("good.zip"));
+    const std::optional<QByteArray> lzh = readWholeFile(path("good.lzh"));
+    const std::optional<QByteArray> badZip = readWholeFile(path("bad.zip"));
+    ASSERT_TRUE(zip && lzh && badZip);
+    const QByteArray root = "tree";
+    for (const QByteArray folder :
+         {"tree", "tree/sub", "tree/sub/deeper", "tree/locked", "tree/\x83\x66\x81\x5B\x83\x5E"})
+        ASSERT_FALSE(names.makeFolder(folder).isEmpty());
+    // In the order the walk must find them.
+    const QByteArray expected[] = {"tree/B.ZIP",
+                                   "tree/a\x01.lzh",
+                                   "tree/b.lzh",
+                                   "tree/sub/caf\xE9.zip",
+                                   "tree/sub/x.lzh",
+                                   "tree/sub/deeper/d.lzh",
+                                   "tree/\x83\x66\x81\x5B\x83\x5E/s.lzh"};
+    for (const QByteArray& name : expected)
+        ASSERT_FALSE(
+            names.makeFile(name, name.toLower().endsWith("zip") ? *badZip : *lzh).isEmpty());
+    const QByteArray newline = "tree/sub/new\nline.lzh"; // after caf\xE9.zip, before x.lzh
+    ASSERT_FALSE(names.makeFile(newline, *lzh).isEmpty());
+    for (const QByteArray leftOut : {"tree/notes.txt", "tree/.hidden.lzh", "tree/locked/e.lzh"})
+        ASSERT_FALSE(names.makeFile(leftOut, *lzh).isEmpty());
+    ASSERT_EQ(::symlink("..", (names.bytes() + "/tree/sub/up").constData()), 0);
+    ASSERT_EQ(::chmod((names.bytes() + "/tree/locked").constData(), 0), 0);
+    const bool root_user = ::geteuid() == 0;
+    std::vector<QString> want;
+    for (const QByteArray& name : expected) {
+        want.push_back(decodeFileName(names.bytes() + '/' + name));
+        if (name == "tree/sub/caf\xE9.zip")
+            want.push_back(decodeFileName(names.bytes() + '/' + newline));
+    }
+    if (root_user)
+        want.insert(want.begin() + 3, decodeFileName(names.bytes() + "/tree/locked/e.lzh"));
+    const QString tree = decodeFileName(names.bytes() + '/' + root);
+    const auto paths = [](const Output& out) {
+        std::vector<QString> list;
+        for (const ArchiveResult& r : report_reader::readReport(out.bytes, ReportFormat::Json)
+                                          .value_or(std::vector<ArchiveResult>{}))
+            list.push_back(r.path);
+        return list;
+    };
+
+    const Output walked = run({"-r", "--format", "json", "--depth", "0", tree});
+    EXPECT_EQ(paths(walked), want);
+    EXPECT_EQ(walked.exitCode, root_user ? 0 : 2) << walked.errors.toStdString();
+    if (!root_user) {
+        EXPECT_TRUE(walked.errors.contains(u"cannot read the folder "_qs + tree + u"/locked"_qs))
+            << walked.errors.toStdString();
+    }
+
+    // Without -r the folder is its own files.
+    const Output flat = run({"--format", "json", "--depth", "0", tree});
+    EXPECT_EQ(paths(flat), std::vector<QString>(want.begin(), want.begin() + 3));
+
+    // What find lists: the folders, the link, the hidden and left-out files too.
+    QByteArray found;
+    for (const QByteArray name :
+         {"tree", "tree/B.ZIP", "tree/notes.txt", "tree/.hidden.lzh", "tree/sub", "tree/sub/up",
+          "tree/sub/x.lzh", "tree/a\x01.lzh", "tree/b.lzh", "tree/sub/deeper",
+          "tree/sub/deeper/d.lzh", "tree/sub/caf\xE9.zip", "tree/\x83\x66\x81\x5B\x83\x5E",
+          "tree/\x83\x66\x81\x5B\x83\x5E/s.lzh"})
+        found += names.bytes() + '/' + name + '\0';
+    // In a list the order is the list's; the tree's order here, to compare the records.
+    QByteArray inOrder;
+    for (const QString& p : want)
+        if (!p.contains(u"/locked/"_qs)) inOrder += encodeFileName(p) + '\0';
+    const auto records = [](const Output& out) {
+        return report_reader::withoutTimes(report_reader::readReport(out.bytes, ReportFormat::Json)
+                                               .value_or(std::vector<ArchiveResult>{}));
+    };
+    const Output listed = run({"-0", "--files-from", "-", "--format", "json", "--depth", "0"}, true,
+                              {}, inOrder + found);
+    std::vector<ArchiveResult> fromTree = records(walked);
+    std::erase_if(fromTree, [](const ArchiveResult& r) { return r.path.contains(u"/locked/"_qs); });
+    std::vector<ArchiveResult> fromList = records(listed);
+    ASSERT_GE(fromList.size(), fromTree.size()) << listed.errors.toStdString();
+    fromList.resize(fromTree.size()); // find's list checks them again after
+    EXPECT_TRUE(fromList == fromTree);
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+
+    // One a line, from a file: every name but the one with a newline.
+    QByteArray lines = inOrder;
+    lines.replace('\0', '\n');
+    lines.replace(names.bytes() + '/' + newline + '\n', "");
+    ASSERT_TRUE(replaceFile(path("list.txt"), lines));
+    const Output byLine =
+        run({"--files-from", path("list.txt"), "--format", "json", "--depth", "0"});
+    std::vector<ArchiveResult> withoutNewline = records(walked);
+    std::erase_if(withoutNewline, [](const ArchiveResult& r) {
+        return r.path.contains(u"/locked/"_qs) || r.path.contains(u'\n');
+    });
+    EXPECT_TRUE(records(byLine) == withoutNewline) << byLine.bytes.toStdString();
+    ASSERT_EQ(::chmod((names.bytes() + "/tree/locked").constData(), 0755), 0);
+}
+
+// --known: an archive whose path, size and modification time are those of a passed record is
+// not read again; its record is written as it was, marked known. A touched file, one replaced by
+// an older one, a new one and a failed one are checked again. A report of either
+// format serves, and a record taken as known serves the next run the same way.
+TEST_F(CliTest, KnownReportsSkipWhatDidNotChange) {
+    const QString tree = path("mirror");
+    ASSERT_TRUE(QDir().mkpath(tree));
+    for (const char* name : {"same.lzh", "touched.lzh", "replaced.lzh"})
+        ASSERT_TRUE(QFile::copy(path("good.lzh"), tree + u'/' + QString::fromLatin1(name)));
+    ASSERT_TRUE(QFile::copy(path("bad.zip"), tree + u"/bad.zip"_qs));
+    for (const auto& [format, option] :
+         {std::pair{ReportFormat::Tsv, "tsv"}, std::pair{ReportFormat::Json, "json"}}) {
+        SCOPED_TRACE(option);
+        const QString first = path(u"first."_qs + QString::fromLatin1(option));
+        const Output firstRun =
+            run({"-r", "--format", QString::fromLatin1(option), "-o", first, tree});
+        EXPECT_EQ(firstRun.exitCode, 1);
+        const auto before = report_reader::readReport(readWholeFile(first).value_or(""), format);
+        ASSERT_TRUE(before && before->size() == 4);
+
+        // Touched: one nanosecond later. Replaced: by other bytes of the same size, an older
+        // file (a backup put back).
+        struct stat st {};
+        ASSERT_EQ(::stat(encodeFileName(tree + u"/touched.lzh"_qs).constData(), &st), 0);
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_nsec = (times[1].tv_nsec + 1) % 1'000'000'000;
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, encodeFileName(tree + u"/touched.lzh"_qs).constData(), times, 0),
+            0);
+        ASSERT_EQ(::stat(encodeFileName(tree + u"/replaced.lzh"_qs).constData(), &st), 0);
+        QByteArray other = readWholeFile(path("good.lzh")).value_or("");
+        other[other.size() - 2] = char(other[other.size() - 2] ^ 1);
+        ASSERT_TRUE(replaceFile(path("other.lzh"), other));
+        timespec older[2] = {st.st_atim, st.st_mtim};
+        older[1].tv_sec -= 1;
+        ASSERT_EQ(::utimensat(AT_FDCWD, encodeFileName(path("other.lzh")).constData(), older, 0),
+                  0);
+        ASSERT_EQ(::rename(encodeFileName(path("other.lzh")).constData(),
+                           encodeFileName(tree + u"/replaced.lzh"_qs).constData()),
+                  0);
+        ASSERT_TRUE(QFile::copy(path("good.lzh"), tree + u"/new.lzh"_qs));
+
+        const Output again =
+            run({"-r", "--format", QString::fromLatin1(option), "--known", first, tree});
+        const auto after = report_reader::readReport(again.bytes, format);
+        ASSERT_TRUE(after && after->size() == 5) << again.bytes.toStdString();
+        std::vector<QString> known;
+        for (const ArchiveResult& r : *after) {
+            if (!r.known) continue;
+            known.push_back(Name_Get(r.path));
+            const auto was = std::find_if(before->begin(), before->end(),
+                                          [&](const ArchiveResult& b) { return b.path == r.path; });
+            ASSERT_NE(was, before->end());
+            ArchiveResult asItWas = *was;
+            asItWas.known = true;
+            EXPECT_TRUE(r == asItWas) << "the record as it was, with the time of its check";
+        }
+        EXPECT_EQ(known, (std::vector<QString>{u"same.lzh"_qs}));
+        EXPECT_TRUE(again.errors.contains(u" 1 known "_qs)) << again.errors.toStdString();
+        EXPECT_EQ(again.exitCode, 1) << "the failed one failed again";
+
+        // A resumed run's report serves the next one: the known record stays known.
+        ASSERT_TRUE(replaceFile(path("second"), again.bytes));
+        const Output third = run({"-r", "--format", "json", "--known", path("second"), tree});
+        const auto thirdRows = report_reader::readReport(third.bytes, ReportFormat::Json);
+        ASSERT_TRUE(thirdRows);
+        int knownNow = 0;
+        for (const ArchiveResult& r : *thirdRows)
+            knownNow += r.known ? 1 : 0;
+        EXPECT_EQ(knownNow, 4) << "all but the failed one";
+        ASSERT_TRUE(QFile::remove(tree + u"/new.lzh"_qs));
+    }
+    const Output missing = run({"--known", path("nothing.jsonl"), tree});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.errors.contains(u"cannot read the report"_qs));
+}
+
+// The status line: on a terminal (a pseudo-terminal here) it is drawn and cleared before the
+// summary; in a pipe never, unless --progress asks for it.
+TEST_F(CliTest, TheStatusLineIsForTerminalsOnly) {
+    const QByteArray program = encodeFileName(buildDir() + u"/bin/tessarine-check"_qs);
+    const QByteArray settings = encodeFileName(path("TESSAR.INI"));
+    const QByteArray archive = encodeFileName(path("good.lzh"));
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Standard output to nowhere: only standard error is the terminal's here.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        const char* argv[] = {program.constData(), "--settings",        settings.constData(),
+                              archive.constData(), archive.constData(), nullptr};
+        ::execv(argv[0], const_cast<char**>(argv));
+        ::_exit(127);
+    }
+    QByteArray screen;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
+        screen.append(chunk, n);
+    ::close(master);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen.toStdString();
+    const qsizetype drawn = screen.indexOf("\r\x1B[K1 archives, 0 failed");
+    const qsizetype cleared = screen.lastIndexOf("\r\x1B[K");
+    const qsizetype summary = screen.indexOf("tessarine-check: 1 checked");
+    EXPECT_GE(drawn, 0) << screen.toStdString();
+    EXPECT_GT(cleared, drawn);
+    EXPECT_GT(summary, cleared) << "cleared before the summary";
+
+    EXPECT_FALSE(run({path("good.lzh")}).errors.contains(u"\x1B"_qs)) << "never in a pipe";
+    EXPECT_TRUE(run({"--progress", path("good.lzh")}).errors.contains(u"\r\x1B[K1 archives"_qs));
+    EXPECT_EQ(ProgressLine::text(1200, 5000, 3, 25e6, 2.0),
+              u"1200 of 5000 archives, 3 failed, 12.5 MB/s, 7 s left"_qs);
+    EXPECT_EQ(ProgressLine::text(10, std::nullopt, 0, 0, 0), u"10 archives, 0 failed"_qs);
 }
 
 TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
@@ -621,10 +876,7 @@ TEST_F(CliTest, OptionsAreReadTheGnuWay) {
     const auto withoutTimes = [](const QByteArray& report) {
         const auto rows = report_reader::readReport(report, ReportFormat::Json);
         EXPECT_TRUE(rows) << report.toStdString();
-        std::vector<ArchiveResult> results = rows.value_or(std::vector<ArchiveResult>{});
-        for (ArchiveResult& r : results)
-            r.seconds.reset();
-        return results;
+        return report_reader::withoutTimes(rows.value_or(std::vector<ArchiveResult>{}));
     };
     const struct {
         const char* name;

@@ -77,7 +77,8 @@ TEST(FormatSwitchedOff, OnlyWhereASwitchKeptALibraryFromChecking) {
         {"/a/x.lha", "lha", false},
         {"/a/x.x", "lzh", true},
         {"/a/x.arj", "all", false},
-        {"/a/x.exe", "zip-exe,arj-exe", true},
+        {"/a/x.exe", "zip-exe,arj-exe", false}, // probed: one not recognised failed
+        {"/a/x.exe", "zip", true},
         {"/a/x.exe", "lzh-exe,zip-exe,arj-exe", false},
         {"/a/x.txt", "zip", false},
         {"/a/x.cab", "zip", false},

@@ -107,7 +107,10 @@ TEST_F(ParallelRun, EqualsTheSerialRunAtEveryDepth) {
             EXPECT_EQ(moved(), serialMoved);
             QByteArray report = reportHeader(ReportFormat::Tsv);
             for (ArchiveResult r : host.results) {
+                // What differs from run to run: the times, and the copies' modification times.
                 r.seconds.reset();
+                r.modifiedNs.reset();
+                r.checkedAt.clear();
                 report += reportLine(r, ReportFormat::Tsv) + reportLine(r, ReportFormat::Json);
             }
             EXPECT_EQ(host.results.size(), size_t(entries.size()));

@@ -18,7 +18,31 @@ struct Row {
 ArchiveResult checked(const QString& path, std::optional<Format> format, int16_t code,
                       const QString& line, const QString& member = {}, const QString& reason = {},
                       const QString& movedTo = {}) {
-    return {path, format, 1, verdictOf(code), code, line, member, reason, movedTo, 0.125};
+    ArchiveResult r;
+    r.path = path;
+    r.format = format;
+    r.verdict = verdictOf(code);
+    r.code = code;
+    r.result = line;
+    r.member = member;
+    r.reason = reason;
+    r.movedTo = movedTo;
+    r.seconds = 0.125;
+    r.size = 20480;
+    r.modifiedNs = 1'766'304'000'123'456'789; // 2025-12-21T08:00:00.123456789Z
+    r.checkedAt = u"2026-12-21T08:00:01.500000000Z"_qs;
+    return r;
+}
+
+ArchiveResult known(ArchiveResult r) {
+    r.known = true;
+    return r;
+}
+
+ArchiveResult switchedOff(const QString& path) {
+    ArchiveResult r = checked(path, std::nullopt, -1, u"検査対象外です"_qs);
+    r.verdict = ArchiveVerdict::Off;
+    return r;
 }
 
 ArchiveResult unchecked(const QString& path) {
@@ -49,6 +73,14 @@ std::vector<Row> table() {
          checked("/a/in/dup.zip", ZIP, -32748, u"ファイルのハフマンコードが壊れています"_qs,
                  u"text.txt"_qs, u"method 8 data does not decode"_qs, u"/out/dup_1.zip"_qs)},
         {"unchecked after a stop", unchecked(u"/a/later.lzh"_qs)},
+        {"format switched off", switchedOff(u"/a/off.zip"_qs)},
+        {"taken from an earlier report", known(checked("/a/old.lzh", LZH, 0, u"正常です"_qs))},
+        {"modified before 1970",
+         [] {
+             ArchiveResult r = checked("/a/1969.lzh", LZH, 0, u"正常です"_qs);
+             r.modifiedNs = -1'500'000'001; // 1969-12-31T23:59:58.499999999Z
+             return r;
+         }()},
         {"tab, newline, carriage return, quote, backslash, control",
          checked(u"/a/t\tn\nr\rq\"b\\c\x01\x7F.zip"_qs, ZIP, 0, u"この圧縮ファイルは正常です"_qs,
                  u"m\tn\"\\"_qs, u"r\nx"_qs, u"/o/\t\n\"\\.zip"_qs)},
@@ -74,7 +106,8 @@ TEST_P(ReportWriter, EveryRowReadsBackToItsFields) {
     ASSERT_EQ(lines.takeLast(), QByteArray()) << "the report ends with a newline";
     if (format == ReportFormat::Tsv) {
         EXPECT_EQ(lines.takeFirst(),
-                  "path\tformat\tdepth\tverdict\tcode\tresult\tmember\treason\tmoved_to\tseconds");
+                  "path\tformat\tdepth\tverdict\tcode\tresult\tmember\treason\tmoved_to\tseconds\t"
+                  "size\tmtime\tchecked_at\tknown");
     }
     const std::vector<Row> rows = table();
     ASSERT_EQ(lines.size(), qsizetype(rows.size())) << "one line per archive";
@@ -99,6 +132,18 @@ TEST(ReportWriterForms, NamesThatAreUtf8StayReadable) {
     EXPECT_TRUE(
         reportLine(latin1, ReportFormat::Json).startsWith("{\"path\":\"/a/caf\\udce9.zip\""));
     EXPECT_TRUE(reportLine(latin1, ReportFormat::Tsv).startsWith("/a/caf\\xE9.zip\t"));
+}
+
+// The times of a report to the nanosecond, whatever side of 1970: what --known compares.
+TEST(ReportWriterForms, TimesAreUtcToTheNanosecond) {
+    const ArchiveResult r = checked(u"/a/t.zip"_qs, ZIP, 0, u"ok"_qs);
+    EXPECT_TRUE(reportLine(r, ReportFormat::Json)
+                    .contains(",\"size\":20480,\"mtime\":\"2025-12-21T08:00:00.123456789Z\","));
+    EXPECT_EQ(reportTime(-1), u"1969-12-31T23:59:59.999999999Z"_qs);
+    EXPECT_EQ(reportTime(0), u"1970-01-01T00:00:00.000000000Z"_qs);
+    for (const char* bad : {"2025-12-21T08:00:00.123Z", "2025-12-21 08:00:00.123456789Z",
+                            "2025-12-21T08:00:00.123456789", "2025-13-21T08:00:00.123456789Z"})
+        EXPECT_EQ(reportTimeNs(QString::fromLatin1(bad)), std::nullopt) << bad;
 }
 
 std::string formatTestName(const ::testing::TestParamInfo<ReportFormat>& info) {
