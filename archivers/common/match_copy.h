@@ -10,20 +10,34 @@
 namespace arc {
 
 // How far past the end of its match copyMatch may write: the window keeps this much room.
-inline constexpr size_t kMatchCopySlack = 16;
+inline constexpr size_t kMatchCopySlack = 32;
 
 namespace detail {
 
-// kPhase[d][i] = i % d: where in a pattern of d bytes the i-th byte of the repeat comes from.
+// kPhase.at[d][i] = i % d: where in a pattern of d bytes the i-th byte of the repeat comes from;
+// kPhase.step[d]: the bytes of the whole repeats in 16 (a division would cost more than a copy).
 struct PhaseTable {
     uint8_t at[16][16];
-    constexpr PhaseTable() : at{} {
-        for (unsigned d = 1; d < 16; ++d)
+    uint8_t step[16];
+    constexpr PhaseTable() : at{}, step{} {
+        for (unsigned d = 1; d < 16; ++d) {
             for (unsigned i = 0; i < 16; ++i)
                 at[d][i] = static_cast<uint8_t>(i % d);
+            step[d] = static_cast<uint8_t>(16 - 16 % d);
+        }
     }
 };
 inline constexpr PhaseTable kPhase{};
+
+// Copies in blocks of kBlock bytes, each from at least kBlock bytes back, so that no block
+// overlaps its source. The first two go whatever the length: most matches are that short, and a
+// branch on a length that varies from match to match costs more than the copy.
+template <size_t kBlock> void copyBlocks(uint8_t* dst, const uint8_t* src, uint8_t* end) {
+    std::memcpy(dst, src, kBlock);
+    std::memcpy(dst + kBlock, src + kBlock, kBlock);
+    for (dst += 2 * kBlock, src += 2 * kBlock; dst < end; dst += kBlock, src += kBlock)
+        std::memcpy(dst, src, kBlock);
+}
 
 } // namespace detail
 
@@ -33,12 +47,9 @@ inline void copyMatch(uint8_t* dst, size_t distance, size_t length) {
     const uint8_t* src = dst - distance;
     uint8_t* const end = dst + length;
     if (distance >= 16) {
-        // 16 bytes at a time, each from at least 16 bytes back: no block overlaps its source.
-        do {
-            std::memcpy(dst, src, 16);
-            dst += 16;
-            src += 16;
-        } while (dst < end);
+        detail::copyBlocks<16>(dst, src, end);
+    } else if (distance >= 8) {
+        detail::copyBlocks<8>(dst, src, end);
     } else if (distance == 1) {
         std::memset(dst, *src, length);
     } else {
@@ -48,7 +59,7 @@ inline void copyMatch(uint8_t* dst, size_t distance, size_t length) {
         uint8_t pattern[16];
         for (unsigned i = 0; i < 16; ++i)
             pattern[i] = src[detail::kPhase.at[distance][i]];
-        const size_t step = 16 - 16 % distance;
+        const size_t step = detail::kPhase.step[distance];
         do {
             std::memcpy(dst, pattern, 16);
             dst += step;

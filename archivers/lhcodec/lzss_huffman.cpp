@@ -26,17 +26,53 @@ constexpr size_t kSlack = kMaxMatch + kMatchCopySlack;
 // passes by, so each byte is copied once.
 constexpr size_t kInput = 64 * 1024 + 16;
 
+// How a Huffman code's look-up table holds a symbol and its code's length.
+// The plain form: symbol << 5 | length; a length of 31 marks a prefix that no short code has.
+struct PlainEntry {
+    using Type = uint16_t;
+    static constexpr Type kLong = 31;
+    static Type make(unsigned symbol, unsigned len) { return static_cast<Type>(symbol << 5 | len); }
+    static bool isLong(Type e) { return (e & 31u) == kLong; }
+    static unsigned length(Type e) { return e & 31u; }
+    static int symbol(Type e) { return e >> 5; }
+};
+
+// The literal and length code's form, as the fast loop reads it: the code's length (bits 0-4),
+// then a literal (bit 8, the byte in bits 16-23) or a match (bit 9, its length in bits 16-24);
+// neither marks a prefix that no short code has.
+struct LiteralEntry {
+    using Type = uint32_t;
+    static constexpr Type kLong = 0;
+    static constexpr Type kLiteral = 1u << 8;
+    static constexpr Type kMatch = 1u << 9;
+    static Type make(unsigned symbol, unsigned len) {
+        return symbol < 256 ? len | kLiteral | symbol << 16
+                            : len | kMatch | (symbol - 256 + kMinMatch) << 16;
+    }
+    static bool isLong(Type e) { return (e & (kLiteral | kMatch)) == 0; }
+    static unsigned length(Type e) { return e & 31u; }
+    static int symbol(Type e) {
+        return (e & kLiteral) != 0 ? static_cast<int>(e >> 16)
+                                   : static_cast<int>(e >> 16) - kMinMatch + 256;
+    }
+};
+
 // A canonical Huffman code: codes of up to kPrimaryBits bits resolve in one look-up, longer ones
-// through the counts per length. An entry is symbol << 5 | length; kLong marks a prefix that no
-// short code has (a longer code, or none: the code may be incomplete).
-template <unsigned kSymbols, unsigned kPrimaryBits> class HuffmanCode {
+// through the counts per length. A prefix that no short code has is a longer code, or none (the
+// code may be incomplete).
+template <unsigned kSymbols, unsigned kPrimaryBits, class Entry = PlainEntry> class HuffmanCode {
   public:
-    static constexpr uint16_t kLong = 31;
+    using EntryType = typename Entry::Type;
 
     // A code of one symbol that takes no bits.
     void single(unsigned symbol) {
-        std::fill(std::begin(primary), std::end(primary), static_cast<uint16_t>(symbol << 5));
+        std::fill(std::begin(primary), std::end(primary), Entry::make(symbol, 0));
+        only_ = static_cast<int>(symbol);
     }
+    // The symbol of a code of one symbol, which takes no bits; -1 for any other code.
+    int onlySymbol() const { return only_; }
+    // The entry for codes that begin with the kPrimaryBits bits at the top of `bits`.
+    EntryType entry(uint64_t bits) const { return primary[bits >> (64 - kPrimaryBits)]; }
 
     // False when a length is over 16 or the lengths ask for more codes than there are.
     bool build(const uint8_t* lengths, unsigned n) {
@@ -61,7 +97,10 @@ template <unsigned kSymbols, unsigned kPrimaryBits> class HuffmanCode {
             code = (code + count[len]) << 1;
             index += count[len];
         }
-        std::fill(std::begin(primary), std::end(primary), kLong);
+        only_ = -1;
+        // The short codes come first in code order, so they fill the table from its start; the
+        // rest is the prefixes of the longer codes, and of none where the code is incomplete.
+        unsigned filled = 0;
         for (unsigned symbol = 0; symbol < n; ++symbol) {
             const unsigned len = lengths[symbol];
             if (len == 0) continue;
@@ -69,20 +108,21 @@ template <unsigned kSymbols, unsigned kPrimaryBits> class HuffmanCode {
             sorted_[slot[len]++] = static_cast<uint16_t>(symbol);
             if (len <= kPrimaryBits) {
                 const unsigned shift = kPrimaryBits - len;
-                std::fill_n(primary + (c << shift), 1u << shift,
-                            static_cast<uint16_t>(symbol << 5 | len));
+                std::fill_n(primary + (c << shift), 1u << shift, Entry::make(symbol, len));
+                filled = std::max(filled, (c + 1) << shift);
             }
         }
+        std::fill(primary + filled, std::end(primary), Entry::kLong);
         return true;
     }
 
     // Decodes the code at the top of `bits` (at least 16 of them valid) and takes its bits; -1
     // when no code starts there.
     int decode(uint64_t& bits, unsigned& count) const {
-        const uint16_t entry = primary[bits >> (64 - kPrimaryBits)];
-        unsigned len = entry & 31u;
-        int symbol = entry >> 5;
-        if (len == kLong) [[unlikely]] {
+        const EntryType e = entry(bits);
+        unsigned len = Entry::length(e);
+        int symbol = Entry::symbol(e);
+        if (Entry::isLong(e)) [[unlikely]] {
             symbol = decodeLong(static_cast<unsigned>(bits >> 48), len);
             if (symbol < 0) return -1;
         }
@@ -102,15 +142,49 @@ template <unsigned kSymbols, unsigned kPrimaryBits> class HuffmanCode {
         return -1;
     }
 
-    uint16_t primary[1u << kPrimaryBits] = {};
+    EntryType primary[1u << kPrimaryBits] = {};
+    int only_ = -1;
     uint16_t first_[kMaxCodeLength + 1] = {};
     uint16_t firstIndex_[kMaxCodeLength + 1] = {};
     uint16_t count_[kMaxCodeLength + 1] = {};
     uint16_t sorted_[kSymbols] = {};
 };
 
-using LiteralLengthCode = HuffmanCode<kLiteralLengthCodes, 12>;
+using LiteralLengthCode = HuffmanCode<kLiteralLengthCodes, 12, LiteralEntry>;
 using SmallCode = HuffmanCode<32, 8>; // the code lengths' and the positions' codes
+
+// The position code as the fast loop reads it: the top 8 bits give the distance without the
+// extra bits that follow the code, and how to add them; 0 for a longer code, none, or a position
+// farther back than the method's window (the loop leaves those to the careful code, which says
+// why).
+class PositionTable {
+  public:
+    // An entry: the code's bits (bits 0-7), 63 less the extra bits (8-15), the code's and the
+    // extra bits together (16-23), the distance without the extra bits (32-63).
+    void build(const SmallCode& code, unsigned maxPositionCode) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const uint16_t e = code.entry(uint64_t(i) << 56);
+            const unsigned len = PlainEntry::length(e), p = e >> 5;
+            if (PlainEntry::isLong(e) || p > maxPositionCode) {
+                entries_[i] = 0;
+                continue;
+            }
+            // Position code p > 1 means p - 1 more bits b: the offset is 2^(p-1) + b.
+            const unsigned extra = p > 1 ? p - 1 : 0;
+            const uint64_t offset = p > 1 ? uint64_t(1) << extra : p;
+            entries_[i] = len | (63 - extra) << 8 | (len + extra) << 16 | (offset + 1) << 32;
+        }
+    }
+    uint64_t operator[](uint64_t bits) const { return entries_[bits >> 56]; }
+    // The distance of the match whose position code is at the top of `bits`, `e` its entry.
+    static size_t distance(uint64_t e, uint64_t bits) {
+        return static_cast<size_t>((e >> 32) + ((bits << (e & 0xFF)) >> ((e >> 8) & 0xFF) >> 1));
+    }
+    static unsigned bitsTaken(uint64_t e) { return (e >> 16) & 0xFF; }
+
+  private:
+    uint64_t entries_[256] = {};
+};
 
 uint64_t loadBigEndian64(const uint8_t* p) {
     uint64_t v;
@@ -119,6 +193,15 @@ uint64_t loadBigEndian64(const uint8_t* p) {
 }
 
 } // namespace
+
+// Where the fast loop stands: the bit stream, the codes left in the block, the window position.
+struct FastRun {
+    uint64_t bits;
+    unsigned count;
+    const uint8_t* next;
+    unsigned left;
+    size_t pos;
+};
 
 struct LzssHuffmanDecoder::State {
     // ---- the bit stream: the next bits at the top of `bits`, `count` of them valid ----
@@ -136,6 +219,7 @@ struct LzssHuffmanDecoder::State {
     SmallCode lengthCode;
     LiteralLengthCode literalCode;
     SmallCode positionCode;
+    PositionTable positionTable;
 
     // ---- the window: history, then the output not yet given to the sink ----
     std::unique_ptr<uint8_t[]> window;
@@ -279,10 +363,104 @@ struct LzssHuffmanDecoder::State {
     bool readBlockHeader(const LzssHuffmanMethod& method) {
         if (overrun()) return false;
         blockLeft = take(16);
-        return readSmallCode(lengthCode, kLengthCountBits, kLengthCodes, true) &&
-               readLiteralCode() &&
-               readSmallCode(positionCode, method.positionBits, (1u << method.positionBits) - 1,
-                             false);
+        if (!readSmallCode(lengthCode, kLengthCountBits, kLengthCodes, true) ||
+            !readLiteralCode() ||
+            !readSmallCode(positionCode, method.positionBits, (1u << method.positionBits) - 1,
+                           false))
+            return false;
+        positionTable.build(positionCode, method.historyBits);
+        return true;
+    }
+
+    // Far from the ends of the block, the chunk and the input, the codes go without bounds
+    // checks, until `run` comes near `stop` in the window or meets anything out of the way (a
+    // long code, damage, a match before the member's start), which it leaves undecoded to the
+    // careful code, which checks everything and says what was wrong.
+    FastRun decodeFast(FastRun run, uint8_t* buf, const uint8_t* inEnd, size_t stop,
+                       uint64_t origin, const LzssHuffmanMethod& method) const {
+        const uint32_t maxDistance = method.maxDistance;
+        for (;;) {
+            // The rounds that surely stay far from every end, counted once for all of them.
+            if (run.pos >= stop || inEnd - run.next < 8 + kRoundIn) return run;
+            const size_t rounds =
+                std::min<size_t>({run.left / 2, (stop - run.pos) / kRoundOut,
+                                  static_cast<size_t>(inEnd - run.next - 8) / kRoundIn});
+            if (rounds == 0) return run;
+            // Once the member has more bytes than a match can reach back, no match reaches
+            // before its start; and where the dictionary is the whole window (LZH), the position
+            // codes the table takes reach no farther.
+            const bool farFromStart = run.pos + origin >= maxDistance;
+            const bool wholeWindow = maxDistance >= uint32_t{1} << method.historyBits;
+            bool done;
+            if (farFromStart && wholeWindow)
+                done = decodeRounds<false, false>(run, rounds, buf, origin, maxDistance);
+            else if (farFromStart)
+                done = decodeRounds<false, true>(run, rounds, buf, origin, maxDistance);
+            else
+                done = decodeRounds<true, true>(run, rounds, buf, origin, maxDistance);
+            if (!done) return run;
+        }
+    }
+
+    // A round takes at most two codes: at most 12 + 12 + 8 + 19 bits of input (7 bytes) and
+    // 1 + kMaxMatch bytes of output.
+    static constexpr size_t kRoundOut = 1 + kMaxMatch;
+    static constexpr ptrdiff_t kRoundIn = 7;
+
+    // Decodes `rounds` rounds; false when it stopped before a code out of the way. A function of
+    // its own, so that its few locals stay in registers.
+    template <bool kNearStart, bool kCheckDistance>
+    [[gnu::noinline]] bool decodeRounds(FastRun& run, size_t rounds, uint8_t* buf, uint64_t origin,
+                                        uint32_t maxDistance) const {
+        uint64_t bits = run.bits;
+        unsigned count = run.count;
+        const uint8_t* next = run.next;
+        unsigned left = run.left;
+        size_t pos = run.pos;
+        bool done = true;
+        for (; rounds > 0; --rounds) {
+            bits |= loadBigEndian64(next) >> count;
+            next += (63 - count) >> 3;
+            count |= 56;
+            uint32_t e = literalCode.entry(bits);
+            if ((e & LiteralEntry::kLiteral) != 0) {
+                buf[pos++] = static_cast<uint8_t>(e >> 16);
+                bits <<= e & 31u;
+                count -= e & 31u;
+                --left;
+                // At least 44 bits are left, enough for a match: no refill before it.
+                e = literalCode.entry(bits);
+                if ((e & LiteralEntry::kLiteral) != 0) {
+                    buf[pos++] = static_cast<uint8_t>(e >> 16);
+                    bits <<= e & 31u;
+                    count -= e & 31u;
+                    --left;
+                    continue;
+                }
+            }
+            if ((e & LiteralEntry::kMatch) == 0) {
+                done = false;
+                break;
+            }
+            const unsigned lengthBits = e & 31u;
+            const uint64_t after = bits << lengthBits;
+            const uint64_t p = positionTable[after];
+            const size_t distance = PositionTable::distance(p, after);
+            if (p == 0 || (kCheckDistance && distance > maxDistance) ||
+                (kNearStart && distance > pos + origin)) {
+                done = false;
+                break;
+            }
+            const unsigned taken = lengthBits + PositionTable::bitsTaken(p);
+            bits <<= taken;
+            count -= taken;
+            --left;
+            const unsigned matchLen = e >> 16;
+            copyMatch(buf + pos, distance, matchLen);
+            pos += matchLen;
+        }
+        run = {bits, count, next, left, pos};
+        return done;
     }
 
     void ensureWindow(size_t history) {
@@ -359,6 +537,37 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
             inEnd = s.end;
         };
         while (pos < stop && left > 0) {
+            // A block whose literal and length code has one symbol takes no bits for it: a run of
+            // one literal, or, with a position code of one symbol and no extra bits, a run of
+            // equal matches, which is one long match from the same distance.
+            if (const int only = s.literalCode.onlySymbol(); only >= 0) {
+                if (only < 256) {
+                    const size_t n = std::min<size_t>(left, stop - pos);
+                    std::memset(buf + pos, only, n);
+                    pos += n;
+                    left -= static_cast<unsigned>(n);
+                    continue;
+                }
+                const int code = s.positionCode.onlySymbol();
+                const size_t len = static_cast<size_t>(only) - 256 + kMinMatch;
+                const size_t matches = std::min<size_t>(left, (stop - pos) / len);
+                const size_t distance = static_cast<size_t>(code) + 1;
+                if (code >= 0 && code <= 1 && matches > 0 && distance <= method.maxDistance &&
+                    distance <= pos + origin) {
+                    copyMatch(buf + pos, distance, matches * len);
+                    pos += matches * len;
+                    left -= static_cast<unsigned>(matches);
+                    continue;
+                }
+            }
+            const FastRun run =
+                s.decodeFast({bits, count, next, left, pos}, buf, inEnd, stop, origin, method);
+            bits = run.bits;
+            count = run.count;
+            next = run.next;
+            left = run.left;
+            pos = run.pos;
+            if (pos >= stop || left == 0) continue;
             --left;
             // One refill serves a whole match: 16 + 16 + at most 19 bits.
             if (inEnd - next >= 8) {

@@ -1,11 +1,16 @@
-// Writes an LZH archive of one -lh5- member of zeros packed as an Amiga-family LHA packs them:
-// after a few literal zeros, every code is a match of 256 bytes from 3 or 4 bytes back (never
-// from the byte just before), the distances taking turns.
-//   pattern-lzh ARCHIVE MATCHES   the member holds 8 + 256 * MATCHES zeros
+// Writes an LZH archive of one -lh5- member of zeros packed in blocks whose codes have one symbol
+// each, as an Amiga-family LHA packs long runs:
+//   pattern-lzh ARCHIVE COUNT matches    after a few literal zeros, every code is a match of 256
+//                                        bytes from 3 or 4 bytes back (never from the byte just
+//                                        before), the distances taking turns (one bit a code):
+//                                        8 + 256 * COUNT zeros
+//   pattern-lzh ARCHIVE COUNT literals   every code is the literal zero, which takes no bits:
+//                                        COUNT zeros
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,26 +62,31 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, unsigned bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: pattern-lzh ARCHIVE MATCHES\n");
+    const std::string kind = argc == 4 ? argv[3] : "";
+    if (kind != "matches" && kind != "literals") {
+        std::fprintf(stderr, "usage: pattern-lzh ARCHIVE COUNT matches|literals\n");
         return 2;
     }
-    const uint64_t matches = std::strtoull(argv[2], nullptr, 10);
-    const uint64_t size = kLeadingZeros + kMatchLength * matches;
+    const uint64_t count = std::strtoull(argv[2], nullptr, 10);
+    const bool literals = kind == "literals";
+    const uint64_t size = literals ? count : kLeadingZeros + kMatchLength * count;
     if (size > UINT32_MAX) {
         std::fprintf(stderr, "pattern-lzh: too many matches for a level 0 header\n");
         return 2;
     }
 
     BitWriter bits;
-    singleSymbolBlock(bits, kLeadingZeros, 0, 0);
-    // Symbol 509 is a match of 256 bytes; position code 2 is an offset of 2 plus 1 bit.
-    for (uint64_t done = 0; done < matches;) {
-        const auto codes =
-            static_cast<unsigned>(std::min<uint64_t>(kCodesPerBlock, matches - done));
-        singleSymbolBlock(bits, codes, 256 + kMatchLength - 3, 2);
-        for (unsigned i = 0; i < codes; ++i)
-            bits.put(static_cast<uint32_t>((done + i) % 2), 1);
+    if (!literals) singleSymbolBlock(bits, kLeadingZeros, 0, 0);
+    for (uint64_t done = 0; done < count;) {
+        const auto codes = static_cast<unsigned>(std::min<uint64_t>(kCodesPerBlock, count - done));
+        if (literals) {
+            singleSymbolBlock(bits, codes, 0, 0);
+        } else {
+            // Symbol 509 is a match of 256 bytes; position code 2 is an offset of 2 plus 1 bit.
+            singleSymbolBlock(bits, codes, 256 + kMatchLength - 3, 2);
+            for (unsigned i = 0; i < codes; ++i)
+                bits.put(static_cast<uint32_t>((done + i) % 2), 1);
+        }
         done += codes;
     }
     bits.finish();

@@ -189,6 +189,78 @@ TEST(LzssHuffman, AMatchBeyondTheDictionaryIsDamage) {
     }
 }
 
+// A -lh5- block whose three codes have one symbol each, so its codes take no bits but the extra
+// bits of the position: `codes` of literal or length `symbol`, matches from position code
+// `position`.
+struct SingleSymbolBlock {
+    unsigned codes, symbol, position;
+};
+
+Bytes singleSymbolStream(const std::vector<SingleSymbolBlock>& blocks) {
+    std::vector<bool> bits;
+    const auto put = [&](unsigned value, unsigned n) {
+        while (n-- > 0)
+            bits.push_back(((value >> n) & 1) != 0);
+    };
+    for (const SingleSymbolBlock& b : blocks) {
+        put(b.codes, 16);
+        put(0, 5), put(0, 5);        // the code lengths' code: one symbol
+        put(0, 9), put(b.symbol, 9); // the literal and length code: one symbol
+        put(0, 4), put(b.position, 4);
+    }
+    Bytes packed((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits[i]) packed[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+    return packed;
+}
+
+// Blocks of codes that take no bits go a run at a time (a literal repeated, equal matches as one
+// long match), with the same bytes, and the same checks at the ends, as one code at a time.
+TEST(LzssHuffman, BlocksOfOneSymbolGiveLiblhasasBytes) {
+    constexpr unsigned kMatch256 = 509, kMatch10 = 256 + 10 - 3;
+    const struct {
+        const char* name;
+        std::vector<SingleSymbolBlock> blocks;
+        uint64_t size;
+        Outcome outcome;
+    } rows[] = {
+        {"a literal repeated over two blocks",
+         {{65535, 'A', 0}, {4465, 'A', 0}},
+         70000,
+         Outcome::Ok},
+        {"equal matches one byte back", {{1, 'B', 0}, {1000, kMatch256, 0}}, 256001, Outcome::Ok},
+        {"equal matches two bytes back",
+         {{1, 'x', 0}, {1, 'y', 0}, {5000, kMatch10, 1}},
+         50002,
+         Outcome::Ok},
+        {"matches that start before the member's first byte",
+         {{3000, kMatch10, 1}},
+         30000,
+         Outcome::Ok},
+        {"matches that run past the original size",
+         {{1, 'C', 0}, {1000, kMatch256, 0}},
+         200000,
+         Outcome::MemberCrc},
+    };
+    arc::LzssHuffmanDecoder decoder;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Stream s{"", "-lh5-", row.size, 0, singleSymbolStream(row.blocks)};
+        auto src = arc::memorySource(s.packed.data(), s.packed.size());
+        arc::InputStream in(*src, 0, s.packed.size());
+        CollectSink sink;
+        EXPECT_EQ(decoder.decode(arc::kLh5, in, s.size, sink), row.outcome);
+        const Bytes theirs = decodeLhasa(s, s.packed).bytes;
+        if (row.outcome == Outcome::Ok) {
+            EXPECT_TRUE(sink.bytes == theirs);
+            EXPECT_EQ(sink.bytes.size(), row.size);
+        } else {
+            EXPECT_LT(sink.bytes.size(), row.size);
+            EXPECT_TRUE(std::equal(sink.bytes.begin(), sink.bytes.end(), theirs.begin()));
+        }
+    }
+}
+
 TEST(LzssHuffman, DamagedStreamsGiveAResultAndLiblhasasBytesWhenSound) {
     arc::LhDecoder lzh;
     arc::LzssHuffmanDecoder arj;
