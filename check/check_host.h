@@ -8,6 +8,7 @@
 #include "check/archive_result.h"
 #include "check/log_sink.h"
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // What the check of one archive talks to: the log, and the busy message box. A worker process
@@ -40,6 +41,12 @@ class CheckHost : public ArchiveHost {
     // Entry i's result: after its verdict, or for an entry left unchecked, after
     // entryUnchecked. Each entry gets one, in list order.
     virtual void archiveReported(int, const ArchiveResult&) {}
-    // Removes the entries that were deselected, keeping the order of the others (end of a run).
+    // Removes the entries that were deselected, keeping the order of the others (end of a
+    // round).
     virtual void removePassedEntries() {}
+    // After a round that was not stopped: appends further entries to the list (those waiting
+    // beyond its limit) and returns them, for the run to check next; none ends the run.
+    virtual QStringList nextEntries() { return {}; }
+    // How many archives workers are checking now, as it changes: what a stop waits for.
+    virtual void archivesBeingChecked(int) {}
 };

@@ -69,23 +69,51 @@ class ListSource : public EntrySource {
 
 } // namespace
 
-CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::stop_token stop) {
+CheckRun::Result CheckRun::run(const QStringList& entries, int16_t depth, std::stop_token stop,
+                               std::stop_token now) {
     ListSource source(entries);
     QStringList remaining;
-    Result result = run(source, depth, std::move(stop), &remaining);
+    Result result = run(source, depth, std::move(stop), std::move(now), &remaining);
     result.remaining = std::move(remaining);
     return result;
 }
 
-CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_token stop) {
-    return run(source, depth, std::move(stop), nullptr);
+CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_token stop,
+                               std::stop_token now) {
+    return run(source, depth, std::move(stop), std::move(now), nullptr);
 }
 
-CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_token stop,
-                               QStringList* remaining) {
+CheckRun::Result CheckRun::run(EntrySource& first, int16_t depth, std::stop_token stop,
+                               std::stop_token now, QStringList* remaining) {
     host_.clearLog();
-    host_.selectAllEntries();
     Result result;
+    const MoveFolder out = outputFolder(settings_, depth);
+    EntrySource* source = &first;
+    QStringList further;
+    std::optional<ListSource> furtherSource;
+    int kept = 0; // entries the rounds so far left in the list
+    for (;;) {
+        kept = checkRound(*source, depth, out, kept, stop, now, result, remaining);
+        host_.removePassedEntries();
+        if (stop.stop_requested()) break;
+        further = host_.nextEntries();
+        if (further.isEmpty()) break;
+        furtherSource.emplace(further);
+        source = &*furtherSource;
+    }
+    result.aborted = stop.stop_requested();
+    host_.AddExec(result.aborted ? QStringLiteral("中断しました")
+                                 : QStringLiteral("全て終了しました"));
+    return result;
+}
+
+// The host's places of a round's entries follow the `base` entries earlier rounds left in the
+// list (the failed ones); returns how many the list holds after this round.
+int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& out, int base,
+                         std::stop_token stop, std::stop_token now, Result& result,
+                         QStringList* remaining) {
+    host_.selectAllEntries();
+    int kept = base;
     int started = 0; // entries handed to a worker or taken as known: the run's list so far
     int shown = 0;   // entries whose lines and verdict are shown: the head of the run
     std::deque<Pending> window; // the entries [shown, started)
@@ -103,18 +131,19 @@ CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_tok
         }
     };
     const auto leaveUnchecked = [&](int i, const QString& path) {
-        host_.entryUnchecked(i);
+        ++kept;
+        host_.entryUnchecked(base + i);
         ++result.counts.unchecked;
         if (remaining) *remaining << path;
         ArchiveResult unchecked;
         unchecked.path = path;
         unchecked.depth = depth;
-        host_.archiveReported(i, unchecked);
+        host_.archiveReported(base + i, unchecked);
     };
     const auto reportKnown = [&](int i, const ArchiveResult& known) {
         ++result.counts.known;
-        host_.entryChecked(i, 0);
-        host_.archiveReported(i, known);
+        host_.entryChecked(base + i, 0);
+        host_.archiveReported(base + i, known);
     };
 
     const size_t wantedWorkers =
@@ -122,15 +151,14 @@ CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_tok
     readAhead(wantedWorkers + 1);
     if (!ahead.empty()) {
         const size_t lookAhead = size_t(workerCount(options_.jobs, qsizetype(ahead.size()))) + 1;
-        WorkerPool pool(options_, settings_, int(lookAhead - 1), stop);
-        const MoveFolder out = outputFolder(settings_, depth);
+        WorkerPool pool(options_, settings_, int(lookAhead - 1), stop, now);
         // What the pool sees as still to hand out: all of it once the source has ended.
         const auto waiting = [&] {
             return exhausted ? qsizetype(ahead.size()) : std::numeric_limits<qsizetype>::max() / 2;
         };
         int inPool = 0; // handed to a worker and not yet done or given back
         bool stopped = false;
-        host_.scrollToEntry(0);
+        host_.scrollToEntry(base);
         for (;;) {
             // Hands out no archive before what has come in is shown, so that with one worker the
             // run goes archive by archive as a serial run does.
@@ -153,6 +181,7 @@ CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_tok
                 ahead.pop_front();
                 readAhead(lookAhead);
             }
+            host_.archivesBeingChecked(pool.checking());
             if (window.empty()) break; // all shown, or stopped with nothing in flight
 
             while (inPool > 0) {
@@ -203,13 +232,16 @@ CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_tok
                                                         showReports_ ? head.report : QByteArray());
                     const bool off = switchedOff(head.path, *head.code, settings_);
                     result.counts.add(*head.code, detail, off);
-                    host_.entryChecked(shown, verdict);
-                    host_.archiveReported(shown, checkedResult(depth, head, detail, off));
-                    if (verdict != 0 && remaining) *remaining << head.path;
+                    host_.entryChecked(base + shown, verdict);
+                    host_.archiveReported(base + shown, checkedResult(depth, head, detail, off));
+                    if (verdict != 0) {
+                        ++kept;
+                        if (remaining) *remaining << head.path;
+                    }
                 }
                 window.pop_front();
                 ++shown;
-                if (!window.empty() || !ahead.empty()) host_.scrollToEntry(shown);
+                if (!window.empty() || !ahead.empty()) host_.scrollToEntry(base + shown);
             }
         }
     }
@@ -223,9 +255,5 @@ CheckRun::Result CheckRun::run(EntrySource& source, int16_t depth, std::stop_tok
             leaveUnchecked(shown++, ahead.front().path);
         ahead.pop_front();
     }
-    host_.removePassedEntries();
-    result.aborted = stop.stop_requested();
-    host_.AddExec(result.aborted ? QStringLiteral("中断しました")
-                                 : QStringLiteral("全て終了しました"));
-    return result;
+    return kept;
 }

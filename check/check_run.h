@@ -67,21 +67,34 @@ class CheckRun {
 
     // Clears the log, selects every entry, hands the entries to the workers in order (yielding
     // and reading the stop request before each), reports each verdict and result, removes the
-    // passed entries and writes "全て終了しました" or "中断しました". Once a stop is requested no
-    // further archive is started; those being checked finish and count, the others are unchecked.
-    Result run(const QStringList& entries, int16_t depth, std::stop_token stop = {});
+    // passed entries; then, unless stopped, goes on with the host's next entries (the window's
+    // queue) as a further round, the failed entries staying in the list before them; at the end
+    // writes "全て終了しました" or "中断しました" once. Once a stop is requested no further
+    // archive is started; those being checked finish and count, the others are unchecked. Once
+    // `now` is requested too, the archives being checked are given up unchecked at once (their
+    // workers are ended); a verdict already come in, and its move, is still carried out whole.
+    Result run(const QStringList& entries, int16_t depth, std::stop_token stop = {},
+               std::stop_token now = {});
     // The same over the entries of a source, read while the run goes: at most a bounded number of
     // entries are held at a time, however many the source has, and none are kept for the result
     // (its remaining stays empty). After a stop the rest of the source is read and reported
     // unchecked, so the report still lists every entry.
-    Result run(EntrySource& source, int16_t depth, std::stop_token stop = {});
+    Result run(EntrySource& source, int16_t depth, std::stop_token stop = {},
+               std::stop_token now = {});
 
     // The entries handed out ahead of the first one not yet shown, at most: what bounds the
     // memory of a run behind an archive that takes long.
     static constexpr int kMostAhead = 4096;
 
   private:
-    Result run(EntrySource& source, int16_t depth, std::stop_token stop, QStringList* remaining);
+    Result run(EntrySource& source, int16_t depth, std::stop_token stop, std::stop_token now,
+               QStringList* remaining);
+    // One round of a run: the source's entries after the `base` earlier rounds left in the list,
+    // with the output folder `out` opened once for the run. Returns the entries the list holds
+    // after it.
+    int checkRound(EntrySource& source, int16_t depth, const MoveFolder& out, int base,
+                   std::stop_token stop, std::stop_token now, Result& result,
+                   QStringList* remaining);
 
     const Settings& settings_;
     CheckHost& host_;

@@ -26,6 +26,13 @@ const ArchiveResult* RunReport::forPath(const QString& path) const {
     return it == byPath_.constEnd() ? nullptr : &archives_[*it].result;
 }
 
+QStringList RunReport::checkedPaths() const {
+    QStringList paths;
+    for (const Archive& a : archives_)
+        if (a.result.verdict != ArchiveVerdict::Unchecked) paths << a.result.path;
+    return paths;
+}
+
 QByteArray RunReport::text(ReportFormat format) const {
     QByteArray text = reportHeader(format);
     for (const Archive& a : archives_)

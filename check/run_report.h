@@ -19,6 +19,8 @@ class RunReport {
     const ArchiveResult* atLine(qsizetype line) const;
     // The result of the entry with this path, or null.
     const ArchiveResult* forPath(const QString& path) const;
+    // The paths of the archives that got a verdict, in list order.
+    QStringList checkedPaths() const;
     // The whole report: the header, then every archive in list order.
     QByteArray text(ReportFormat format) const;
 

@@ -76,14 +76,17 @@ int workerCount(int jobs, qsizetype archives) {
 }
 
 WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int workers,
-                       std::stop_token stop)
-    : options_(options), workers_(size_t(std::max(1, workers))), stop_(std::move(stop)) {
+                       std::stop_token stop, std::stop_token now)
+    : options_(options), workers_(size_t(std::max(1, workers))), stop_(std::move(stop)),
+      now_(std::move(now)) {
     // Above the numbers it takes in a worker, so that setting up one cannot overwrite another.
     if (const int fd = eventfd(0, EFD_CLOEXEC); fd >= 0) {
         stopFd_ = fcntl(fd, F_DUPFD_CLOEXEC, worker::kStopFd + 1);
         ::close(fd);
     }
     if (stopFd_ >= 0) onStop_.emplace(stop_, SignalStop{stopFd_});
+    nowFd_ = eventfd(0, EFD_CLOEXEC);
+    if (nowFd_ >= 0) onNow_.emplace(now_, SignalStop{nowFd_});
     // The pool's own copies of the libraries' descriptors, above every number a worker's take
     // (they are given to it last).
     for (int f = LZH; f <= CAB; ++f) {
@@ -99,13 +102,15 @@ WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int
 }
 
 WorkerPool::~WorkerPool() {
-    onStop_.reset(); // before its descriptor goes
+    onStop_.reset(); // before their descriptors go
+    onNow_.reset();
     // Close every socket first, so the idle workers leave together; a busy one is killed.
     for (Worker& w : workers_)
         closeChannels(w);
     for (Worker& w : workers_)
         reap(w.pid, !w.jobs.empty());
     if (stopFd_ >= 0) ::close(stopFd_);
+    if (nowFd_ >= 0) ::close(nowFd_);
     for (const int fd : libraries_)
         if (fd >= 0) ::close(fd);
 }
@@ -294,6 +299,22 @@ void WorkerPool::busyClosed(int entry) {
     }
 }
 
+int WorkerPool::checking() const {
+    return int(std::count_if(workers_.begin(), workers_.end(),
+                             [](const Worker& w) { return !w.jobs.empty(); }));
+}
+
+void WorkerPool::giveUp() {
+    for (Worker& w : workers_) {
+        if (w.jobs.empty()) continue;
+        for (const Job& job : w.jobs)
+            events_.push_back(Event{Event::Dropped, job.entry, {}, 0, {}, {}});
+        closeChannels(w);
+        reap(w.pid, true);
+        w = Worker();
+    }
+}
+
 bool WorkerPool::receive(Worker& w) {
     char chunk[65536];
     const ssize_t n = ::read(w.fd, chunk, sizeof chunk);
@@ -335,6 +356,10 @@ bool WorkerPool::receive(Worker& w) {
 
 WorkerPool::Event WorkerPool::next() {
     while (events_.empty()) {
+        if (now_.stop_requested()) {
+            giveUp();
+            break;
+        }
         std::vector<pollfd> fds;
         std::vector<Worker*> polled;
         auto wake = Clock::time_point::max();
@@ -350,8 +375,10 @@ WorkerPool::Event WorkerPool::next() {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now());
             timeout = int(std::clamp<int64_t>(left.count(), 0, 60000));
         }
+        // The stop now comes last, after the workers.
+        if (nowFd_ >= 0) fds.push_back(pollfd{nowFd_, POLLIN, 0});
         if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) continue;
-        for (size_t i = 0; i < fds.size(); ++i) {
+        for (size_t i = 0; i < polled.size(); ++i) {
             Worker& w = *polled[i];
             if (fds[i].revents == 0 || receive(w)) continue;
             if (!w.jobs.empty()) {

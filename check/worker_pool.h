@@ -5,7 +5,9 @@
 // one held comes back unchecked (the workers see the stop themselves, however busy the run is
 // meanwhile). A worker that dies gives its archive the result code -5 and one past the time limit
 // is killed with -6; a fresh worker takes its place and the archive it held, unless the run has
-// been stopped. Used from one thread; nothing is left running once the pool is destroyed.
+// been stopped. Once the stop "now" is requested as well, the archives being checked are given
+// up: their workers are killed and every archive they had comes back unchecked. Used from one
+// thread; nothing is left running once the pool is destroyed.
 
 #include "app/settings.h"
 #include "check/archiver.h"
@@ -69,9 +71,10 @@ class WorkerPool {
         double seconds = 0; // Done: how long the archive's check took (a busy box's time aside)
     };
 
-    // Starts `workers` worker processes with the settings' formats; `stop` is the run's.
+    // Starts `workers` worker processes with the settings' formats; `stop` is the run's, `now`
+    // its stop without waiting for the archives being checked.
     WorkerPool(const PoolOptions& options, const Settings& settings, int workers,
-               std::stop_token stop = {});
+               std::stop_token stop = {}, std::stop_token now = {});
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -88,6 +91,8 @@ class WorkerPool {
     bool hasEvent() const { return !events_.empty(); }
     // The busy box entry's worker asked for has been closed: its check goes on.
     void busyClosed(int entry);
+    // How many archives the workers are checking (those they hold besides not counted).
+    int checking() const;
 
   private:
     struct Job {
@@ -122,6 +127,8 @@ class WorkerPool {
     void startClock(Worker& w);
     // Gives the workers checking an archive their share of the threads (threadShares()).
     void shareThreads();
+    // The stop without waiting: every worker with an archive is killed, its archives dropped.
+    void giveUp();
     // Closes the pool's ends of a worker's descriptors.
     static void closeChannels(Worker& w);
     // The Done event of the archive `w` checks.
@@ -143,4 +150,7 @@ class WorkerPool {
     int stopFd_ = -1;                          // an eventfd each worker has as worker::kStopFd
     LibraryFiles libraries_ = kNoLibraryFiles; // each worker has them as worker::kLibraryFd + f
     std::optional<std::stop_callback<SignalStop>> onStop_;
+    std::stop_token now_;
+    int nowFd_ = -1; // an eventfd of the pool's own that wakes next() for the stop now
+    std::optional<std::stop_callback<SignalStop>> onNow_;
 };

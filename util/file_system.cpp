@@ -1,6 +1,7 @@
 #include "util/file_system.h"
 
 #include "util/file_name.h"
+#include "util/name_order.h"
 #include "util/path.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ QStringList folderEntries(const QString& folder, EntryKind kind) {
         if (ofKind) names << decodeFileName(entry->d_name);
     }
     ::closedir(dir);
-    names.sort();
+    sortNames(names);
     return names;
 }
 

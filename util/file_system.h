@@ -18,7 +18,8 @@ enum class EntryKind {
     OwnFolders,
 };
 
-// The names of the folder's entries of this kind, hidden ones (".name") left out, sorted by name.
+// The names of the folder's entries of this kind, hidden ones (".name") left out, in name order
+// (name_order.h).
 // An unreadable folder lists nothing.
 QStringList folderEntries(const QString& folder, EntryKind kind);
 

@@ -109,7 +109,7 @@ TEST_F(CheckRunTest, AllPassEmptiesTheList) {
     EXPECT_EQ(events.removeAll(QStringLiteral("yield")), 3);
     EXPECT_EQ(events, (QStringList{"clear", "select all", "scroll 0", "checked 0 0", "result 0",
                                    "scroll 1", "checked 1 0", "result 1", "scroll 2", "checked 2 0",
-                                   "result 2", "remove passed"}));
+                                   "result 2", "remove passed", "next"}));
     EXPECT_EQ(host.lines.size(), 3 * 3 + 1);
     EXPECT_EQ(host.lines.first(), QStringLiteral("[ /d/0.lzh ]"));
     EXPECT_EQ(host.lines.last(), kAllDone);
@@ -574,7 +574,98 @@ TEST_F(CheckRunTest, EmptyListStillWritesTheCompletionLine) {
     CheckRun run(settings, host);
     EXPECT_TRUE(run.run({}, 2).remaining.isEmpty());
     EXPECT_EQ(host.lines, QStringList{kAllDone});
-    EXPECT_EQ(host.events, (QStringList{"clear", "select all", "remove passed"}));
+    EXPECT_EQ(host.events, (QStringList{"clear", "select all", "remove passed", "next"}));
+}
+
+// The host's further entries are checked as rounds of one run: the log is cleared once and
+// ends once, each round's entries come after the failed ones the rounds before left, and the
+// counts add up.
+TEST_F(CheckRunTest, FurtherEntriesAreFurtherRoundsOfOneRun) {
+    const int16_t bad = arc::returned(arc::kMemberCrc);
+    const QStringList all = entries({0, bad, 0, 0, bad});
+    host.rounds = {{all[2], all[3]}, {all[4]}};
+    CheckRun run(settings, host, serial());
+    const CheckRun::Result result = run.run(all.mid(0, 2), 1);
+    EXPECT_EQ(result.remaining, (QStringList{all[1], all[4]}));
+    EXPECT_FALSE(result.aborted);
+    EXPECT_EQ(result.counts.checked, 5);
+    EXPECT_EQ(result.counts.failed, 2);
+    EXPECT_EQ(host.events.count(QStringLiteral("clear")), 1);
+    EXPECT_EQ(host.events.count(QStringLiteral("next")), 3);
+    // Round two follows the one failed entry of round one, round three the one failed entry
+    // left then.
+    EXPECT_EQ(checkedEvents(host), (QStringList{"checked 0 0", "checked 1 1", "checked 1 0",
+                                                "checked 2 0", "checked 1 1"}));
+    EXPECT_EQ(host.lines.count(kAllDone), 1);
+    EXPECT_EQ(host.lines.last(), kAllDone);
+    EXPECT_EQ(host.lines.first(), QStringLiteral("[ /d/0.lzh ]"));
+}
+
+// A stop ends the run after its round: the host is not asked for more.
+TEST_F(CheckRunTest, AStopAsksForNoFurtherRound) {
+    const QStringList all = entries({0, 0, 0});
+    host.rounds = {{all[2]}};
+    std::stop_source stop;
+    host.onYield = [&](int) {
+        if (host.events.count(QStringLiteral("yield")) == 2) stop.request_stop();
+    };
+    CheckRun run(settings, host, serial());
+    const CheckRun::Result result = run.run(all.mid(0, 2), 1, stop.get_token());
+    EXPECT_TRUE(result.aborted);
+    EXPECT_FALSE(host.events.contains(QStringLiteral("next")));
+    EXPECT_EQ(host.rounds.size(), 1u);
+    EXPECT_EQ(host.lines.last(), kAborted);
+}
+
+// The stop "now" gives up the archives in the library at once, without waiting for them: their
+// workers are ended and every entry of the run is left unchecked.
+TEST_F(CheckRunTest, TheStopNowGivesUpTheArchivesBeingChecked) {
+    const QStringList list = entries({0, 0, 0, 0, 0});
+    std::stop_source stop, now;
+    libs[LZH].holdCommands(true);
+    CheckRun run(settings, host, pool(2));
+    CheckRun::Result result;
+    std::thread driver([&] { result = run.run(list, 1, stop.get_token(), now.get_token()); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (libs[LZH].heldCommands() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(libs[LZH].heldCommands(), 2);
+    stop.request_stop();
+    now.request_stop();
+    driver.join(); // the commands are still held: only ending their workers lets the run end
+    libs[LZH].holdCommands(false);
+    EXPECT_TRUE(noWorkerLeft());
+    EXPECT_TRUE(result.aborted);
+    EXPECT_EQ(result.remaining, list);
+    EXPECT_EQ(result.counts.unchecked, 5);
+    EXPECT_TRUE(checkedEvents(host).isEmpty());
+    EXPECT_EQ(uncheckedEvents(host).size(), 5);
+    EXPECT_EQ(host.lines.last(), kAborted);
+}
+
+// The stop "now" while a failed archive is being moved: the move is finished whole, the archive
+// is in the output folder and no longer in its own, and the run ends stopped.
+TEST_F(CheckRunTest, TheStopNowFinishesAMoveUnderWay) {
+    const QTemporaryDir in, out;
+    const QStringList list = movingRun(in, out, {"e.lzh", "f.lzh"});
+    std::stop_source stop, now;
+    const QString crcLine = QStringLiteral("　格納ファイルのチェックサムが合っていません");
+    host.onLine = [&](const QString& line) {
+        if (line != crcLine) return;
+        stop.request_stop();
+        now.request_stop();
+    };
+    CheckRun run(settings, host, serial());
+    const CheckRun::Result result = run.run(list, 2, stop.get_token(), now.get_token());
+    EXPECT_TRUE(result.aborted);
+    EXPECT_FALSE(QFileInfo::exists(list[2]));
+    EXPECT_TRUE(QFileInfo::exists(out.filePath("c.lzh")));
+    EXPECT_EQ(result.counts.moved, 1);
+    ASSERT_GE(checkedEvents(host).size(), 3);
+    EXPECT_EQ(checkedEvents(host)[2], "checked 2 0"); // moved: it leaves the list
+    EXPECT_EQ(result.counts.checked + result.counts.unchecked, list.size());
+    EXPECT_EQ(host.lines.last(), kAborted);
+    EXPECT_TRUE(noWorkerLeft());
 }
 
 } // namespace

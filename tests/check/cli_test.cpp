@@ -193,12 +193,12 @@ TEST_F(CliTest, ChecksArchivesWithTheRealLibraries) {
 TEST_F(CliTest, FolderStandsForItsFilesUnderThePattern) {
     ASSERT_TRUE(QFile::rename(path("good.zip"), path("Good.ZIP")));
     const Output out = run({"--depth", "0", dir.path()});
-    // LZH and ARJ (on by default) and ZIP (on in this store), sorted by name: not-an-archive.zip
-    // is listed by its name, TESSAR.INI is not.
+    // LZH and ARJ (on by default) and ZIP (on in this store), in name order (case-blind):
+    // not-an-archive.zip is listed by its name, TESSAR.INI is not.
     EXPECT_EQ(
         out.lines,
-        (QStringList{header("Good.ZIP"), kZipCheck, kPassed, header("bad.zip"), kZipCheck, kPassed,
-                     header("good.arj"), kArjCheck, kPassed, header("good.lzh"), kLzhCheck, kPassed,
+        (QStringList{header("bad.zip"), kZipCheck, kPassed, header("good.arj"), kArjCheck, kPassed,
+                     header("good.lzh"), kLzhCheck, kPassed, header("Good.ZIP"), kZipCheck, kPassed,
                      header("not-an-archive.zip"), kZipCheck, kQuickFailed, kAllDone}));
     EXPECT_EQ(out.exitCode, 1);
 

@@ -4,6 +4,7 @@
 // file whose name is not UTF-8, and leaves such files behind; ByteNamedDir removes by bytes.
 
 #include "util/file_name.h"
+#include "util/name_order.h"
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -42,7 +43,7 @@ inline std::vector<NamedBytes> fileNameTable() {
 inline std::vector<NamedBytes> sortedFileNameTable() {
     std::vector<NamedBytes> rows = fileNameTable();
     std::sort(rows.begin(), rows.end(), [](const NamedBytes& a, const NamedBytes& b) {
-        return decodeFileName(a.bytes) < decodeFileName(b.bytes);
+        return nameLess(decodeFileName(a.bytes), decodeFileName(b.bytes));
     });
     return rows;
 }

@@ -17,7 +17,7 @@ QStringList decoded(const std::vector<QByteArray>& names) {
     QStringList list;
     for (const QByteArray& name : names)
         list << decodeFileName(name);
-    list.sort();
+    sortNames(list);
     return list;
 }
 

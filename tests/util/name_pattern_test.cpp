@@ -1,6 +1,8 @@
 // Name patterns: matching and the listing of a folder.
 #include "util/name_pattern.h"
 
+#include "util/name_order.h"
+
 #include "tests/support/file_names.h"
 
 #include <QDir>
@@ -34,7 +36,7 @@ TEST(NamePattern, ListsRegularVisibleMatchingFilesSorted) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.lzh")));
     const QString d = dir.path() + u'/';
     EXPECT_EQ(patternFiles(dir.path(), QStringLiteral("*.LZH;*.ARJ")),
-              (QStringList{d + "C.LZH", d + "a.arj", d + "b.lzh", d + "名前.lzh"}));
+              (QStringList{d + "a.arj", d + "b.lzh", d + "C.LZH", d + "名前.lzh"}));
     EXPECT_TRUE(patternFiles(dir.path(), QStringLiteral("abcdzyxw.___")).isEmpty());
     EXPECT_TRUE(patternFiles(d + "missing", QStringLiteral("*.LZH")).isEmpty());
 }
@@ -50,7 +52,7 @@ TEST(NamePattern, ListsNamesThatAreNotUtf8) {
         ASSERT_FALSE(dir.makeFile(row.bytes + ".txt", "").isEmpty());
         ASSERT_FALSE(dir.makeFile(row.bytes + ".lzh\x81", "").isEmpty());
     }
-    expected.sort();
+    sortNames(expected);
     EXPECT_EQ(patternFiles(dir.path(), QStringLiteral("*.LZH;*.ARJ")), expected);
     EXPECT_TRUE(patternMatches(u"*.LZH"_qs, decodeFileName("\x83\x5C.lzh")));
     EXPECT_TRUE(patternMatches(u"?.LZH"_qs, decodeFileName("\xFF.LZH")));

@@ -43,9 +43,7 @@ int helpContextOf(const QObject* object) {
 void frmMain::connectCommands() {
     for (int i = 0; i < 3; ++i)
         connect(btnUnall[i], &QPushButton::clicked, this, [this, i] { startRun(i); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        if (run_) run_->cancel();
-    });
+    connect(btnCancel, &QPushButton::clicked, this, &frmMain::cancelPressed);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuFont, &QAction::triggered, this, &frmMain::fontCommand);
     connect(mnuLogCopy, &QAction::triggered, this, &frmMain::logCopy);
@@ -53,6 +51,7 @@ void frmMain::connectCommands() {
     connect(mnuLogReport, &QAction::triggered, this, &frmMain::reportSave);
     connect(mnuDefault, &QAction::triggered, this, [this] { loadDefault().showModal(); });
     connect(mnuOption, &QAction::triggered, this, [this] { loadOption().showModal(); });
+    connect(pnlLeft, &SourceBrowser::optionsWanted, mnuOption, &QAction::trigger);
     connect(mnuHelp, &QAction::triggered, this, &frmMain::helpCommand);
     connect(mnuAbout, &QAction::triggered, this, [this] { loadAbout().showModal(); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -87,8 +87,9 @@ void frmMain::createControls() {
     prgRun->hide();
     lblSummary = named(new FittedLabel(pnlDown), "lblSummary", {3840, 120, 720, 375});
     lblSummary->hide();
-    btnCancel = named(new QPushButton(QStringLiteral("検査中断"), pnlDown), "btnCancel",
-                      {4680, 120, 1200, 375});
+    btnCancel =
+        named(new QPushButton(kCancelCaption, pnlDown), "btnCancel", {4680, 120, 1200, 375});
+    btnCancel->setToolTip(kCancelTip);
     btnUnall[0]->setToolTip(
         QStringLiteral("簡易検査: 各圧縮ファイルをライブラリの書庫チェックで調べます（速い）"));
     btnUnall[1]->setToolTip(
@@ -164,7 +165,7 @@ void frmMain::Check_Enable() {
 
 void frmMain::Clear_Cbx() {
     pnlLeft->flbFileIn->clearSelection();
-    pnlLeft->ltbKaitouIn->clear();
+    pnlLeft->clearEntries();
     log_.clear();
     report_.clear();
     showDetail(nullptr);

@@ -144,6 +144,14 @@ class frmMain : public QMainWindow {
     // The run (run.cpp).
     void startRun(int depth);
     void runFinished(const RunCounts& counts);
+    void cancelPressed();
+    void showStopping();
+    // Closing during a run (startup.cpp): stops it, says what it waits for and offers to stop
+    // at once; the window closes once the run has ended.
+    void closeDuringRun();
+    static inline const QString kCancelCaption = QStringLiteral("検査中断");
+    static inline const QString kCancelTip =
+        QStringLiteral("検査を中断します（検査中の圧縮ファイルはその検査を終えます）");
 
     Settings& settings_;
     SettingsStore& store_;
@@ -155,6 +163,8 @@ class frmMain : public QMainWindow {
     RunReport report_; // the results of the last run
     std::unique_ptr<RunController> run_;
     bool closed_ = false;
+    bool closeAfterRun_ = false; // a close request came during the run
+    bool asking_ = false;        // the question of closing during a run is up
     // The placement as last read or written in twips, so an unmoved window writes back the exact
     // stored values instead of drifting by the pixel rounding.
     int placement_[4] = {0, 0, 0, 0};

@@ -72,15 +72,17 @@ void frmMain::setMinimumClientWidth() {
 }
 
 // The lowest window at which the top bar, one line of each of the left panel's three lists (the
-// layout rule gives them equal heights) and one line of the log still show: the layout rule's
+// layout rule gives them equal heights, and the line under a list's entries counts too) and one
+// line of the log still show: the layout rule's
 // heights solved for a list height of one line. It follows the font, so Font_Set sets it again.
 void frmMain::setMinimumClientHeight() {
     const int L = heightOf(pnlLeft->lblDriveIn), D = heightOf(pnlLeft->dlbDriveIn),
               B = heightOf(pnlLeft->btnAllDel), R = heightOf(lblDriveOut);
-    int k = 0;
-    for (const QAbstractItemView* list : std::initializer_list<const QAbstractItemView*>{
-             pnlLeft->dlbDirIn, pnlLeft->flbFileIn, pnlLeft->ltbKaitouIn})
-        k = std::max(k, oneLineTwips(list));
+    // The file list and the execution list may show a line under their entries.
+    int k = oneLineTwips(pnlLeft->dlbDirIn);
+    for (const FooterList* list :
+         std::initializer_list<const FooterList*>{pnlLeft->flbFileIn, pnlLeft->ltbKaitouIn})
+        k = std::max(k, oneLineTwips(list) + pixelsToTwips(list->footerHeight(), list));
     const int panel = std::max(350 + L + D + B + 3 * k, 150 + R + oneLineTwips(lstExec));
     const int twips = heightOf(pnlDown) + panel;
     // The menu bar is all the window holds above the client area.

@@ -37,22 +37,61 @@ void frmMain::startRun(int depth) {
         b->setEnabled(false);
     setLocked(true);
     pnlLeft->flbFileIn->clearSelection();
-    prgRun->setRange(0, int(entries.size()));
+    // The files waiting beyond the list are checked by the same run, as it gets to them.
+    prgRun->setRange(0, int(entries.size() + pnlLeft->queue().size()));
     prgRun->setValue(0);
     lblSummary->hide();
     showDetail(nullptr);
     prgRun->show();
-    if (!run_)
-        run_ = std::make_unique<RunController>(
-            settings_, libraryFiles(archivers_), workerPath_,
-            RunView{*pnlLeft->ltbKaitouIn, log_, report_, *prgRun, *this, prompter_});
+    if (!run_) {
+        run_ = std::make_unique<RunController>(settings_, libraryFiles(archivers_), workerPath_,
+                                               RunView{*pnlLeft->ltbKaitouIn, log_, report_,
+                                                       *prgRun, *this, prompter_,
+                                                       [this] { return pnlLeft->refill(); }});
+        connect(run_.get(), &RunController::beingCheckedChanged, this, &frmMain::showStopping);
+    }
     run_->start(entries, int16_t(depth), [this](const RunCounts& counts) { runFinished(counts); });
+}
+
+// The first press stops handing out archives and waits for those being checked; the second gives
+// them up at once.
+void frmMain::cancelPressed() {
+    if (!runInProgress()) return;
+    if (run_->cancelled())
+        run_->stopNow();
+    else
+        run_->cancel();
+    showStopping();
+}
+
+// btnCancel tells what a stop waits for.
+void frmMain::showStopping() {
+    if (!runInProgress() || !run_->cancelled()) {
+        btnCancel->setText(kCancelCaption);
+        btnCancel->setToolTip(kCancelTip);
+        return;
+    }
+    if (run_->stoppingNow()) {
+        btnCancel->setText(QStringLiteral("中断中"));
+        btnCancel->setToolTip(QStringLiteral("検査中の圧縮ファイルを打ち切っています"));
+        btnCancel->setEnabled(false);
+        return;
+    }
+    const int archives = run_->beingChecked();
+    btnCancel->setText(QStringLiteral("中断中 (%1)").arg(archives));
+    btnCancel->setToolTip(QStringLiteral("検査中の %1 個の圧縮ファイルが終わるのを待っています。\n"
+                                         "もう一度押すと待たずに中断します"
+                                         "（検査中のファイルは未検査のまま残ります）")
+                              .arg(archives));
 }
 
 void frmMain::runFinished(const RunCounts& counts) {
     lstExec->flush();
     prgRun->hide();
     setLocked(false);
+    showStopping();
+    pnlLeft->markChecked(report_.checkedPaths());
+    pnlLeft->refill();                   // the room the passed ones left, after a stop
     pnlLeft->ltbKaitouIn->scrollToTop(); // the run left it at the last entry checked
     pnlLeft->Path_Check();
     Check_Enable();
@@ -60,4 +99,6 @@ void frmMain::runFinished(const RunCounts& counts) {
     lblSummary->setForms(summaryForms(counts));
     lblSummary->show();
     emit runEnded();
+    if (closeAfterRun_ && !asking_)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -24,7 +24,8 @@ constexpr int kBatchIntervalMs = 16;
 
 class RunController::Host : public CheckHost {
   public:
-    Host(QObject& context, RunView view) : context_(context), view_(view) {
+    Host(QObject& context, RunView view, std::function<void(int)> onBeingChecked)
+        : context_(context), view_(std::move(view)), onBeingChecked_(std::move(onBeingChecked)) {
         batchTimer_.setSingleShot(true);
         batchTimer_.setInterval(kBatchIntervalMs);
         QObject::connect(&batchTimer_, &QTimer::timeout, &context_, [this] { drain(); });
@@ -98,6 +99,15 @@ class RunController::Host : public CheckHost {
             true);
         closed.get_future().wait();
     }
+    QStringList nextEntries() override {
+        if (!view_.nextEntries) return {};
+        std::promise<QStringList> added;
+        post([this, &added] { added.set_value(view_.nextEntries()); }, true);
+        return added.get_future().get();
+    }
+    void archivesBeingChecked(int archives) override {
+        gather([&](Gathered& g) { g.beingChecked = archives; });
+    }
 
     // `now`: hands the batch over at once (the end of the run, the busy box) instead of with the
     // next tick.
@@ -125,6 +135,7 @@ class RunController::Host : public CheckHost {
         std::vector<int> unchecked; // entries a stop left
         int finished = 0;           // archives that got their verdict
         int scrollTo = -1;          // the entry to scroll to the top, the latest asked
+        int beingChecked = -1;      // archives in the workers, the latest told
     };
     struct Call {
         std::function<void()> call; // empty: the gathered calls
@@ -172,6 +183,7 @@ class RunController::Host : public CheckHost {
         deselect(g.passed);
         unchecked_.insert(unchecked_.end(), g.unchecked.begin(), g.unchecked.end());
         progress_ += g.finished;
+        if (g.beingChecked >= 0) onBeingChecked_(g.beingChecked);
         if (g.scrollTo >= 0) {
             if (QListWidgetItem* item = view_.entries.item(g.scrollTo))
                 view_.entries.scrollToItem(item, QAbstractItemView::PositionAtTop);
@@ -196,6 +208,7 @@ class RunController::Host : public CheckHost {
 
     QObject& context_;
     RunView view_;
+    std::function<void(int)> onBeingChecked_;
     std::mutex mutex_;
     std::vector<Call> pending_;
     // Run thread only:
@@ -210,7 +223,11 @@ class RunController::Host : public CheckHost {
 RunController::RunController(const Settings& settings, const LibraryFiles& libraries,
                              const QString& workerPath, RunView view)
     : settings_(settings), libraries_(libraries), workerPath_(workerPath),
-      host_(std::make_unique<Host>(*this, view)) {}
+      host_(std::make_unique<Host>(*this, std::move(view), [this](int archives) {
+          if (archives == beingChecked_) return;
+          beingChecked_ = archives;
+          emit beingCheckedChanged(archives);
+      })) {}
 
 RunController::~RunController() {
     cancelAndWait();
@@ -219,14 +236,17 @@ RunController::~RunController() {
 void RunController::start(const QStringList& entries, int16_t depth,
                           std::function<void(const RunCounts&)> finished) {
     running_ = true;
+    beingChecked_ = 0;
+    now_ = std::stop_source();
     PoolOptions pool = poolOptions(settings_);
     pool.libraries = libraries_;
     pool.workerPath = workerPath_;
     // A new thread, so a new stop state: a click on btnCancel after the last run ended cannot
     // reach this one.
-    thread_ = std::jthread([this, entries, depth, pool,
+    thread_ = std::jthread([this, entries, depth, pool, now = now_.get_token(),
                             finished = std::move(finished)](std::stop_token stop) {
-        const RunCounts counts = CheckRun(settings_, *host_, pool).run(entries, depth, stop).counts;
+        const RunCounts counts =
+            CheckRun(settings_, *host_, pool).run(entries, depth, stop, now).counts;
         // Queued behind every line of the run, so the window sees the end last.
         host_->post(
             [this, finished, counts] {
@@ -240,6 +260,11 @@ void RunController::start(const QStringList& entries, int16_t depth,
 
 void RunController::cancel() {
     thread_.request_stop();
+}
+
+void RunController::stopNow() {
+    cancel();
+    now_.request_stop();
 }
 
 void RunController::cancelAndWait() {

@@ -27,6 +27,8 @@ struct RunView {
     QProgressBar& progress;
     QWidget& window;
     Prompter& prompter;
+    // After a round: appends the entries waiting beyond the list's limit and returns them.
+    std::function<QStringList()> nextEntries;
 };
 
 class RunController : public QObject {
@@ -46,9 +48,20 @@ class RunController : public QObject {
     // btnCancel: no further archive is started, also when clicked before the run's thread has
     // begun; those being checked finish.
     void cancel();
+    bool cancelled() const { return running_ && thread_.get_stop_token().stop_requested(); }
+    // btnCancel again: cancels, and the archives being checked are given up unchecked at once (a
+    // move under way is finished).
+    void stopNow();
+    bool stoppingNow() const { return running_ && now_.stop_requested(); }
+    // How many archives the workers are checking, as the run last told.
+    int beingChecked() const { return beingChecked_; }
     // Cancels and returns once the archives being checked are done and the run has ended;
     // events are handled meanwhile (the busy box may still have to be answered).
     void cancelAndWait();
+
+  signals:
+    // The number of archives being checked changed (beingChecked()).
+    void beingCheckedChanged(int archives);
 
   private:
     class Host;
@@ -56,6 +69,8 @@ class RunController : public QObject {
     LibraryFiles libraries_;
     QString workerPath_;
     std::unique_ptr<Host> host_;
-    std::jthread thread_; // its stop request is the run's one stop flag
+    std::jthread thread_;  // its stop request is the run's one stop flag
+    std::stop_source now_; // a run's own, as the thread's is
     bool running_ = false;
+    int beingChecked_ = 0;
 };

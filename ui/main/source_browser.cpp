@@ -2,9 +2,11 @@
 
 #include "app/settings.h"
 #include "check/file_pattern.h"
+#include "check/format_switches.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/folder_list.h"
+#include "ui/widgets/footer_list.h"
 #include "ui/widgets/name_delegate.h"
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/prompter.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -100,7 +103,7 @@ void SourceBrowser::createControls() {
     for (PictureButton* b : {btnOneAdd, btnAllAdd, btnOneDel, btnAllDel})
         b->setFocusPolicy(Qt::StrongFocus);
     btnDirCopy->setFocusPolicy(Qt::NoFocus);
-    ltbKaitouIn = named(new QListWidget(this), "ltbKaitouIn", {120, 3360, 2775, 1035});
+    ltbKaitouIn = named(new FooterList(this), "ltbKaitouIn", {120, 3360, 2775, 1035});
     // Entries are sized one by one (at most 1000 from the buttons), so a long path can be
     // scrolled to whole whatever entry came last.
     ltbKaitouIn->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -110,6 +113,8 @@ void SourceBrowser::createControls() {
 void SourceBrowser::connectControls() {
     followDrive(*dlbDriveIn, *dlbDirIn);
     connect(dlbDirIn, &FolderList::pathChanged, this, &SourceBrowser::folderChanged);
+    connect(flbFileIn, &FileList::filled, this, &SourceBrowser::showLeftOut);
+    connect(flbFileIn, &FooterList::footerClicked, this, &SourceBrowser::optionsWanted);
     connect(btnOneAdd, &QToolButton::clicked, this, [this] { addFiles(true); });
     // The chosen entry is added with whatever else is selected, as btnOneAdd adds.
     connect(flbFileIn, &FileList::entryChosen, this, [this](QListWidgetItem* entry) {
@@ -141,7 +146,7 @@ void SourceBrowser::connectControls() {
     });
 
     // Files and folders dropped from a file manager onto the execution list or the file list.
-    for (QListWidget* list : {ltbKaitouIn, static_cast<QListWidget*>(flbFileIn)}) {
+    for (FooterList* list : {ltbKaitouIn, static_cast<FooterList*>(flbFileIn)}) {
         list->viewport()->setAcceptDrops(true);
         list->viewport()->installEventFilter(this);
     }
@@ -261,19 +266,111 @@ void SourceBrowser::addFiles(bool selectedOnly) {
 }
 
 // As btnAllAdd adds the files of a folder: a file the pattern does not list is passed over, only
-// one that would be added meets the limit.
+// one that would be added meets the limit. The message comes once the files are all taken in.
 void SourceBrowser::addPaths(const QStringList& paths) {
     const WaitCursor hourglass;
     const QString pattern = flbFileIn->pattern();
-    const auto add = [this](const QString& file) { return addWithinLimit(file); };
+    const QStringList listedNow = entries();
+    QSet<QString> listed(listedNow.begin(), listedNow.end());
+    const qsizetype queuedBefore = queue_.size();
+    bool full = false;
+    const auto add = [&](const QString& file) {
+        if (listed.contains(file) || waiting_.contains(file)) return;
+        listed.insert(file);
+        if (ltbKaitouIn->count() > kMaxEntries - 1) {
+            full = true;
+            queue_ << file;
+            waiting_.insert(file);
+        } else {
+            ltbKaitouIn->addItem(file);
+        }
+    };
     for (const QString& path : paths) {
         if (isFolder(path)) {
-            if (!walkPatternTree(path, pattern, add)) break;
+            walkPatternTree(path, pattern, [&](const QString& file) {
+                if (!checked_.contains(file)) add(file);
+                return true;
+            });
         } else if (mayBeFile(path) && patternMatches(pattern, Name_Get(path))) {
-            if (!add(path)) break;
+            add(path);
         }
     }
+    if (queue_.size() != queuedBefore) showQueue();
     emit entriesChanged();
+    if (full) prompter_.information(window(), kLimitMessage);
+}
+
+QStringList SourceBrowser::refill() {
+    QStringList added;
+    qsizetype taken = 0;
+    while (taken < queue_.size() && ltbKaitouIn->count() < kMaxEntries) {
+        const QString& file = queue_[taken++];
+        waiting_.remove(file);
+        ltbKaitouIn->addItem(file);
+        added << file;
+    }
+    if (taken == 0) return added;
+    queue_.remove(0, taken);
+    showQueue();
+    emit entriesChanged();
+    return added;
+}
+
+void SourceBrowser::markChecked(const QStringList& paths) {
+    checked_.unite(QSet<QString>(paths.begin(), paths.end()));
+}
+
+void SourceBrowser::showQueue() {
+    if (queue_.isEmpty()) {
+        ltbKaitouIn->setFooter({});
+        return;
+    }
+    const QString count = QString::number(queue_.size());
+    ltbKaitouIn->setFooter(
+        {QStringLiteral("待機 %1（検査が進むと順に追加）").arg(count),
+         QStringLiteral("待機 %1").arg(count)},
+        QStringLiteral("実行リストに入りきらない %1 個のファイルが待っています。\n"
+                       "検査で実行リストが空くと順に入り、検査はそのまま続きます。")
+            .arg(count));
+}
+
+void SourceBrowser::showLeftOut() {
+    const QString pattern = flbFileIn->pattern();
+    // By extension, in the order they first come.
+    QStringList kinds;
+    QHash<QString, int> counts;
+    int total = 0;
+    const QString folder = flbFileIn->path();
+    for (const QString& name :
+         folder.isEmpty() ? QStringList() : folderEntries(folder, EntryKind::Files)) {
+        if (patternMatches(pattern, name)) continue;
+        const QString ext = Ext_Get(Path_UCase(name));
+        const bool cabOff = ext == u".CAB" && settings_[CAB].available && !settings_[CAB].enabled;
+        if (!cabOff && !formatSwitchedOff(name, settings_)) continue;
+        const QString kind = ext.mid(1);
+        if (!counts.contains(kind)) kinds << kind;
+        ++counts[kind];
+        ++total;
+    }
+    if (total == 0) {
+        flbFileIn->setFooter({});
+        return;
+    }
+    QStringList parts, counted;
+    for (const QString& kind : std::as_const(kinds)) {
+        parts << QStringLiteral("%1: 対象外 (%2)").arg(kind).arg(counts[kind]);
+        counted << QStringLiteral("%1 %2 個").arg(kind).arg(counts[kind]);
+    }
+    const QString all = parts.join(QStringLiteral("　"));
+    flbFileIn->setFooter(
+        {all + QStringLiteral("　→ Option で対象に"), all,
+         QStringLiteral("対象外 (%1) → Option").arg(total),
+         QStringLiteral("対象外 (%1)").arg(total)},
+        QStringLiteral(
+            "このフォルダには検査対象外の形式のファイルがあり、一覧に出ていません（%1）。\n"
+            "(&O)ption でその形式を検査対象にすると一覧に出ます。"
+            "ここをクリックすると Option を開きます。")
+            .arg(counted.join(QStringLiteral("、"))));
 }
 
 void SourceBrowser::removeSelected() {
@@ -287,8 +384,15 @@ void SourceBrowser::removeSelected() {
 }
 
 void SourceBrowser::removeAll() {
-    ltbKaitouIn->clear();
+    clearEntries();
     emit entriesChanged();
+}
+
+void SourceBrowser::clearEntries() {
+    ltbKaitouIn->clear();
+    queue_.clear();
+    waiting_.clear();
+    showQueue();
 }
 
 void SourceBrowser::showEntryFolder() {

@@ -5,7 +5,9 @@
 // window reads the execution list to start a run and keeps the check buttons in step through
 // entriesChanged.
 
+#include "ui/widgets/footer_list.h"
 #include "ui/widgets/panel3d.h"
+#include <QSet>
 #include <QStringList>
 
 class DriveList;
@@ -34,9 +36,19 @@ class SourceBrowser : public Panel3D {
     void Command_Add(const QStringList& files);
     // Adds the archives among `paths`: a file when the file pattern lists it, a folder with all
     // its subfolders as walkPatternTree lists them, in the order given. As btnAllAdd adds: no
-    // duplicates, at most kMaxEntries entries, the limit message once. The hourglass shows
-    // meanwhile. (Files dropped from a file manager, the folder list's "サブフォルダも含めて追加".)
+    // duplicates, at most kMaxEntries entries, the limit message once; what the full list cannot
+    // take waits in the queue, and a folder's files checked earlier in this sitting are passed
+    // over (a folder dropped again adds what is still to do). The hourglass shows meanwhile.
+    // (Files dropped from a file manager, the folder list's "サブフォルダも含めて追加".)
     void addPaths(const QStringList& paths);
+    // The files waiting for room in the execution list, in the order they came.
+    const QStringList& queue() const { return queue_; }
+    // Moves waiting files into the execution list while it has room; returns those added.
+    QStringList refill();
+    // Empties the execution list and the queue.
+    void clearEntries();
+    // These files got a verdict in this sitting: a folder added again passes over them.
+    void markChecked(const QStringList& paths);
     // Sets the drive, then the folder; each failure is silent.
     void openFolder(const QString& folder);
     // The execution list's paths, in order.
@@ -55,11 +67,14 @@ class SourceBrowser : public Panel3D {
     PictureButton* btnOneDel;
     PictureButton* btnAllDel;
     PictureButton* btnDirCopy;
-    QListWidget* ltbKaitouIn;
+    // Its footer line tells how many files wait in the queue.
+    FooterList* ltbKaitouIn;
 
   signals:
     // The folder or the execution list changed: the window enables its check buttons anew.
     void entriesChanged();
+    // The note on the files the pattern leaves out was clicked: the user wants the options.
+    void optionsWanted();
 
   protected:
     // Drops on the execution list and the file list.
@@ -74,10 +89,17 @@ class SourceBrowser : public Panel3D {
     // Appends the path as List_Add does, unless the list is full: then shows the limit message
     // and returns false.
     bool addWithinLimit(const QString& path);
+    void showQueue();
+    // Under the file list: the files of the folder it leaves out because their format is
+    // switched off (while its library is there), and where to switch it on.
+    void showLeftOut();
     void removeSelected();
     void removeAll();
     void showEntryFolder();
 
     const Settings& settings_;
     Prompter& prompter_;
+    QStringList queue_;
+    QSet<QString> waiting_; // the queue's files
+    QSet<QString> checked_;
 };

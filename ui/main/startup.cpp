@@ -87,14 +87,38 @@ void frmMain::writePlacement() {
     }
 }
 
-// Closing during a run cancels it and lets the archive being checked finish first. (A second
-// close request meanwhile is one Qt itself ignores.)
+// Closing during a run stops it first; the close comes again once the run has ended.
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
-        if (run_) run_->cancelAndWait();
-        closingSequence();
+    if (!closed_ && runInProgress()) {
+        event->ignore();
+        closeDuringRun();
+        return;
     }
+    if (!closed_) closingSequence();
     event->accept();
+}
+
+// The window stays, showing the stop, until the archives being checked are done; the question
+// offers not to wait. Another close request meanwhile asks again.
+void frmMain::closeDuringRun() {
+    closeAfterRun_ = true;
+    if (!run_->cancelled()) run_->cancel();
+    showStopping();
+    if (run_->stoppingNow() || asking_) return;
+    asking_ = true;
+    const bool now = prompter_.question(
+        this,
+        QStringLiteral("検査を中断して終了します。\n"
+                       "検査中の %1 個の圧縮ファイルが終わるのを待っています。\n"
+                       "待たずに直ちに終了しますか（検査中のファイルは未検査のまま残ります）。")
+            .arg(run_->beingChecked()));
+    asking_ = false;
+    if (!runInProgress()) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    if (now) run_->stopNow();
+    showStopping();
 }
 
 void frmMain::closingSequence() {

@@ -11,7 +11,7 @@ namespace {
 constexpr int kSettleMs = 150;
 } // namespace
 
-FileList::FileList(QWidget* parent) : QListWidget(parent) {
+FileList::FileList(QWidget* parent) : FooterList(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     showNamesReadably(*this);
@@ -30,7 +30,7 @@ void FileList::keyPressEvent(QKeyEvent* event) {
         emit entryChosen(currentItem());
         return;
     }
-    QListWidget::keyPressEvent(event);
+    FooterList::keyPressEvent(event);
 }
 
 void FileList::setPath(const QString& folder) {
@@ -61,7 +61,9 @@ void FileList::refresh() {
 void FileList::fill() {
     settle_.stop();
     clear();
-    if (path_.isEmpty()) return;
-    for (const QString& file : patternFiles(path_, pattern_))
-        addItem(Name_Get(file));
+    if (!path_.isEmpty()) {
+        for (const QString& file : patternFiles(path_, pattern_))
+            addItem(Name_Get(file));
+    }
+    emit filled();
 }

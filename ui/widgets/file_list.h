@@ -1,6 +1,7 @@
 #pragma once
 // The file list: the regular, non-hidden files of one folder whose names match one of the
-// ";"-separated patterns ("*.LZH;*.ZIP"), case-insensitively, sorted by name. Extended selection.
+// ";"-separated patterns ("*.LZH;*.ZIP"), case-insensitively, in name order (name_order.h).
+// Extended selection.
 // An item's text is the file's name exactly (see file_name.h); it is drawn with \xNN for a byte
 // that is not UTF-8.
 //
@@ -10,11 +11,11 @@
 //
 // A double-click or Enter on an entry chooses it (entryChosen), as the add button would.
 
+#include "ui/widgets/footer_list.h"
 #include <QFileSystemWatcher>
-#include <QListWidget>
 #include <QTimer>
 
-class FileList : public QListWidget {
+class FileList : public FooterList {
     Q_OBJECT
   public:
     explicit FileList(QWidget* parent = nullptr);
@@ -31,6 +32,8 @@ class FileList : public QListWidget {
   signals:
     // A double-click or Enter on an entry: the user wants it added.
     void entryChosen(QListWidgetItem* entry);
+    // The folder has been read (again).
+    void filled();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

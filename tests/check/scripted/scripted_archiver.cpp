@@ -306,6 +306,7 @@ SCRIPTED_EXPORT void ScriptedReset(void) {
     s.threads = 0;
     s.commandThreads = 0;
     s.hold = 0;
+    s.held = 0; // a worker killed while held never counted itself out
 }
 
 SCRIPTED_EXPORT void ScriptedSetAnswer(const char* path, int16_t check0, int16_t check2,

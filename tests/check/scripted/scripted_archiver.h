@@ -7,7 +7,8 @@
 // copies its run's worker processes load (they share one script, in a temporary file).
 //
 // The control calls each library exports besides its five:
-//   void ScriptedReset(void)             forget answers and calls; idle, version as built, no hold
+//   void ScriptedReset(void)             forget answers and calls; idle, version as built, no hold,
+//                                        none held
 //   void ScriptedSetAnswer(const char* path, int16_t check0, int16_t check2, int16_t command)
 //                                        CheckArchive(path, 0) / (path, 2) and the command on path
 //                                        return these; a path never set answers 0, 0, 0x8018

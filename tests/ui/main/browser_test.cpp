@@ -1,12 +1,16 @@
 #include "main_fixture.h"
 
+#include "ui/dialogs/frm_option.h"
 #include "ui/main/log_list.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
+#include "ui/widgets/fitted_label.h"
 #include "ui/widgets/picture_button.h"
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -324,6 +328,56 @@ TEST_F(Browser, AChosenDriveOpensAndOneThatCannotBeOpenedJumpsBack) {
     window->pnlLeft->dlbDriveIn->setCurrentIndex(window->pnlLeft->dlbDriveIn->count() - 1);
     EXPECT_EQ(window->pnlLeft->dlbDirIn->path(), workDir() + "/mounted");
     EXPECT_EQ(window->pnlLeft->flbFileIn->path(), workDir() + "/mounted");
+}
+
+} // namespace
+
+namespace {
+
+// A folder's files of a format switched off (while its library is there) are named under the file
+// list, by extension in name order, with where to switch them on; a click there opens (&O)ption.
+// Files no library could check, or that the list shows, are not named.
+TEST_F(Browser, TheFilesOfAFormatSwitchedOffAreNamedUnderTheFileList) {
+    for (const char* name : {"a.lzh", "b.zip", "C.ZIP", "d.exe", "e.lha", "f.txt", "g.cab"})
+        makeFile(name);
+    const struct {
+        const char* name;
+        bool zipAvailable, cabAvailable, variants;
+        const char16_t* note; // the longest form; empty: no note
+    } rows[] = {
+        {"ZIP off, no variants", true, false, false,
+         u"ZIP: 対象外 (2)　EXE: 対象外 (1)　LHA: 対象外 (1)　→ Option で対象に"},
+        {"ZIP's library missing, the variants on", false, false, true, u""},
+        {"CAB off with its library", false, true, true, u"CAB: 対象外 (1)　→ Option で対象に"},
+    };
+    const FooterList& note = *window->pnlLeft->flbFileIn;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings = Settings();
+        settings[LZH].enabled = settings[ARJ].enabled = true;
+        settings[ZIP].enabled = settings[CAB].enabled = false;
+        settings[LZH].available = settings[ARJ].available = true;
+        settings[ZIP].available = row.zipAvailable;
+        settings[CAB].available = row.cabAvailable;
+        settings[LZH].exe = settings[LZH].lha = row.variants;
+        settings[ZIP].exe = settings[ARJ].exe = settings[LZH].x = false;
+        window->pnlLeft->Pattern_Make();
+        const QString expected = QString::fromUtf16(row.note);
+        EXPECT_EQ(note.footer().forms().value(0), expected);
+        EXPECT_EQ(!note.footer().isHidden(), !expected.isEmpty());
+        if (!expected.isEmpty()) {
+            EXPECT_TRUE(note.footer().toolTip().contains(u"(&O)ption"_qs));
+        }
+    }
+    // The first row again, then a click on the note: the options dialog comes (closed at once).
+    settings[ZIP].available = true;
+    window->pnlLeft->Pattern_Make();
+    ASSERT_FALSE(note.footer().isHidden());
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    QTest::mouseClick(const_cast<FittedLabel*>(&note.footer()), Qt::LeftButton);
+    EXPECT_NE(window->optionDialog, nullptr);
 }
 
 } // namespace

@@ -120,6 +120,9 @@ TEST_F(Layout, TheLowestWindowShowsTheTopBarALineOfEachListAndOfTheLog) {
         browseWork();
         makeFile(QString(60, u'a') + u".lzh"_qs);
         window->pnlLeft->flbFileIn->setPattern("*.LZH");
+        // With the lines under the entries of the file list and the execution list.
+        window->pnlLeft->flbFileIn->setFooter({QStringLiteral("ZIP: 対象外 (1)")});
+        window->pnlLeft->ltbKaitouIn->setFooter({QStringLiteral("待機 1")});
         window->resizeClientTwips(6000, 300);
         QCoreApplication::processEvents();
         EXPECT_EQ(window->height(), window->minimumHeight());

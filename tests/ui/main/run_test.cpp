@@ -25,18 +25,6 @@ namespace {
 const QString kAllDone = QStringLiteral("全て終了しました");
 const QString kAborted = QStringLiteral("中断しました");
 
-// Handles events until the condition holds; false after 10 s.
-template <typename F> bool waitFor(F condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(1);
-    }
-    return true;
-}
-
 class Run : public MainFixture {
   protected:
     QStringList logLines() const {
@@ -472,28 +460,93 @@ TEST_F(ScriptedRun, TheBusyBoxIsShownOnTheWindowAndTheRunWaitsForIt) {
     EXPECT_EQ(entries(), list);
 }
 
-// Closing during a run cancels it, waits for the archives being checked, then saves as usual.
-TEST_F(ScriptedRun, ClosingDuringARunFinishesTheCurrentArchivesFirst) {
+// The first press of btnCancel says what the stop waits for; the second gives the archives being
+// checked up at once (the library still holds them): every entry stays, unchecked.
+TEST_F(ScriptedRun, TheStopSaysWhatItWaitsForAndASecondPressGivesUpAtOnce) {
     const QStringList list = scriptedEntries(0, 6);
     startScripted(list);
     lzh.holdCommands(true);
     window->btnUnall[1]->click();
     ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 2; }));
-    // Events are handled only inside close(), while it waits: there a second request changes
-    // nothing, the window is still shown, and then the held archive may finish.
-    bool shownWhileWaiting = false;
-    QTimer::singleShot(20, [&] {
-        window->close();
-        shownWhileWaiting = window->isVisible() && window->runInProgress();
-        lzh.holdCommands(false);
-    });
-    EXPECT_TRUE(window->close());
-    lzh.holdCommands(false); // should close() not have waited, the run can still end
-    EXPECT_TRUE(shownWhileWaiting);
-    EXPECT_FALSE(window->runInProgress());
+    EXPECT_EQ(window->btnCancel->text(), "検査中断");
+    QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return window->btnCancel->text() == "中断中 (2)"; }));
+    EXPECT_TRUE(window->btnCancel->isEnabled());
+    EXPECT_TRUE(window->btnCancel->toolTip().contains(u"もう一度押すと待たずに中断します"_qs));
+    EXPECT_TRUE(window->runInProgress());
+
+    QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+    EXPECT_EQ(window->btnCancel->text(), "中断中");
+    EXPECT_FALSE(window->btnCancel->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    EXPECT_EQ(lzh.heldCommands(), 2) << "given up, not finished";
+    lzh.holdCommands(false);
+    EXPECT_EQ(entries(), list);
+    EXPECT_EQ(selection(), QList<bool>(6, false));
     EXPECT_EQ(logLines().back(), kAborted);
-    EXPECT_EQ(entries(), list.mid(2)) << "two being checked; the ones the workers held stay";
-    EXPECT_EQ(SettingsStore(iniPath()).read("Main_Height", "<absent>"), "5000");
+    EXPECT_EQ(window->lblSummary->toolTip(),
+              "正常 0 ／ 異常 0 ／ 移動 0 ／ スキップ 0 ／ 未検査 6");
+    EXPECT_EQ(window->btnCancel->text(), "検査中断");
+    EXPECT_TRUE(unlocked());
+}
+
+// Closing during a run stops it and asks whether to wait for the archives being checked. Waiting,
+// the window stays, showing the stop, until they are done; not waiting gives them up. Either way
+// it then closes and saves as usual.
+TEST_F(ScriptedRun, ClosingDuringARunSaysWhatItWaitsFor) {
+    const struct {
+        const char* name;
+        bool pressedFirst; // btnCancel was pressed before the close
+        bool now;          // the answer: not to wait
+    } rows[] = {
+        {"waiting", false, false},
+        {"after a first press, waiting", true, false},
+        {"not waiting", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString unsaved = QStringLiteral("/not saved yet");
+        store->write(QStringLiteral("OldDir_In"), unsaved);
+        ASSERT_TRUE(store->commit());
+        const QStringList list = scriptedEntries(0, 6);
+        startScripted(list);
+        lzh.holdCommands(true);
+        window->btnUnall[1]->click();
+        ASSERT_TRUE(waitFor([&] { return lzh.heldCommands() == 2; }));
+        if (row.pressedFirst) {
+            window->btnCancel->click();
+            ASSERT_TRUE(waitFor([&] { return window->btnCancel->text() == "中断中 (2)"; }));
+        }
+        prompter.questions.clear();
+        prompter.questionAnswers = {row.now};
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(prompter.questions.size(), 1);
+        EXPECT_TRUE(prompter.questions[0].startsWith(u"検査を中断して終了します。\n"_qs));
+        if (row.pressedFirst) {
+            EXPECT_TRUE(prompter.questions[0].contains(
+                u"検査中の 2 個の圧縮ファイルが終わるのを待っています。"_qs));
+        }
+        if (row.now) {
+            EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+            EXPECT_EQ(lzh.heldCommands(), 2) << "given up, not finished";
+            EXPECT_EQ(entries(), list);
+        } else {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(waitFor([&] { return window->btnCancel->text() == "中断中 (2)"; }));
+            // Another close request meanwhile asks again; answered No, the window still waits.
+            EXPECT_FALSE(window->close());
+            EXPECT_EQ(prompter.questions.size(), 2);
+            EXPECT_TRUE(window->isVisible());
+            lzh.holdCommands(false);
+            EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+            EXPECT_EQ(entries(), list.mid(2))
+                << "two being checked; the ones the workers held stay";
+        }
+        lzh.holdCommands(false);
+        EXPECT_FALSE(window->runInProgress());
+        EXPECT_EQ(logLines().back(), kAborted);
+        EXPECT_EQ(SettingsStore(iniPath()).read("OldDir_In", unsaved), QDir::currentPath());
+    }
 }
 
 // A click on btnCancel right after the click on a check button, maybe before the worker has

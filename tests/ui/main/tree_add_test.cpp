@@ -49,7 +49,7 @@ class TreeAdd : public MainFixture {
     QStringList treeArchives() const {
         QStringList files{work("tree/1.lzh"), work("tree/a/a1.lzh")};
         if (::access(locked.constData(), R_OK | X_OK) == 0) files << work("tree/a/locked/x.lzh");
-        return files << work("tree/s/S2.LZH") << work("tree/s/s.arj");
+        return files << work("tree/s/s.arj") << work("tree/s/S2.LZH");
     }
     // A drag from a file manager over the list's viewport, then the drop; returns whether the
     // drag was taken. The actions the enter, move and drop answered with go to `answers`.
