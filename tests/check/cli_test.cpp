@@ -637,10 +637,10 @@ TEST_F(CliTest, TreesAndListsGiveTheSameRecordsInTheSameOrder) {
     for (const QByteArray folder :
          {"tree", "tree/sub", "tree/sub/deeper", "tree/locked", "tree/\x83\x66\x81\x5B\x83\x5E"})
         ASSERT_FALSE(names.makeFolder(folder).isEmpty());
-    // In the order the walk must find them.
-    const QByteArray expected[] = {"tree/B.ZIP",
-                                   "tree/a\x01.lzh",
+    // In the order the walk must find them (names case-blind).
+    const QByteArray expected[] = {"tree/a\x01.lzh",
                                    "tree/b.lzh",
+                                   "tree/B.ZIP",
                                    "tree/sub/caf\xE9.zip",
                                    "tree/sub/x.lzh",
                                    "tree/sub/deeper/d.lzh",
