@@ -53,6 +53,10 @@ const SettingKey kSettingKeys[] = {
     {u"Font_Italic", false, [](Settings& s) -> Field { return &s.Font_Italic; }},
     {u"Jobs", int16_t{0}, [](Settings& s) -> Field { return &s.Jobs; }},
     {u"Check_Limit", int32_t{600}, [](Settings& s) -> Field { return &s.Check_Limit; }},
+    {u"Nested_Depth", int16_t{0}, [](Settings& s) -> Field { return &s.nested.depth; }},
+    {u"Nested_Bytes", int32_t{1024}, [](Settings& s) -> Field { return &s.nested.megabytes; }},
+    {u"Nested_Members", int32_t{100000}, [](Settings& s) -> Field { return &s.nested.members; }},
+    {u"Nested_Size", int32_t{256}, [](Settings& s) -> Field { return &s.nested.archiveMegabytes; }},
 };
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };

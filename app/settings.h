@@ -24,6 +24,17 @@ struct FormatRecord {
     friend bool operator==(const FormatRecord&, const FormatRecord&) = default;
 };
 
+// How far a check looks into archives inside archives, and the bounds of the descent into one
+// archive (a limit reached is a warning: what lies past it is not looked into).
+struct NestedLimits {
+    int16_t depth = 0;              // Nested_Depth: levels looked into; 0 = none (the default)
+    int32_t megabytes = 1024;       // Nested_Bytes: MiB decoded inside the archive's archives
+    int32_t members = 100000;       // Nested_Members: members looked into inside them
+    int32_t archiveMegabytes = 256; // Nested_Size: MiB of one archive inside another
+
+    friend bool operator==(const NestedLimits&, const NestedLimits&) = default;
+};
+
 struct Settings {
     QString Dir_In;
     bool Dir_In_Yuko = true;
@@ -38,6 +49,7 @@ struct Settings {
     bool Font_Italic = false;
     int16_t Jobs = 0;          // worker processes of a run; 0 = one a core
     int32_t Check_Limit = 600; // seconds one archive may take; 0 = no limit (a day and more fit)
+    NestedLimits nested;
 
     FormatRecord& operator[](Format f) { return formats[f]; }
     const FormatRecord& operator[](Format f) const { return formats[f]; }

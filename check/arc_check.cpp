@@ -1,6 +1,8 @@
 #include "check/arc_check.h"
 
 #include "archivers/common/result_codes.h"
+#include "check/archive_result.h"
+#include "check/nested_descent.h"
 #include "check/relocation.h"
 #include "check/result_msg.h"
 #include "util/file_name.h"
@@ -76,7 +78,15 @@ class ArchiveCheck {
             return;
         }
         if (lib.getRunning() == 0) {
+            // Looking into archives inside the archive: the library hands the descent the members
+            // it decodes, for this test alone.
+            std::unique_ptr<NestedDescent> descent;
+            if (nestingOn(settings_) && lib.canTap()) {
+                descent = std::make_unique<NestedDescent>(settings_, archivers_);
+                lib.setMemberTap(descent->tap());
+            }
             code_ = lib.command(settings(f).option + u' ' + path_, report_, reportSize_);
+            if (descent) lib.setMemberTap(nullptr);
         } else {
             host_.showBusy(QString::fromUtf16(kTexts[f].busy));
             code_ = arc::returned(arc::kBusy);
@@ -116,9 +126,22 @@ int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
 
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
                     const MoveFolder& out, LogSink& log, const std::optional<FileIdentity>& checked,
-                    VerdictDetail* detail, const QByteArray& shownReport) {
+                    VerdictDetail* detail, const QByteArray& shownReport,
+                    const QByteArray& report) {
     const bool relocate = Relocate_Decide(code, depth, settings);
-    const int16_t verdict = Result_Msg(code, log);
+    // A failure inside an archive inside the archive: the result line names the path to it.
+    const ReportFailure failure = code < 0 ? reportFailure(report) : ReportFailure();
+    int16_t verdict = 0;
+    if (!failure.nested) {
+        verdict = Result_Msg(code, log);
+    } else {
+        ArchiveResult failed;
+        failed.member = failure.member;
+        failed.inside = failure.inside;
+        log.AddExec(QStringLiteral("　") + displayName(Path_Short(path)) + u" -> "_qs +
+                    memberPath(failed) + Result_Line(code));
+        verdict = 1; // an inner failure is a library code: the archive failed
+    }
     // The report holds member names that may not be UTF-8 only where a library wrote them so;
     // each of its lines is shown as its bytes are.
     for (const QByteArray& line : shownReport.split('\n')) {

@@ -40,10 +40,13 @@ struct VerdictDetail {
 // The end of the check: the relocation decision, the result line, the lines of `shownReport` (a
 // library's report, for tessarine-check --verbose) under it, indented, and the move into `out`
 // (the run's output folder), only of the file the check read (`checked`, identityAround() of
-// Arc_Test). Returns the verdict and, when asked, its detail.
+// Arc_Test). Returns the verdict and, when asked, its detail. Where the library's `report` tells
+// of a failure inside an archive inside the archive, the result line names the path to it:
+// "　outer.zip -> disk1/game.lzh -> MAIN.EXE　" and the code's text.
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
                     const MoveFolder& out, LogSink& log, const std::optional<FileIdentity>& checked,
-                    VerdictDetail* detail = nullptr, const QByteArray& shownReport = {});
+                    VerdictDetail* detail = nullptr, const QByteArray& shownReport = {},
+                    const QByteArray& report = {});
 
 // The format whose check line this log line is: the library that checked the archive.
 std::optional<Format> formatOfCheckLine(QStringView line);

@@ -11,13 +11,35 @@ ReportFailure reportFailure(const QByteArray& report) {
     const QRegularExpressionMatch match =
         failureLine.match(matchableName(decodeFileName(lines.back())));
     if (!match.hasMatch()) return {};
-    const QString why = decodeFileName(lines.back()).mid(match.capturedStart(1));
+    QString why = decodeFileName(lines.back()).mid(match.capturedStart(1));
     const QString memberOpen = QStringLiteral("member \"");
     const QString memberClose = QStringLiteral("\": ");
+    // The members down to the archive inside that failed, each followed by what holds it.
+    static const QRegularExpression holds(QStringLiteral("\": holds (LZH|ZIP|ARJ|CAB): "));
+    QStringList chain;
+    // An archive inside that failed in itself, not in a member, keeps the words: its reason
+    // reads "holds LZH: header at ...".
+    while (why.startsWith(memberOpen)) {
+        const QRegularExpressionMatch inner = holds.match(why, memberOpen.size());
+        if (!inner.hasMatch() || !why.mid(inner.capturedEnd()).startsWith(memberOpen)) break;
+        chain << why.mid(memberOpen.size(), inner.capturedStart() - memberOpen.size());
+        why = why.mid(inner.capturedEnd());
+    }
+    ReportFailure failure{{}, why, {}};
     const qsizetype close = why.lastIndexOf(memberClose);
-    if (!why.startsWith(memberOpen) || close < memberOpen.size()) return {{}, why};
-    return {why.mid(memberOpen.size(), close - memberOpen.size()),
-            why.mid(close + memberClose.size())};
+    if (why.startsWith(memberOpen) && close >= memberOpen.size()) {
+        chain << why.mid(memberOpen.size(), close - memberOpen.size());
+        failure.reason = why.mid(close + memberClose.size());
+    }
+    if (!chain.isEmpty()) failure.member = chain.takeFirst();
+    failure.inside = chain;
+    failure.nested = !chain.isEmpty() || holds.match(why).hasMatch();
+    return failure;
+}
+
+QString memberPath(const ArchiveResult& result) {
+    if (result.inside.isEmpty()) return result.member;
+    return result.member + u" -> "_qs + result.inside.join(u" -> "_qs);
 }
 
 ArchiveVerdict verdictOf(int16_t code) {

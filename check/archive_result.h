@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -34,18 +35,31 @@ struct ArchiveResult {
     std::optional<int64_t> modifiedNs;
     QString checkedAt;  // when the check ended, UTC, ISO 8601 to the millisecond; empty: unchecked
     bool known = false; // taken from an earlier run's report (--known), not checked again
+    // Where the failure lay in archives inside the archive: below `member`, the members of each
+    // archive inside, outermost first (the failing one last, where a member failed); empty for a
+    // failure of the archive itself.
+    QStringList inside = {};
 
     bool operator==(const ArchiveResult&) const = default;
 };
 
 // The failed member and the reason of a library report: its failure line, "0xNNNN: reason" or
 // "0xNNNN: member "NAME": reason". The name ends at the last '": ': a name may hold one, the
-// reasons' own words do not. Empty when the report tells no failure.
+// reasons' own words do not. A failure inside an archive the member holds reads
+// "member "NAME": holds LZH: " and that archive's own failure, so `inside` lists the members
+// below NAME; an archive inside that failed in itself (its header, not a member) keeps the words
+// in the reason ("holds LZH: header at ..."). Empty when the report tells no failure.
 struct ReportFailure {
     QString member;
     QString reason;
+    QStringList inside = {};
+    bool nested = false; // the failure lies inside an archive the member holds
 };
 ReportFailure reportFailure(const QByteArray& report);
+
+// The failed member as the reports give it: the member, or for a failure inside an archive inside
+// the archive the path down to it, "disk1/game.lzh -> MAIN.EXE".
+QString memberPath(const ArchiveResult& result);
 
 // The verdict of a checked archive from its result code.
 ArchiveVerdict verdictOf(int16_t code);

@@ -35,6 +35,8 @@ bool Archiver::load(int file, const ArchiverNames& names) {
     getVersion_ = getVersion;
     command_ = command;
     setThreads_ = reinterpret_cast<ArcSetThreads>(resolve(names.setThreads));
+    setMemberTap_ = reinterpret_cast<ArcSetMemberTap>(resolve(names.setMemberTap));
+    testMemory_ = reinterpret_cast<ArcTestMemory>(resolve(names.testMemory));
     file_ = file;
     return true;
 }

@@ -6,6 +6,7 @@
 // the files in the folder meanwhile.
 
 #include "app/settings.h"
+#include "archivers/common/member_tap.h"
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -25,18 +26,20 @@ struct ArchiverNames {
     const char* setBackGroundMode;
     const char* getVersion;
     const char* command;
-    const char* setThreads; // optional
+    const char* setThreads;   // optional
+    const char* setMemberTap; // optional, with testMemory: archives inside archives
+    const char* testMemory;
 };
 
 inline constexpr std::array<ArchiverNames, kFormatCount> kArchiverNames{{
     {"UNLHA.DLL", "UnLhaGetRunning", "UnLhaCheckArchive", "UnLhaSetBackGroundMode",
-     "UnlhaGetVersion", "Unlha", "UnLhaSetThreads"},
+     "UnlhaGetVersion", "Unlha", "UnLhaSetThreads", "UnLhaSetMemberTap", "UnLhaTestMemory"},
     {"UNZIP.DLL", "UnZipGetRunning", "UnZipCheckArchive", "UnZipSetBackGroundMode",
-     "UnZipGetVersion", "UnZip", "UnZipSetThreads"},
+     "UnZipGetVersion", "UnZip", "UnZipSetThreads", "UnZipSetMemberTap", "UnZipTestMemory"},
     {"UNARJ.DLL", "UnarjGetRunning", "UnarjCheckArchive", "UnarjSetBackGroundMode",
-     "UnarjGetVersion", "Unarj", "UnarjSetThreads"},
+     "UnarjGetVersion", "Unarj", "UnarjSetThreads", "UnarjSetMemberTap", "UnarjTestMemory"},
     {"CAB.DLL", "CabGetRunning", "CabCheckArchive", "CabSetBackGroundMode", "CabGetVersion", "Cab",
-     "CabSetThreads"},
+     "CabSetThreads", "CabSetMemberTap", "CabTestMemory"},
 }};
 
 // One loaded library. Calls are only valid when loaded() is true.
@@ -63,6 +66,17 @@ class Archiver {
     // Lets a test command use `count` threads, one already running included; false for a
     // library without the call, whose tests go one member after another.
     bool setThreads(int16_t count) const { return setThreads_ && setThreads_(count) > 0; }
+    // Whether the library can hand its members to the program and test an archive in memory
+    // (member_tap.h); without the two calls its archives' members are not looked into.
+    bool canTap() const { return setMemberTap_ && testMemory_; }
+    void setMemberTap(const ArcMemberTap* tap) const {
+        if (canTap()) setMemberTap_(tap);
+    }
+    // TestMemory of member_tap.h; only for a library that canTap().
+    int16_t testMemory(const uint8_t* data, uint64_t size, int16_t mode, int16_t threads,
+                       const ArcMemberTap* tap, char* output, int16_t outputSize) const {
+        return testMemory_(data, size, mode, threads, tap, output, outputSize);
+    }
 
   private:
     ArcGetRunning getRunning_ = nullptr;
@@ -71,6 +85,8 @@ class Archiver {
     ArcGetVersion getVersion_ = nullptr;
     ArcCommand command_ = nullptr;
     ArcSetThreads setThreads_ = nullptr;
+    ArcSetMemberTap setMemberTap_ = nullptr;
+    ArcTestMemory testMemory_ = nullptr;
     int file_ = -1;
 };
 

@@ -39,6 +39,7 @@ ArchiveResult checkedResult(int16_t depth, const Pending& p, const VerdictDetail
     r.result = Result_Line(*p.code).remove(0, 1); // the indent, an ideographic space
     r.member = failure.member;
     r.reason = failure.reason;
+    r.inside = failure.inside;
     r.movedTo = detail.movedTo;
     r.seconds = p.seconds;
     if (p.checked) {
@@ -227,9 +228,9 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                     }
                     if (!head.code) break;
                     VerdictDetail detail;
-                    const int16_t verdict = Arc_Verdict(head.path, depth, *head.code, settings_,
-                                                        out, host_, head.checked, &detail,
-                                                        showReports_ ? head.report : QByteArray());
+                    const int16_t verdict = Arc_Verdict(
+                        head.path, depth, *head.code, settings_, out, host_, head.checked, &detail,
+                        showReports_ ? head.report : QByteArray(), head.report);
                     const bool off = switchedOff(head.path, *head.code, settings_);
                     result.counts.add(*head.code, detail, off);
                     host_.entryChecked(base + shown, verdict);

@@ -145,7 +145,7 @@ QByteArray reportLine(const ArchiveResult& r, ReportFormat format) {
     text(verdictName(r.verdict));
     number(r.code ? std::optional(QString::number(*r.code)) : std::nullopt);
     text(r.result);
-    text(r.member);
+    text(memberPath(r));
     text(r.reason);
     text(r.movedTo);
     number(r.seconds ? std::optional(QString::number(*r.seconds, 'f', 3)) : std::nullopt);

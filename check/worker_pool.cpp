@@ -98,6 +98,7 @@ WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int
     worker::Setup setup;
     setup.memoryLimit = options_.memoryLimit;
     setup.formats = settings.formats;
+    setup.nested = settings.nested;
     setup_ = worker::setupFrame(setup);
 }
 

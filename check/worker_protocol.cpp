@@ -117,6 +117,9 @@ QByteArray setupFrame(const Setup& setup) {
     w.u64(setup.memoryLimit);
     for (const FormatRecord& f : setup.formats)
         w.u8(f.enabled).u8(f.available).u8(f.exe).u8(f.x).u8(f.lha).bytes(f.option.toUtf8());
+    const NestedLimits& n = setup.nested;
+    w.i16(n.depth).u32(uint32_t(n.megabytes)).u32(uint32_t(n.members));
+    w.u32(uint32_t(n.archiveMegabytes));
     return w.frame();
 }
 
@@ -131,6 +134,11 @@ Setup readSetup(FrameReader& body) {
         f.lha = body.u8() != 0;
         f.option = QString::fromUtf8(body.bytes());
     }
+    NestedLimits& n = setup.nested;
+    n.depth = body.i16();
+    n.megabytes = int32_t(body.u32());
+    n.members = int32_t(body.u32());
+    n.archiveMegabytes = int32_t(body.u32());
     return setup;
 }
 

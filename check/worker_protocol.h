@@ -5,7 +5,8 @@
 // libraries byte for byte and a report of any size fits.
 //
 //   run -> worker   Setup   memory limit, then per format: enabled, available
-//                           (found at start-up), exe, x, lha, option text (once, first)
+//                           (found at start-up), exe, x, lha, option text, then the limits of
+//                           the descent into archives inside archives (once, first)
 //                   Check   depth, path, report size (0: no report)
 //                   BusyClosed                  (the busy box the worker asked for was closed)
 //   worker -> run   Line    text                (one log line)
@@ -93,6 +94,7 @@ class FrameBuffer {
 struct Setup {
     uint64_t memoryLimit = 0;                       // bytes of data a worker may use, 0 = no limit
     std::array<FormatRecord, kFormatCount> formats; // `available`: the start-up detection's
+    NestedLimits nested;
 };
 QByteArray setupFrame(const Setup& setup);
 Setup readSetup(FrameReader& body);

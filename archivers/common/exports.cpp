@@ -1,6 +1,8 @@
 #include "archivers/common/exports.h"
 
+#include "archivers/common/program_end.h"
 #include "archivers/common/report.h"
+#include "archivers/common/tapped_sink.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,8 @@ namespace {
 std::atomic<int> running{0};
 // The threads a test command may use, as SetThreads last set them.
 ThreadBudget threads(1);
+// The tap the test command offers its members to, as SetMemberTap last set it.
+std::atomic<const ArcMemberTap*> memberTap{nullptr};
 
 class RunningGuard {
   public:
@@ -41,7 +45,45 @@ TestResult command(const FormatDescriptor& format, const char* line) {
     Outcome why;
     auto src = openFile(parsed->path.c_str(), why);
     if (!src) return {why, 0};
-    return testArchive(format, *src, *parsed, threads);
+    TapCall call(memberTap.load(std::memory_order_acquire));
+    TapCallScope tapped(&call);
+    TestResult result = testArchive(format, *src, *parsed, threads);
+    if (result.outcome == Outcome::Ok) result.skipped += call.skipped();
+    return result;
+}
+
+// Whether bytes held in memory begin as an archive of the format does at a file's start (1), or
+// as a program (2). Only such bytes are tested: a member that merely holds a header of the format
+// somewhere (a text about archives, a program's data) is no archive of it.
+int16_t leadOf(const FormatDescriptor& format, ByteSource& src, const uint8_t* data,
+               uint64_t size) {
+    if (size >= format.lead.hintLen && format.lead.looksLike(data) && format.lead.claims(src, 0))
+        return 1;
+    return isProgram(src) ? 2 : 0;
+}
+
+TestResult testMemory(const FormatDescriptor& format, ByteSource& src, int16_t threadCount,
+                      const ArcMemberTap* tap) {
+    TapCall call(tap);
+    TapCallScope tapped(&call);
+    const ThreadBudget budget(static_cast<unsigned>(std::max<int16_t>(threadCount, 1)));
+    TestResult result = testArchive(format, src, Command{}, budget);
+    if (result.outcome == Outcome::Ok) result.skipped += call.skipped();
+    return result;
+}
+
+// A test's result and its report, whatever it throws: its catches, shared by the test command
+// and the test of an archive in memory.
+template <class Test> TestResult guarded(Test&& test) {
+    try {
+        return test();
+    } catch (const std::bad_alloc&) {
+        return {fail(Outcome::OutOfMemory, "out of memory"), 0};
+    } catch (...) {
+        // Nothing else is thrown on purpose; an unexpected failure is reported as unreadable
+        // data rather than let out of a C call.
+        return {fail(Outcome::ReadError, "unexpected failure while reading"), 0};
+    }
 }
 
 // The report goes to the caller's buffer with its NUL. One too long for it loses members of its
@@ -100,20 +142,42 @@ int16_t exportCommand(const FormatDescriptor& format, const char* line, char* ou
     const bool wantsReport = output != nullptr && size > 0;
     std::optional<ReportScope> report;
     if (wantsReport) report.emplace();
-    TestResult result;
-    try {
-        result = command(format, line);
-    } catch (const std::bad_alloc&) {
-        result = {fail(Outcome::OutOfMemory, "out of memory"), 0};
-    } catch (...) {
-        // Nothing else is thrown on purpose; an unexpected failure is reported as unreadable
-        // data rather than let out of a C call.
-        result = {fail(Outcome::ReadError, "unexpected failure while reading"), 0};
-    }
+    const TestResult result = guarded([&] { return command(format, line); });
     try {
         // A line that is no test command tested nothing: there is nothing to report.
         if (wantsReport && result.outcome != Outcome::BadCommand)
             writeReport(report->text(result.outcome), output, size);
+    } catch (...) {
+        // Without memory for the report the result still stands.
+    }
+    return resultCode(result);
+}
+
+int16_t exportSetMemberTap(const ArcMemberTap* tap) {
+    memberTap.store(tap, std::memory_order_release);
+    return 1;
+}
+
+int16_t exportTestMemory(const FormatDescriptor& format, const uint8_t* data, uint64_t size,
+                         int16_t mode, int16_t threadCount, const ArcMemberTap* tap, char* output,
+                         int16_t outputSize) {
+    RunningGuard guard;
+    if (data == nullptr || (mode != 0 && mode != 1)) return resultCode(Outcome::BadCommand);
+    const std::unique_ptr<ByteSource> src = memorySource(data, static_cast<size_t>(size));
+    try {
+        const int16_t lead = leadOf(format, *src, data, size);
+        if (mode == 0) return lead;
+        if (lead == 0) return resultCode(Outcome::NotArchive);
+    } catch (...) {
+        return resultCode(Outcome::OutOfMemory);
+    }
+    // Called from inside a member's test of this very library, on its thread, it keeps the
+    // report of that test aside.
+    NestedReportScope report;
+    const TestResult result = guarded([&] { return testMemory(format, *src, threadCount, tap); });
+    try {
+        if (output != nullptr && outputSize > 0)
+            writeReport(report.text(result.outcome), output, outputSize);
     } catch (...) {
         // Without memory for the report the result still stands.
     }

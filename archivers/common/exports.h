@@ -11,8 +11,12 @@
 // SetThreads, a call of our own beside the five, sets how many threads a test command may use
 // for the members of its archive, from now on and for a test already running (1, the default:
 // one after another); the result is the count now in effect (1 to 64).
+// SetMemberTap and TestMemory, two more of our own, let the caller look into the members a test
+// decodes and test an archive held in memory (member_tap.h); a library exports them with
+// ARCHIVER_TAP_EXPORTS.
 
 #include "archivers/common/format.h"
+#include "archivers/common/member_tap.h"
 #include <cstdint>
 
 namespace arc {
@@ -21,6 +25,10 @@ int16_t exportCheckArchive(const FormatDescriptor& format, const char* path, int
 int16_t exportSetBackGroundMode(int16_t flag);
 int16_t exportCommand(const FormatDescriptor& format, const char* line, char* output, int16_t size);
 int16_t exportSetThreads(int16_t count);
+int16_t exportSetMemberTap(const ArcMemberTap* tap);
+int16_t exportTestMemory(const FormatDescriptor& format, const uint8_t* data, uint64_t size,
+                         int16_t mode, int16_t threads, const ArcMemberTap* tap, char* output,
+                         int16_t outputSize);
 } // namespace arc
 
 #define ARCHIVER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -44,4 +52,14 @@ int16_t exportSetThreads(int16_t count);
     }                                                                                              \
     ARCHIVER_EXPORT int16_t SET_THREADS(int16_t count) {                                           \
         return arc::exportSetThreads(count);                                                       \
+    }
+
+#define ARCHIVER_TAP_EXPORTS(FORMAT, SET_MEMBER_TAP, TEST_MEMORY)                                  \
+    ARCHIVER_EXPORT int16_t SET_MEMBER_TAP(const ArcMemberTap* tap) {                              \
+        return arc::exportSetMemberTap(tap);                                                       \
+    }                                                                                              \
+    ARCHIVER_EXPORT int16_t TEST_MEMORY(const uint8_t* data, uint64_t size, int16_t mode,          \
+                                        int16_t threads, const ArcMemberTap* tap, char* output,    \
+                                        int16_t outputSize) {                                      \
+        return arc::exportTestMemory(FORMAT, data, size, mode, threads, tap, output, outputSize);  \
     }

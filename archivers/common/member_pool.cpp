@@ -21,9 +21,24 @@ struct Testing {
 };
 
 thread_local Testing testing;
+// The pool whose member this thread tests.
+thread_local const MemberPool* testingPool = nullptr;
+
+class PoolScope {
+  public:
+    explicit PoolScope(const MemberPool* pool) : saved_(testingPool) { testingPool = pool; }
+    ~PoolScope() { testingPool = saved_; }
+    PoolScope(const PoolScope&) = delete;
+    PoolScope& operator=(const PoolScope&) = delete;
+
+  private:
+    const MemberPool* saved_;
+};
 
 // A member tested here and now, as the serial test does.
-Outcome testHere(const std::string& rawName, CodePage codePage, const MemberPool::Test& test) {
+Outcome testHere(const MemberPool& pool, const std::string& rawName, CodePage codePage,
+                 const MemberPool::Test& test) {
+    PoolScope scope(&pool);
     beginMember(rawName, codePage);
     const Outcome outcome = test(0);
     if (outcome == Outcome::Ok) memberPassed();
@@ -37,7 +52,12 @@ bool memberAbandoned() {
            testing.firstFailed->load(std::memory_order_relaxed) < testing.seq;
 }
 
-MemberPool::MemberPool(const ThreadBudget& budget) : budget_(budget), reporting_(reportWanted()) {}
+unsigned memberThreads() {
+    return testingPool ? testingPool->threadsPerMember() : 1;
+}
+
+MemberPool::MemberPool(const ThreadBudget& budget)
+    : budget_(budget), reporting_(reportWanted()), tapCall_(currentTapCall()) {}
 
 MemberPool::~MemberPool() {
     stopThreads();
@@ -78,7 +98,7 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
         startThreads();
     }
     // With one thread, or when not one more could be had, exactly the serial test.
-    if (!threaded_) return testHere(rawName, codePage, test);
+    if (!threaded_) return testHere(*this, rawName, codePage, test);
     if (packedSize >= kBatchBytes && !open_.members.empty()) {
         if (const Outcome submitted = submit(); submitted != Outcome::Ok) return submitted;
     }
@@ -160,6 +180,8 @@ void MemberPool::run(unsigned lane) {
 
 void MemberPool::testOn(Batch& batch, unsigned lane) {
     testing = Testing{&firstFailed_, batch.seq};
+    PoolScope scope(this);
+    TapCallScope tapped(tapCall_);
     batch.record.start(reporting_);
     try {
         for (const Member& member : batch.members) {

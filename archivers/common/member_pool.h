@@ -8,6 +8,7 @@
 
 #include "archivers/common/outcome.h"
 #include "archivers/common/report.h"
+#include "archivers/common/tapped_sink.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,10 @@ class ThreadBudget {
 // Whether the member this thread tests no longer counts, because a member in front of it
 // failed. The sources' readers stop there, so a long member ends soon after.
 bool memberAbandoned();
+
+// The threads the member this thread tests may use besides its own (threadsPerMember() of its
+// pool); 1 outside a pool.
+unsigned memberThreads();
 
 // What each thread of a pool keeps for the members it tests (its decoder, its reader of the
 // archive), made on that thread when it tests its first member. A lane is used by one thread at
@@ -123,6 +128,7 @@ class MemberPool {
 
     const ThreadBudget& budget_;
     const bool reporting_;
+    TapCall* const tapCall_; // the test's, for the members tested on the pool's threads
     bool threaded_ = false;
     Batch open_; // members added and not yet handed to the threads
     std::mutex mutex_;

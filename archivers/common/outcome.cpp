@@ -32,6 +32,15 @@ int16_t resultCode(Outcome outcome) {
     return returned(kBrokenHeader);
 }
 
+Outcome outcomeOfCode(int16_t code) {
+    for (Outcome outcome : {Outcome::CannotOpen, Outcome::ReadError, Outcome::NotArchive,
+                            Outcome::BrokenHeader, Outcome::HeaderChecksum, Outcome::MemberCrc,
+                            Outcome::BrokenData, Outcome::OutOfMemory, Outcome::BadCommand}) {
+        if (resultCode(outcome) == code) return outcome;
+    }
+    return Outcome::BrokenData;
+}
+
 int16_t resultCode(const TestResult& result) {
     if (result.outcome != Outcome::Ok) return resultCode(result.outcome);
     return static_cast<int16_t>(std::min<uint32_t>(result.skipped, 32767));

@@ -19,6 +19,9 @@ enum class Outcome : uint8_t {
 };
 
 int16_t resultCode(Outcome outcome);
+// The outcome a library's result code stands for (one of ours, or another library's of the same
+// kind); a code that is no failure of ours reads as broken data.
+Outcome outcomeOfCode(int16_t code);
 
 // The result of the test command: the first failing member's outcome, or Ok with the number of
 // members that were skipped (encrypted, or a method the library does not decode).

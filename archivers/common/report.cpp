@@ -17,6 +17,8 @@ namespace {
 // The "ok" lines a call's report keeps; the members that pass beyond them are counted, so an
 // archive of millions of members costs a report little and its failure always fits behind them.
 constexpr size_t kListingBound = 16 * 1024;
+// The same for warnings: a nested bomb warns of thousands of archives not looked into.
+constexpr size_t kWarningBound = 16 * 1024;
 
 struct State {
     bool active = false;
@@ -31,10 +33,13 @@ struct State {
     bool inMember = false;
     std::string listing;
     uint64_t unlisted = 0; // members passed beyond the listing's bound
+    std::string warnings;
+    uint64_t unwarned = 0; // warnings beyond their bound
     // A MemberRecord's: the members passed, by their names as stored, for the report of its call
     // to list (and convert) as far as its bound allows.
     bool recording = false;
     std::vector<std::pair<std::string, CodePage>> passed;
+    std::vector<std::string> warned;
 };
 
 thread_local State state;
@@ -79,6 +84,13 @@ void addListed(std::string_view rawName, CodePage codePage) {
         state.listing += "ok " + displayName(rawName, codePage) + "\n";
     else
         ++state.unlisted;
+}
+
+void addWarning(const std::string& line) {
+    if (state.warnings.size() < kWarningBound)
+        state.warnings += line;
+    else
+        ++state.unwarned;
 }
 
 void record(Outcome outcome, const char* format, va_list args) {
@@ -132,6 +144,18 @@ void endMember() {
     state.rawMember.clear();
     state.member.clear();
     state.named = false;
+}
+
+void warnMember(std::string_view note) {
+    if (!state.active) return;
+    std::string line = "warning: ";
+    if (state.inMember) line += "member \"" + memberName() + "\": ";
+    line.append(note);
+    line += '\n';
+    if (state.recording)
+        state.warned.push_back(std::move(line));
+    else
+        addWarning(line);
 }
 
 // Whether the bytes are UTF-8 throughout.
@@ -212,14 +236,42 @@ std::string ReportScope::reason(Outcome outcome) const {
     return state.active && state.outcome == outcome ? state.reason : std::string();
 }
 
-std::string ReportScope::text(Outcome outcome) const {
+namespace {
+
+std::string reportText(Outcome outcome) {
     std::string report = state.listing;
     if (state.unlisted > 0)
         report += "(" + std::to_string(state.unlisted) + " more members sound)\n";
+    report += state.warnings;
+    if (state.unwarned > 0) report += "(" + std::to_string(state.unwarned) + " more warnings)\n";
     if (outcome == Outcome::Ok) return report;
-    const std::string why = reason(outcome);
+    const std::string why = state.active && state.outcome == outcome ? state.reason : std::string();
     report += codeText(outcome) + ": " + (why.empty() ? "no reason recorded" : why) + "\n";
     return report;
+}
+
+} // namespace
+
+std::string ReportScope::text(Outcome outcome) const {
+    return reportText(outcome);
+}
+
+struct NestedReportScope::Saved {
+    State state;
+};
+
+NestedReportScope::NestedReportScope() : saved_(new Saved{std::move(state)}) {
+    state = State{};
+    state.active = true;
+}
+
+NestedReportScope::~NestedReportScope() {
+    state = std::move(saved_->state);
+    delete saved_;
+}
+
+std::string NestedReportScope::text(Outcome outcome) const {
+    return reportText(outcome);
 }
 
 bool reportWanted() {
@@ -242,6 +294,7 @@ void MemberRecord::stop() {
     codePage_ = state.codePage;
     inMember_ = state.inMember;
     passed_ = std::move(state.passed);
+    warnings_ = std::move(state.warned);
     state = State{};
 }
 
@@ -249,6 +302,8 @@ void MemberRecord::addListing() const {
     if (!state.active || !recorded_) return;
     for (const auto& [rawName, codePage] : passed_)
         addListed(rawName, codePage);
+    for (const std::string& line : warnings_)
+        addWarning(line);
 }
 
 void MemberRecord::adopt() const {

@@ -42,6 +42,9 @@ void beginMember(std::string_view rawName, CodePage codePage);
 void memberPassed();
 // Ends the member without listing it (skipped members are counted, not tested).
 void endMember();
+// A warning about the member now being tested (something in it was not looked into, and why):
+// the report says "warning: member "NAME": note" for it, whatever becomes of the member.
+void warnMember(std::string_view note);
 
 // A member name in UTF-8: bytes that do not convert from the code page are written as \xNN, and
 // control characters (C0, DEL and C1) as \xNN of their code, the line and paragraph separators as
@@ -60,7 +63,8 @@ class ReportScope {
     // outcome or none was recorded.
     std::string reason(Outcome outcome) const;
     // The report of a call that ended with `outcome`: a line per sound member (up to 16 KiB of
-    // them, then how many more), then for a failure the failing member and why.
+    // them, then how many more), the warnings (up to 16 KiB of them, then how many more), then
+    // for a failure the failing member and why.
     std::string text(Outcome outcome) const;
 
   private:
@@ -92,6 +96,23 @@ class MemberRecord {
     CodePage codePage_ = CodePage::ShiftJis;
     bool inMember_ = false;
     std::vector<std::pair<std::string, CodePage>> passed_; // their names as stored
+    std::vector<std::string> warnings_;                    // their lines
+};
+
+// A report of its own for a call made while this thread is collecting one (a test of an archive
+// inside the member this thread is testing): what this thread had collected is put aside until
+// the scope ends. Outside a report nothing is collected.
+class NestedReportScope {
+  public:
+    NestedReportScope();
+    ~NestedReportScope();
+    NestedReportScope(const NestedReportScope&) = delete;
+    NestedReportScope& operator=(const NestedReportScope&) = delete;
+    std::string text(Outcome outcome) const;
+
+  private:
+    struct Saved;
+    Saved* saved_;
 };
 
 // Keeps the reason recorded before it was made, unless commit() is called: for checks whose

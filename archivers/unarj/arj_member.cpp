@@ -2,6 +2,7 @@
 
 #include "archivers/common/crc32.h"
 #include "archivers/common/report.h"
+#include "archivers/common/tapped_sink.h"
 
 namespace arj {
 
@@ -56,10 +57,17 @@ Outcome MemberTester::decode(uint8_t method, arc::InputStream& in, uint64_t outS
 }
 
 Outcome MemberTester::test(arc::ByteSource& src, const Member& member) {
+    arc::Crc32Sink sink;
+    arc::TappedSink tapped(sink, member.header.originalSize);
+    if (!tapped.decode()) return Outcome::Ok;
+    return tapped.finish(decodeChecked(src, member, sink, tapped));
+}
+
+Outcome MemberTester::decodeChecked(arc::ByteSource& src, const Member& member,
+                                    const arc::Crc32Sink& sink, arc::Sink& out) {
     const Header& h = member.header;
     arc::InputStream in(src, member.dataOffset, h.compressedSize);
-    arc::Crc32Sink sink;
-    if (Outcome decoded = decode(h.method, in, h.originalSize, sink); decoded != Outcome::Ok)
+    if (Outcome decoded = decode(h.method, in, h.originalSize, out); decoded != Outcome::Ok)
         return arc::failUnlessRecorded(decoded, "method %u data (%u bytes at %llu) does not decode",
                                        h.method, h.compressedSize, arc::llu(member.dataOffset));
     if (sink.length() != h.originalSize)

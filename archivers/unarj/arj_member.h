@@ -3,6 +3,7 @@
 // header, pass it by as carrying no data, or skip it as one we cannot check.
 
 #include "archivers/common/byte_source.h"
+#include "archivers/common/crc32.h"
 #include "archivers/common/outcome.h"
 #include "archivers/lhcodec/lzss_huffman.h"
 #include "archivers/unarj/arj_archive.h"
@@ -26,10 +27,12 @@ MemberKind classify(const Header& header);
 class MemberTester {
   public:
     // Decodes a Data member: Ok, MemberCrc when length or CRC-32 differ from the header, or the
-    // decoder's failure.
+    // decoder's failure; its bytes offered to the caller's tap on the way.
     arc::Outcome test(arc::ByteSource& src, const Member& member);
 
   private:
+    arc::Outcome decodeChecked(arc::ByteSource& src, const Member& member,
+                               const arc::Crc32Sink& sink, arc::Sink& out);
     arc::Outcome decode(uint8_t method, arc::InputStream& in, uint64_t outSize, arc::Sink& out);
 
     arc::LzssHuffmanDecoder lzss_;

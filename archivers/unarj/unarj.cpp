@@ -4,3 +4,4 @@
 
 ARCHIVER_EXPORTS(arj::kArjFormat, UnarjGetRunning, UnarjCheckArchive, UnarjSetBackGroundMode,
                  UnarjGetVersion, Unarj, UnarjSetThreads)
+ARCHIVER_TAP_EXPORTS(arj::kArjFormat, UnarjSetMemberTap, UnarjTestMemory)

@@ -2,6 +2,7 @@
 
 #include "archivers/common/report.h"
 #include "archivers/common/sfx_scan.h"
+#include "archivers/common/tapped_sink.h"
 #include "archivers/lhcodec/lh_decode.h"
 #include "archivers/unlha/crc16.h"
 #include "archivers/unlha/member_header.h"
@@ -134,11 +135,12 @@ Outcome walk(arc::ByteSource& src, uint64_t start,
     return Outcome::Ok;
 }
 
-// Decodes one member with the archive's decoder and compares length and CRC-16 with its header.
-Outcome testMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDecoder& decoder) {
+// Decodes one member with the archive's decoder to `out` and compares length and CRC-16 with its
+// header.
+Outcome decodeMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDecoder& decoder,
+                     const Crc16Sink& sink, arc::Sink& out) {
     arc::InputStream in(src, header.dataOffset, header.packedSize);
-    Crc16Sink sink;
-    Outcome decoded = decoder.decode(header.method, in, header.originalSize, sink);
+    Outcome decoded = decoder.decode(header.method, in, header.originalSize, out);
     if (decoded != Outcome::Ok)
         return arc::failUnlessRecorded(decoded, "%s data (%llu bytes at %llu) does not decode",
                                        header.method, llu(header.packedSize),
@@ -150,6 +152,14 @@ Outcome testMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDeco
         return fail(Outcome::MemberCrc, "CRC-16 of the data is 0x%04X, the header says 0x%04X",
                     sink.crc(), header.crc);
     return Outcome::Ok;
+}
+
+// The member decoded and checked, its bytes offered to the caller's tap on the way.
+Outcome testMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDecoder& decoder) {
+    Crc16Sink sink;
+    arc::TappedSink tapped(sink, header.originalSize);
+    if (!tapped.decode()) return Outcome::Ok;
+    return tapped.finish(decodeMember(src, header, decoder, sink, tapped));
 }
 
 bool recognise(arc::ByteSource& src) {

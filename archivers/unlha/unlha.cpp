@@ -6,3 +6,4 @@ using unlha::kLzhFormat;
 
 ARCHIVER_EXPORTS(kLzhFormat, UnLhaGetRunning, UnLhaCheckArchive, UnLhaSetBackGroundMode,
                  UnlhaGetVersion, Unlha, UnLhaSetThreads)
+ARCHIVER_TAP_EXPORTS(kLzhFormat, UnLhaSetMemberTap, UnLhaTestMemory)

@@ -4,3 +4,4 @@
 
 ARCHIVER_EXPORTS(unzip::kZipFormat, UnZipGetRunning, UnZipCheckArchive, UnZipSetBackGroundMode,
                  UnZipGetVersion, UnZip, UnZipSetThreads)
+ARCHIVER_TAP_EXPORTS(unzip::kZipFormat, UnZipSetMemberTap, UnZipTestMemory)

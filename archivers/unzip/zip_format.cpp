@@ -1,6 +1,7 @@
 #include "archivers/unzip/zip_format.h"
 #include "archivers/common/crc32.h"
 #include "archivers/common/report.h"
+#include "archivers/common/tapped_sink.h"
 #include "archivers/unzip/codecs.h"
 #include "archivers/unzip/directory.h"
 #include "archivers/unzip/end_record.h"
@@ -129,9 +130,10 @@ struct Lane {
     std::vector<uint8_t> scratch; // a local header too long for its head
 };
 
-// Checks one member's local header, decodes the member and compares it with the directory; Ok
-// when it passed. One read gets the header and, for a small member, all of its data.
-arc::Outcome testMember(Lane& lane, Member& m, const Codec& codec) {
+// Checks one member's local header, decodes the member to `out` and compares it with the
+// directory; Ok when it passed. One read gets the header and, for a small member, all of its data.
+arc::Outcome decodeMember(Lane& lane, Member& m, const Codec& codec, const arc::Crc32Sink& sink,
+                          arc::Sink& out) {
     size_t got = 0;
     Workspace& work = lane.work;
     const arc::Outcome local = readLocalHeader(
@@ -140,9 +142,8 @@ arc::Outcome testMember(Lane& lane, Member& m, const Codec& codec) {
     if (local != arc::Outcome::Ok) return local;
     Prefetched source(*lane.window, m.headerOffset, work.head(), got);
     arc::InputStream in(source, m.dataOffset, m.compressedSize);
-    arc::Crc32Sink sink;
     const MemberInfo member{m.method, m.flags, m.compressedSize, m.size};
-    const arc::Outcome decoded = codec.decode(in, member, work, sink);
+    const arc::Outcome decoded = codec.decode(in, member, work, out);
     if (decoded == arc::Outcome::MemberCrc)
         return arc::failUnlessRecorded(
             decoded, "its data decodes to more than the %llu bytes the directory says",
@@ -158,6 +159,14 @@ arc::Outcome testMember(Lane& lane, Member& m, const Codec& codec) {
         return arc::fail(arc::Outcome::MemberCrc,
                          "CRC-32 of the data is %08X, the directory says %08X", sink.crc(), m.crc);
     return arc::Outcome::Ok;
+}
+
+// The member tested, its bytes offered to the caller's tap on the way.
+arc::Outcome testMember(Lane& lane, Member& m, const Codec& codec) {
+    arc::Crc32Sink sink;
+    arc::TappedSink tapped(sink, m.size);
+    if (!tapped.decode()) return arc::Outcome::Ok;
+    return tapped.finish(decodeMember(lane, m, codec, sink, tapped));
 }
 
 arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::ThreadBudget& threads) {

@@ -167,6 +167,7 @@ int main() {
 
     Settings settings;
     settings.formats = setup.formats;
+    settings.nested = setup.nested;
     Archivers archivers;
     LibraryFiles libraries = kNoLibraryFiles;
     for (int f = LZH; f <= CAB; ++f)

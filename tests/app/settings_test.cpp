@@ -28,7 +28,7 @@ std::string text(bool b) {
     return b ? "true" : "false";
 }
 
-// The 28 stored fields of a record, by key, in the order they are saved.
+// The 32 stored fields of a record, by key, in the order they are saved.
 Fields stored(const Settings& s) {
     const char* names[] = {"Lzh", "Zip", "Arj", "Cab"};
     Fields f;
@@ -53,6 +53,10 @@ Fields stored(const Settings& s) {
     f.emplace_back("Font_Italic", text(s.Font_Italic));
     f.emplace_back("Jobs", std::to_string(s.Jobs));
     f.emplace_back("Check_Limit", std::to_string(s.Check_Limit));
+    f.emplace_back("Nested_Depth", std::to_string(s.nested.depth));
+    f.emplace_back("Nested_Bytes", std::to_string(s.nested.megabytes));
+    f.emplace_back("Nested_Members", std::to_string(s.nested.members));
+    f.emplace_back("Nested_Size", std::to_string(s.nested.archiveMegabytes));
     return f;
 }
 
@@ -122,6 +126,10 @@ TEST_F(SettingsTest, FirstStartGivesEveryDefault) {
         {"Font_Italic", "false"},
         {"Jobs", "0"},
         {"Check_Limit", "600"},
+        {"Nested_Depth", "0"},
+        {"Nested_Bytes", "1024"},
+        {"Nested_Members", "100000"},
+        {"Nested_Size", "256"},
     };
     // Start from a record that differs everywhere, so that every field must really be filled.
     Settings s;
@@ -134,6 +142,7 @@ TEST_F(SettingsTest, FirstStartGivesEveryDefault) {
     s.Font_Bold = s.Font_Italic = true;
     s.Jobs = 3;
     s.Check_Limit = 5;
+    s.nested = {2, 1, 1, 1};
     Setting_Load(s, SettingsStore(path_));
     EXPECT_EQ(stored(s), expected);
     EXPECT_TRUE(s[ZIP].available) << "detection results are not the store's business";
@@ -180,6 +189,10 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryField) {
         {"Font_Italic", [](Settings& s) { s.Font_Italic = true; }},
         {"Jobs", [](Settings& s) { s.Jobs = 4; }},
         {"Check_Limit", [](Settings& s) { s.Check_Limit = 0; }},
+        {"Nested_Depth", [](Settings& s) { s.nested.depth = 3; }},
+        {"Nested_Bytes", [](Settings& s) { s.nested.megabytes = 64; }},
+        {"Nested_Members", [](Settings& s) { s.nested.members = 10; }},
+        {"Nested_Size", [](Settings& s) { s.nested.archiveMegabytes = 1; }},
     };
     const Settings defaults = load();
     for (const auto& [key, change] : changes) {
@@ -236,13 +249,39 @@ TEST_F(SettingsTest, FolderKeysKeepTheirNamesBytes) {
     }
 }
 
-TEST_F(SettingsTest, SaveWritesAll28KeysEvenWhenNothingChanged) {
-    const std::vector<std::string> order = {
-        "Lzh",       "Zip",         "Arj",    "Cab",         "Lzh_Exe",   "Zip_Exe",
-        "Arj_Exe",   "Cab_Exe",     "Lzh_X",  "Lzh_Lha",     "Lzh_Opt",   "Zip_Opt",
-        "Arj_Opt",   "Cab_Opt",     "Dir_In", "Dir_In_Yuko", "Dir_Out",   "Dir_Out_Yuko",
-        "OldDir_In", "Move 0",      "Move 1", "Move 2",      "Font_Name", "Font_Size",
-        "Font_Bold", "Font_Italic", "Jobs",   "Check_Limit"};
+TEST_F(SettingsTest, SaveWritesAll32KeysEvenWhenNothingChanged) {
+    const std::vector<std::string> order = {"Lzh",
+                                            "Zip",
+                                            "Arj",
+                                            "Cab",
+                                            "Lzh_Exe",
+                                            "Zip_Exe",
+                                            "Arj_Exe",
+                                            "Cab_Exe",
+                                            "Lzh_X",
+                                            "Lzh_Lha",
+                                            "Lzh_Opt",
+                                            "Zip_Opt",
+                                            "Arj_Opt",
+                                            "Cab_Opt",
+                                            "Dir_In",
+                                            "Dir_In_Yuko",
+                                            "Dir_Out",
+                                            "Dir_Out_Yuko",
+                                            "OldDir_In",
+                                            "Move 0",
+                                            "Move 1",
+                                            "Move 2",
+                                            "Font_Name",
+                                            "Font_Size",
+                                            "Font_Bold",
+                                            "Font_Italic",
+                                            "Jobs",
+                                            "Check_Limit",
+                                            "Nested_Depth",
+                                            "Nested_Bytes",
+                                            "Nested_Members",
+                                            "Nested_Size"};
     SettingsStore store(path_);
     Settings s;
     Setting_Load(s, store);

@@ -1,0 +1,107 @@
+#include "archivers/common/tapped_sink.h"
+
+#include "archivers/common/member_pool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace arc {
+
+namespace {
+
+thread_local TapCall* current = nullptr;
+
+// The room a tap has for its reasons and warnings: an inner failure's line and a few warnings.
+constexpr int16_t kWhySize = 4096;
+
+// Each line of `lines` as a warning of the member now being tested.
+void warnLines(const char* lines) {
+    std::string_view rest(lines);
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0) warnMember(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+}
+
+} // namespace
+
+TapCall* currentTapCall() {
+    return current;
+}
+
+TapCallScope::TapCallScope(TapCall* call) : saved_(current) {
+    current = call;
+}
+
+TapCallScope::~TapCallScope() {
+    current = saved_;
+}
+
+TappedSink::TappedSink(Sink& own, uint64_t declaredSize)
+    : own_(own), call_(current != nullptr && current->tap() != nullptr ? current : nullptr),
+      declaredSize_(declaredSize) {
+    if (!call_) return;
+    const ArcMemberTap& tap = *call_->tap();
+    char why[kWhySize] = {};
+    if (tap.start(tap.context, declaredSize, why, kWhySize) != 0) {
+        decode_ = false;
+        call_->addSkipped(1);
+        warnLines(why);
+        return;
+    }
+}
+
+TappedSink::~TappedSink() {
+    if (handle_) {
+        const ArcMemberTap& tap = *call_->tap();
+        char why[1];
+        tap.end(handle_, 0, 1, why, 0);
+    }
+}
+
+void TappedSink::offerLead() {
+    led_ = true;
+    const ArcMemberTap& tap = *call_->tap();
+    handle_ = tap.lead(tap.context, lead_, leadLen_, declaredSize_);
+    taking_ = handle_ != nullptr && tap.write(handle_, lead_, leadLen_) != 0;
+}
+
+void TappedSink::put(const uint8_t* data, size_t len) {
+    own_.put(data, len);
+    if (!call_ || (led_ && !taking_)) return;
+    if (!led_) {
+        const size_t take = std::min(len, sizeof lead_ - leadLen_);
+        std::memcpy(lead_ + leadLen_, data, take);
+        leadLen_ += take;
+        if (leadLen_ < sizeof lead_) return;
+        data += take;
+        len -= take;
+        offerLead();
+        if (!taking_ || len == 0) return;
+    }
+    taking_ = call_->tap()->write(handle_, data, len) != 0;
+}
+
+Outcome TappedSink::finish(Outcome checked) {
+    if (!call_ || !decode_) return checked;
+    if (!led_ && checked == Outcome::Ok && leadLen_ > 0) offerLead();
+    if (!handle_) return checked;
+    const ArcMemberTap& tap = *call_->tap();
+    void* handle = handle_;
+    handle_ = nullptr;
+    char why[kWhySize] = {};
+    const int16_t found = tap.end(handle, checked == Outcome::Ok ? 1 : 0,
+                                  static_cast<int16_t>(memberThreads()), why, kWhySize);
+    if (checked != Outcome::Ok) return checked;
+    if (found > 0) {
+        call_->addSkipped(static_cast<uint32_t>(found));
+        warnLines(why);
+        return Outcome::Ok;
+    }
+    if (found < 0) return fail(outcomeOfCode(found), "%s", why);
+    return Outcome::Ok;
+}
+
+} // namespace arc

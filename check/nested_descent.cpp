@@ -1,0 +1,333 @@
+#include "check/nested_descent.h"
+
+#include "archivers/common/result_codes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kMiB = 1u << 20;
+// The room for an inner archive's report: its failure line and warnings are all that is used.
+constexpr int16_t kReportSize = 32 * 1024 - 1;
+
+constexpr const char* kFormatNames[kFormatCount] = {"LZH", "ZIP", "ARJ", "CAB"};
+
+// `text` into the caller's buffer of `size` bytes, cut to fit: whole lines, where it has several.
+void put(char* out, int16_t size, std::string_view text) {
+    if (out == nullptr || size <= 0) return;
+    size_t len = std::min(text.size(), size_t(size) - 1);
+    if (len < text.size()) {
+        const size_t line = text.rfind('\n', len);
+        if (line != std::string_view::npos) len = line + 1;
+    }
+    std::memcpy(out, text.data(), len);
+    out[len] = '\0';
+}
+
+// An inner archive's bytes as they are kept: on the heap, or in a memory file mapped to be read.
+class Bytes {
+  public:
+    Bytes(const std::vector<uint8_t>& memory, int memfd, uint64_t size) : size_(size) {
+        if (memfd < 0) {
+            data_ = memory.data();
+            return;
+        }
+        void* mapped = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, memfd, 0);
+        if (mapped != MAP_FAILED) {
+            mapped_ = mapped;
+            data_ = static_cast<const uint8_t*>(mapped);
+        }
+    }
+    ~Bytes() {
+        if (mapped_) munmap(mapped_, size_t(size_));
+    }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    const uint8_t* data() const { return data_; }
+
+  private:
+    const uint8_t* data_ = nullptr;
+    void* mapped_ = nullptr;
+    uint64_t size_;
+};
+
+} // namespace
+
+struct NestedDescent::Level {
+    NestedDescent& descent;
+    int depth;           // 1: the members of the top-level archive
+    const Level* parent; // the archive holding this one; nullptr for the top-level archive
+    const uint8_t* bytes = nullptr; // this archive's bytes; none for the top-level file
+    uint64_t size = 0;
+    ArcMemberTap tap{};
+
+    Level(NestedDescent& descent, int depth, const Level* parent, const uint8_t* bytes,
+          uint64_t size);
+
+    // Whether an archive of these bytes holds this one or one holding it.
+    bool holds(const uint8_t* data, uint64_t length) const {
+        for (const Level* level = this; level; level = level->parent) {
+            if (level->bytes && level->size == length &&
+                std::memcmp(level->bytes, data, length) == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+struct NestedDescent::Capture {
+    const Level& level;
+    std::vector<Format> formats; // the libraries to try, in order
+    bool claimed = false;        // its first bytes begin an archive of formats.front()
+    std::string refusal;         // an archive not looked into, and why; empty: looked into
+    bool dropped = false;        // a program too large to look into: nothing is said of it
+    std::vector<uint8_t> memory;
+    int memfd = -1;
+    uint64_t size = 0;
+
+    explicit Capture(const Level& level) : level(level) {}
+    ~Capture() {
+        if (memfd >= 0) ::close(memfd);
+    }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    // Too large (`limit` bytes) to be looked into.
+    void tooLarge(uint64_t limit) {
+        if (!claimed) {
+            dropped = true;
+            return;
+        }
+        refusal = "not looked into: larger than " + std::to_string(limit / kMiB) +
+                  " MiB, the limit for one archive inside another (Nested_Size)";
+    }
+
+    bool append(const uint8_t* data, size_t len) {
+        if (memfd < 0 && size + len <= kInMemoryBound) {
+            memory.insert(memory.end(), data, data + len);
+            size += len;
+            return true;
+        }
+        if (memfd < 0) {
+            // Anonymous: no name in any file system, gone with the last descriptor, whatever
+            // becomes of the worker.
+            memfd = memfd_create("tessarine-inner-archive", MFD_CLOEXEC);
+            if (memfd < 0 || !writeAll(memory.data(), memory.size())) return noRoom();
+            std::vector<uint8_t>().swap(memory);
+        }
+        if (!writeAll(data, len)) return noRoom();
+        size += len;
+        return true;
+    }
+
+  private:
+    bool writeAll(const uint8_t* data, size_t len) {
+        while (len > 0) {
+            const ssize_t n = ::write(memfd, data, len);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            len -= size_t(n);
+        }
+        return true;
+    }
+    bool noRoom() {
+        refusal = "not looked into: no memory to keep it";
+        return false;
+    }
+};
+
+namespace {
+
+using Level = NestedDescent::Level;
+using Capture = NestedDescent::Capture;
+
+} // namespace
+
+// The tap's four calls, for the members of the archive `context` (a Level) holds. Nothing may
+// leave them but their results: an exception becomes "not looked into".
+struct NestedTap {
+    static int16_t start(void* context, uint64_t declaredSize, char* why, int16_t whySize) {
+        auto& level = *static_cast<Level*>(context);
+        // The top-level archive's members are decoded by its test anyway.
+        if (level.depth == 1) return 0;
+        NestedDescent& descent = level.descent;
+        const NestedLimits& limits = descent.settings_.nested;
+        if (descent.members_.fetch_add(1, std::memory_order_relaxed) >= uint64_t(limits.members)) {
+            put(why, whySize,
+                "not decoded: " + std::to_string(limits.members) +
+                    " members inside archives were looked into, the limit (Nested_Members)");
+            return 1;
+        }
+        const uint64_t bytesLimit = uint64_t(limits.megabytes) * kMiB;
+        const uint64_t before = descent.bytes_.fetch_add(declaredSize, std::memory_order_relaxed);
+        if (declaredSize > bytesLimit || before > bytesLimit - declaredSize) {
+            put(why, whySize,
+                "not decoded: " + std::to_string(limits.megabytes) +
+                    " MiB were decoded inside archives, the limit (Nested_Bytes)");
+            return 1;
+        }
+        return 0;
+    }
+
+    static void* lead(void* context, const uint8_t* bytes, size_t len, uint64_t declaredSize) {
+        try {
+            return offer(*static_cast<Level*>(context), bytes, len, declaredSize);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    static int write(void* handle, const uint8_t* data, size_t len) {
+        auto& capture = *static_cast<Capture*>(handle);
+        if (!capture.refusal.empty() || capture.dropped) return 0;
+        const uint64_t limit =
+            uint64_t(capture.level.descent.settings_.nested.archiveMegabytes) * kMiB;
+        if (capture.size + len > limit) {
+            capture.tooLarge(limit);
+            return 0;
+        }
+        try {
+            return capture.append(data, len) ? 1 : 0;
+        } catch (...) {
+            capture.refusal = "not looked into: no memory to keep it";
+            return 0;
+        }
+    }
+
+    static int16_t end(void* handle, int sound, int16_t threads, char* why, int16_t whySize) {
+        const std::unique_ptr<Capture> capture(static_cast<Capture*>(handle));
+        // A member that failed its own checks is that failure; a dropped one is no archive we
+        // could tell.
+        if (!sound || capture->dropped) return 0;
+        if (!capture->refusal.empty()) {
+            put(why, whySize, capture->refusal);
+            return 1;
+        }
+        try {
+            return lookInto(*capture, threads, why, whySize);
+        } catch (...) {
+            put(why, whySize, "not looked into: no memory to test it");
+            return 1;
+        }
+    }
+
+  private:
+    // Which libraries are to look at a member whose first bytes are these; a capture of it, or
+    // nullptr when it is no archive of a format the run checks.
+    static Capture* offer(const Level& level, const uint8_t* bytes, size_t len,
+                          uint64_t declaredSize) {
+        const NestedDescent& descent = level.descent;
+        auto capture = std::make_unique<Capture>(level);
+        std::vector<Format> programs;
+        for (Format f : {LZH, ZIP, ARJ, CAB}) {
+            if (!descent.usable(f)) continue;
+            const int16_t lead =
+                descent.archivers_[f].testMemory(bytes, len, 0, 1, nullptr, nullptr, 0);
+            const FormatRecord& record = descent.settings_[f];
+            if (lead == 1) capture->formats.push_back(f);
+            // A program is tried as a self-extractor where its format's are probed.
+            if (lead == 2 && (record.exe || (f == LZH && record.x))) programs.push_back(f);
+        }
+        capture->claimed = !capture->formats.empty();
+        if (!capture->claimed) capture->formats = programs;
+        if (capture->formats.empty()) return nullptr;
+        const NestedLimits& limits = descent.settings_.nested;
+        if (level.depth > limits.depth) {
+            // A program may hold no archive at all: nothing to warn of.
+            if (!capture->claimed) return nullptr;
+            capture->refusal = "not looked into: an archive " + std::to_string(level.depth) +
+                               " levels down, past the limit (Nested_Depth " +
+                               std::to_string(limits.depth) + ")";
+        }
+        const uint64_t limit = uint64_t(limits.archiveMegabytes) * kMiB;
+        if (capture->refusal.empty() && declaredSize > limit) {
+            capture->tooLarge(limit);
+            if (capture->dropped) return nullptr;
+        }
+        return capture.release();
+    }
+
+    static int16_t lookInto(Capture& capture, int16_t threads, char* why, int16_t whySize) {
+        const Level& level = capture.level;
+        const Bytes bytes(capture.memory, capture.memfd, capture.size);
+        if (!bytes.data()) {
+            put(why, whySize, "not looked into: no memory to read it");
+            return 1;
+        }
+        if (level.holds(bytes.data(), capture.size)) {
+            put(why, whySize, "not looked into again: it is the very archive that holds it");
+            return 1;
+        }
+        Level inner(level.descent, level.depth + 1, &level, bytes.data(), capture.size);
+        std::vector<char> report(size_t(kReportSize) + 1);
+        for (Format f : capture.formats) {
+            report[0] = '\0';
+            const int16_t code = level.descent.archivers_[f].testMemory(
+                bytes.data(), capture.size, 1, std::max<int16_t>(threads, 1), &inner.tap,
+                report.data(), kReportSize);
+            // A program without an archive of this format: the next one's.
+            if (code == arc::returned(arc::kNotArchive) && !capture.claimed) continue;
+            return found(code, kFormatNames[f], report.data(), why, whySize);
+        }
+        return 0;
+    }
+
+    // What the test of an inner archive of format `format` found, for the member holding it:
+    // each warning of its report, or its failure line, behind "holds FORMAT: ".
+    static int16_t found(int16_t code, const char* format, std::string_view report, char* why,
+                         int16_t whySize) {
+        if (code == 0) return 0;
+        const std::string holds = std::string("holds ") + format + ": ";
+        std::string lines;
+        std::string_view failure;
+        while (!report.empty()) {
+            const size_t end = std::min(report.find('\n'), report.size());
+            const std::string_view line = report.substr(0, end);
+            report.remove_prefix(std::min(end + 1, report.size()));
+            constexpr std::string_view warning = "warning: ";
+            if (line.starts_with(warning)) {
+                lines += holds;
+                lines += line.substr(warning.size());
+                lines += '\n';
+            } else if (line.size() > 8 && line.starts_with("0x") && line.substr(6, 2) == ": ") {
+                failure = line.substr(8);
+            }
+        }
+        if (code < 0) {
+            put(why, whySize, holds + std::string(failure.empty() ? "no reason given" : failure));
+            return code;
+        }
+        if (lines.empty()) lines = holds + std::to_string(code) + " members skipped";
+        put(why, whySize, lines);
+        return code;
+    }
+};
+
+NestedDescent::Level::Level(NestedDescent& descent, int depth, const Level* parent,
+                            const uint8_t* bytes, uint64_t size)
+    : descent(descent), depth(depth), parent(parent), bytes(bytes), size(size) {
+    tap = ArcMemberTap{this, NestedTap::start, NestedTap::lead, NestedTap::write, NestedTap::end};
+}
+
+NestedDescent::NestedDescent(const Settings& settings, const Archivers& archivers)
+    : settings_(settings), archivers_(archivers),
+      top_(std::make_unique<Level>(*this, 1, nullptr, nullptr, 0)) {}
+
+NestedDescent::~NestedDescent() = default;
+
+const ArcMemberTap* NestedDescent::tap() const {
+    return &top_->tap;
+}
+
+bool NestedDescent::usable(Format f) const {
+    const FormatRecord& record = settings_[f];
+    return record.enabled && record.available && archivers_[f].loaded() && archivers_[f].canTap();
+}
