@@ -1,4 +1,4 @@
-// UNARJ.DLL's five exported calls.
+// UNARJ.DLL's exported calls: the five, and those of our own.
 #include "archivers/common/exports.h"
 #include "archivers/unarj/arj_format.h"
 

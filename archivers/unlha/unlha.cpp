@@ -1,4 +1,4 @@
-// The five calls of UNLHA.DLL.
+// The calls of UNLHA.DLL: the five, and those of our own.
 #include "archivers/common/exports.h"
 #include "archivers/unlha/lzh_archive.h"
 

@@ -1,4 +1,4 @@
-// The five calls of UNZIP.DLL.
+// The calls of UNZIP.DLL: the five, and those of our own.
 #include "archivers/common/exports.h"
 #include "archivers/unzip/zip_format.h"
 

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     Settings settings;
     Setting_Load(settings, SettingsStore(options->settingsFile));
     if (options->formats) applyFormatList(settings, *options->formats);
+    if (options->nested) settings.nested.depth = int16_t(std::min(*options->nested, 64));
     Archivers archivers;
     Dll_Check(settings, archivers, SysDir_Get());
     const std::optional<QStringList> paths = namedPaths(options->paths);

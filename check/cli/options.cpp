@@ -18,6 +18,9 @@ struct OptionRow {
     const char* longName;
     const char* valueName; // null: a switch
     const char* help;      // UTF-8, wrapped by --help
+    // The value the option alone stands for, where its value may be left out (--name[=VALUE],
+    // the value then only after "="); null: the value is required.
+    const char* implied;
     // Takes one value (each one given, in order; a switch's is empty) into the options.
     Refusal (*take)(Options& options, const QString& value);
 };
@@ -35,6 +38,7 @@ const OptionRow kOptions[] = {
      "0 簡易検査 (the library's archive check), 1 通常検査 (its test command, the default), 2 "
      "詳細検査 (test command, final check, and relocation of failed archives when the settings "
      "ask for it)",
+     nullptr,
      [](Options& o, const QString& value) -> Refusal {
          if (value != u"0" && value != u"1" && value != u"2")
              return QStringLiteral("--depth takes 0, 1 or 2, not ") + value;
@@ -44,12 +48,14 @@ const OptionRow kOptions[] = {
     {'j', "jobs", "N",
      "checks in N worker processes at once (default: the settings' Jobs, where 0 means one a "
      "core this process may use)",
+     nullptr,
      [](Options& o, const QString& value) {
          return takeCount(o.jobs, value, 1, "--jobs takes a number from 1, not ");
      }},
     {0, "limit", "S",
      "stops the check of one archive after S seconds, 0 for no limit (default: the settings' "
      "Check_Limit, 600)",
+     nullptr,
      [](Options& o, const QString& value) {
          return takeCount(o.limit, value, 0, "--limit takes seconds from 0, not ");
      }},
@@ -57,6 +63,7 @@ const OptionRow kOptions[] = {
      "checks the formats of the comma-separated LIST instead of those the settings switch on: "
      "lzh, lha (.LHA files as LZH), x (.X files as LZH), zip, arj, lzh-exe, zip-exe, arj-exe "
      "(self-extracting .EXE files; each turns its format on too), or all",
+     nullptr,
      [](Options& o, const QString& value) -> Refusal {
          Settings trial;
          if (const std::optional<QString> unknown = applyFormatList(trial, value))
@@ -68,6 +75,7 @@ const OptionRow kOptions[] = {
     {0, "format", "F",
      "text (the default): the log; tsv: a header row, then one row per archive; json: one JSON "
      "object per archive and line (JSON Lines)",
+     nullptr,
      [](Options& o, const QString& value) -> Refusal {
          if (value == u"tsv")
              o.report = ReportFormat::Tsv;
@@ -79,9 +87,20 @@ const OptionRow kOptions[] = {
              return QStringLiteral("--format takes text, tsv or json, not ") + value;
          return std::nullopt;
      }},
+    {0, "nested", "N",
+     "looks into archives inside archives, down to N levels (3 when =N is left out, 0 not at all; "
+     "default: the settings' Nested_Depth, 0): a member that is an archive of a format being "
+     "checked, by its header, is tested by its library too, and a failure inside fails the "
+     "archive; the settings' Nested_Bytes, Nested_Members and Nested_Size bound the descent, and "
+     "what lies past a bound is not looked into, a warning that counts as a skipped file",
+     "3",
+     [](Options& o, const QString& value) {
+         return takeCount(o.nested, value, 0, "--nested takes a number of levels from 0, not ");
+     }},
     {'o', "output", "FILE",
      "writes the log or report to FILE (replaced only once it is whole) and the log to standard "
      "output",
+     nullptr,
      [](Options& o, const QString& value) -> Refusal {
          o.output = value;
          return std::nullopt;
@@ -89,6 +108,7 @@ const OptionRow kOptions[] = {
     {'v', "verbose", nullptr,
      "prints under each result line the library's report: the members it tested and, for a "
      "failure, which member, header or field failed and why",
+     nullptr,
      [](Options& o, const QString&) -> Refusal {
          o.verbose = true;
          return std::nullopt;
@@ -97,6 +117,7 @@ const OptionRow kOptions[] = {
      "the settings store to read (default: the window's, TESSAR.INI in the user's configuration "
      "folder); formats, variants, option texts, move switches and the output folder are taken "
      "from it",
+     nullptr,
      [](Options& o, const QString& value) -> Refusal {
          // A store named on the command line must exist: a mistyped name would otherwise check
          // with the defaults without a word.
@@ -108,6 +129,7 @@ const OptionRow kOptions[] = {
      "a PATH that is a folder stands for every file of its tree that the file pattern lists, "
      "folder by folder in name order; links to folders are not followed, and a folder that "
      "cannot be read is reported and passed over",
+     nullptr,
      [](Options& o, const QString&) -> Refusal {
          o.recursive = true;
          return std::nullopt;
@@ -116,6 +138,7 @@ const OptionRow kOptions[] = {
      "checks the files named in FILE (- for standard input), one a line, after the PATHs, as a "
      "folder would list them: a name the file pattern leaves out, a folder or a hidden file is "
      "passed over; a name that cannot be read is reported",
+     nullptr,
      [](Options& o, const QString& value) -> Refusal {
          o.filesFrom = value;
          return std::nullopt;
@@ -123,6 +146,7 @@ const OptionRow kOptions[] = {
     {'0', "null", nullptr,
      "the names of --files-from end with a NUL byte, not a newline (find -print0), so a name "
      "may hold any byte",
+     nullptr,
      [](Options& o, const QString&) -> Refusal {
          o.nullSeparated = true;
          return std::nullopt;
@@ -134,6 +158,7 @@ const OptionRow kOptions[] = {
      "record is written as it was, with known true and the time of its check. May be given "
      "more than once. It cannot see a file that changed but kept its size and time (silent "
      "corruption): a full check now and then is still the rule",
+     nullptr,
      [](Options& o, const QString& value) -> Refusal {
          o.known << value;
          return std::nullopt;
@@ -141,6 +166,7 @@ const OptionRow kOptions[] = {
     {0, "progress", nullptr,
      "shows a status line on standard error while the run goes (archives done, failed, MB/s, "
      "time left), also when it is not a terminal",
+     nullptr,
      [](Options& o, const QString&) -> Refusal {
          o.progress = true;
          return std::nullopt;
@@ -148,16 +174,17 @@ const OptionRow kOptions[] = {
     {0, "no-progress", nullptr,
      "shows no status line, also on a terminal (the default is one when standard error is a "
      "terminal)",
+     nullptr,
      [](Options& o, const QString&) -> Refusal {
          o.progress = false;
          return std::nullopt;
      }},
-    {'h', "help", nullptr, "shows this text",
+    {'h', "help", nullptr, "shows this text", nullptr,
      [](Options& o, const QString&) -> Refusal {
          o.action = Options::Action::Help;
          return std::nullopt;
      }},
-    {'V', "version", nullptr, "shows the program's version",
+    {'V', "version", nullptr, "shows the program's version", nullptr,
      [](Options& o, const QString&) -> Refusal {
          if (o.action != Options::Action::Help) o.action = Options::Action::Version;
          return std::nullopt;
@@ -262,7 +289,20 @@ std::optional<Options> parseOptions(const QStringList& args, QString& error) {
         if (row.valueName) option.setValueName(QString::fromLatin1(row.valueName));
         parser.addOption(option);
     }
-    if (!parser.parse(QStringList{QStringLiteral("tessarine-check")} + args)) {
+    // An option whose value may be left out stands alone for its implied value; its value is only
+    // ever the one after "=", as GNU's optional values are.
+    QStringList given{QStringLiteral("tessarine-check")};
+    bool optionsEnd = false;
+    for (const QString& arg : args) {
+        const auto implied = std::find_if(std::begin(kOptions), std::end(kOptions), [&](auto& r) {
+            return r.implied && arg == QStringLiteral("--") + QString::fromLatin1(r.longName);
+        });
+        optionsEnd = optionsEnd || arg == u"--";
+        given << (!optionsEnd && implied != std::end(kOptions)
+                      ? arg + u'=' + QString::fromLatin1(implied->implied)
+                      : arg);
+    }
+    if (!parser.parse(given)) {
         error = parser.errorText();
         return std::nullopt;
     }
@@ -298,7 +338,10 @@ QString helpText() {
         QString shown = row.shortName ? QStringLiteral("  -%1, ").arg(QChar(row.shortName))
                                       : QStringLiteral("      ");
         shown += QStringLiteral("--") + QString::fromLatin1(row.longName);
-        if (row.valueName) shown += u' ' + QString::fromLatin1(row.valueName);
+        if (row.valueName && row.implied)
+            shown += QStringLiteral("[=%1]").arg(QString::fromLatin1(row.valueName));
+        else if (row.valueName)
+            shown += u' ' + QString::fromLatin1(row.valueName);
         widest = std::max(widest, shown.size());
         names.push_back(shown);
     }

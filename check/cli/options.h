@@ -16,7 +16,8 @@ struct Options {
     int16_t depth = 1;
     std::optional<int> jobs;
     std::optional<int> limit;
-    std::optional<QString> formats;     // --formats LIST
+    std::optional<int> nested;      // --nested[=N]: levels of archives inside archives looked into
+    std::optional<QString> formats; // --formats LIST
     std::optional<ReportFormat> report; // --format tsv or json; nothing: text
     QString output;
     QString settingsFile;

@@ -49,6 +49,12 @@ void frmMain::connectCommands() {
     connect(mnuLogCopy, &QAction::triggered, this, &frmMain::logCopy);
     connect(mnuLogSave, &QAction::triggered, this, &frmMain::logSave);
     connect(mnuLogReport, &QAction::triggered, this, &frmMain::reportSave);
+    // Switched on, the depth the settings had, or three levels; switched off, none. The menu is
+    // locked during a run, so a run's settings never change under it.
+    connect(mnuLogNested, &QAction::toggled, this, [this](bool on) {
+        if (settings_.nested.depth > 0) nestedDepth_ = settings_.nested.depth;
+        settings_.nested.depth = on ? nestedDepth_ : int16_t(0);
+    });
     connect(mnuDefault, &QAction::triggered, this, [this] { loadDefault().showModal(); });
     connect(mnuOption, &QAction::triggered, this, [this] { loadOption().showModal(); });
     connect(pnlLeft, &SourceBrowser::optionsWanted, mnuOption, &QAction::trigger);

@@ -126,6 +126,11 @@ void frmMain::createMenus() {
     mnuLogSave->setObjectName(QStringLiteral("mnuLogSave"));
     mnuLogReport = mnuLog->addAction(QStringLiteral("Report(&R) Save (TSV)"));
     mnuLogReport->setObjectName(QStringLiteral("mnuLogReport"));
+    mnuLog->addSeparator();
+    mnuLogNested =
+        mnuLog->addAction(QStringLiteral("Nested(&N) 圧縮ファイル内の圧縮ファイルも検査"));
+    mnuLogNested->setObjectName(QStringLiteral("mnuLogNested"));
+    mnuLogNested->setCheckable(true);
     mnuDefault = menuItem(bar, "mnuDefault", QStringLiteral("(&D)efault"), 9000);
     mnuOption = menuItem(bar, "mnuOption", QStringLiteral("(&O)ption"), 10000);
     mnuHelp = menuItem(bar, "mnuHelp", QStringLiteral("(&H)elp"), 11000);

@@ -84,6 +84,10 @@ class frmMain : public QMainWindow {
     QAction* mnuLogCopy;
     QAction* mnuLogSave;
     QAction* mnuLogReport; // the last run's results as TSV, full paths
+    // Checkable: the next runs look into archives inside archives (settings key Nested_Depth).
+    // In the Log menu, the one drop-down of the bar: what it changes is what the log and the
+    // reports say of an archive, and a menu title of its own would widen the window's least width.
+    QAction* mnuLogNested;
     QAction* mnuDefault;
     QAction* mnuOption;
     QAction* mnuHelp;
@@ -154,6 +158,7 @@ class frmMain : public QMainWindow {
         QStringLiteral("検査を中断します（検査中の圧縮ファイルはその検査を終えます）");
 
     Settings& settings_;
+    int16_t nestedDepth_ = 3; // the levels mnuLogNested switches on
     SettingsStore& store_;
     Prompter& prompter_;
     QString archiverFolder_;

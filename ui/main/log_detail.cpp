@@ -20,8 +20,9 @@ const QString kReportFilter = QStringLiteral("TSV(*.TSV);;全てのファイル(
 QStringList detailForms(const ArchiveResult& result) {
     if (result.reason.isEmpty()) return {};
     QString why = result.reason;
+    // A member inside an archive inside the archive is named by the path down to it.
     if (!result.member.isEmpty())
-        why = QStringLiteral("格納ファイル「") + displayName(result.member) +
+        why = QStringLiteral("格納ファイル「") + displayName(memberPath(result)) +
               QStringLiteral("」: ") + why;
     return {displayName(Name_Get(result.path)) + QStringLiteral("　") + why, why};
 }

@@ -15,6 +15,7 @@
 #include "util/file_name.h"
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -42,6 +43,11 @@ Qt::WindowStates windowStates(int stored) {
 void frmMain::load(const QStringList& commandFiles) {
     setWindowTitle(QStringLiteral("Tessarine for Win16"));
     Setting_Load(settings_, store_);
+    // Checked as the settings say, without its toggle changing them.
+    {
+        const QSignalBlocker quiet(mnuLogNested);
+        mnuLogNested->setChecked(settings_.nested.depth > 0);
+    }
     Dll_Check(settings_, archivers_, archiverFolder_);
     // Font_Set, with the placement restored between its font and its show: the window manager
     // then puts the frame where it was stored. (A move of a window already shown can place its

@@ -125,6 +125,28 @@ TEST_F(Commands, AConfirmedOptionChangeRebuildsThePatternAndClearsTheLists) {
     EXPECT_FALSE(options.isVisible());
 }
 
+// The Log menu's Nested item is the settings' Nested_Depth: unchecked at 0, checked at any depth,
+// which it keeps when switched off and on again, and it is stored at close.
+TEST_F(Commands, TheNestedItemSwitchesNestedDepthAndIsStored) {
+    EXPECT_FALSE(window->mnuLogNested->isChecked());
+    window->mnuLogNested->trigger();
+    EXPECT_EQ(settings.nested.depth, 3);
+    window->mnuLogNested->trigger();
+    EXPECT_EQ(settings.nested.depth, 0);
+    {
+        QFile ini(iniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Tessarine Win16]\nNested_Depth=5\n");
+    }
+    start();
+    EXPECT_TRUE(window->mnuLogNested->isChecked());
+    window->mnuLogNested->trigger();
+    window->mnuLogNested->trigger();
+    EXPECT_EQ(settings.nested.depth, 5);
+    window->close();
+    EXPECT_EQ(SettingsStore(iniPath()).read(u"Nested_Depth"_qs, QString()), u"5"_qs);
+}
+
 class FontCommand : public Commands {
   protected:
     QFont stored() const {

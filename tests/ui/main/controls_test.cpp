@@ -142,8 +142,11 @@ TEST_F(Controls, TheMenuBarHasItsItemsInOrderWithTheirHelpContexts) {
         EXPECT_EQ(bar[int(i)]->property("helpContext").toInt(), table[i].helpContext)
             << table[i].name;
     }
-    EXPECT_EQ(window->mnuLog->actions(),
-              (QList<QAction*>{window->mnuLogCopy, window->mnuLogSave, window->mnuLogReport}));
+    QList<QAction*> logItems = window->mnuLog->actions();
+    ASSERT_EQ(logItems.size(), 5);
+    EXPECT_TRUE(logItems.takeAt(3)->isSeparator());
+    EXPECT_EQ(logItems, (QList<QAction*>{window->mnuLogCopy, window->mnuLogSave,
+                                         window->mnuLogReport, window->mnuLogNested}));
     EXPECT_EQ(window->mnuLogCopy->text(), "Log(&C)opy");
     EXPECT_EQ(window->mnuLogSave->text(), "Log(&S)ave");
     EXPECT_EQ(window->mnuLogReport->text(), "Report(&R) Save (TSV)");
