@@ -19,6 +19,8 @@ constexpr int16_t kReportSize = 32 * 1024 - 1;
 
 constexpr const char* kFormatNames[kFormatCount] = {"LZH", "ZIP", "ARJ", "CAB"};
 
+std::atomic<MemoryFileHook> memoryFileHook{nullptr};
+
 // `text` into the caller's buffer of `size` bytes, cut to fit: whole lines, where it has several.
 void put(char* out, int16_t size, std::string_view text) {
     if (out == nullptr || size <= 0) return;
@@ -121,6 +123,7 @@ struct NestedDescent::Capture {
             memfd = memfd_create("tessarine-inner-archive", MFD_CLOEXEC);
             if (memfd < 0 || !writeAll(memory.data(), memory.size())) return noRoom();
             std::vector<uint8_t>().swap(memory);
+            if (const MemoryFileHook hook = memoryFileHook.load()) hook(memfd);
         }
         if (!writeAll(data, len)) return noRoom();
         size += len;
@@ -310,6 +313,10 @@ struct NestedTap {
         return code;
     }
 };
+
+void setMemoryFileHook(MemoryFileHook hook) {
+    memoryFileHook.store(hook);
+}
 
 NestedDescent::Level::Level(NestedDescent& descent, int depth, const Level* parent,
                             const uint8_t* bytes, uint64_t size)

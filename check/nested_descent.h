@@ -52,6 +52,11 @@ class NestedDescent {
     std::atomic<uint64_t> members_{0}; // members looked into inside them
 };
 
+// Where a test acts as a crash would: called with the descriptor once a kept inner archive has
+// gone to a memory file. None in the program.
+using MemoryFileHook = void (*)(int memfd);
+void setMemoryFileHook(MemoryFileHook hook);
+
 // Whether a check with these settings looks into archives inside archives.
 inline bool nestingOn(const Settings& settings) {
     return settings.nested.depth > 0;

@@ -910,4 +910,39 @@ TEST_F(CliTest, OptionsAreReadTheGnuWay) {
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(kPassed));
 }
 
+// With --nested, a sound ZIP whose inner LZH has a damaged member fails: the log's result line
+// and the reports' member give the path down to it, at 詳細検査 the outer archive alone moves;
+// without it, the ZIP passes as before.
+TEST_F(CliTest, NestedFindsTheDamageInsideAndNamesItsPath) {
+    ASSERT_TRUE(QFile::copy(sourceDir() + u"/tests/check/fixtures/nested/damaged-lzh-in.zip"_qs,
+                            path(u"disk.zip"_qs)));
+    const QString crc = QStringLiteral("　格納ファイルのチェックサムが合っていません");
+    const Output off = run({path(u"disk.zip"_qs)});
+    EXPECT_EQ(off.lines, (QStringList{header(u"disk.zip"_qs), kZipCheck, kPassed, kAllDone}));
+    const Output on = run({"--nested", path(u"disk.zip"_qs)});
+    EXPECT_EQ(on.exitCode, 1);
+    EXPECT_EQ(on.lines, (QStringList{header(u"disk.zip"_qs), kZipCheck,
+                                     u"　"_qs + Path_Short(path(u"disk.zip"_qs)) +
+                                         u" -> disk1/game.lzh -> MAIN.EXE"_qs + crc,
+                                     kAllDone}));
+    for (const auto& [format, option] :
+         {std::pair{ReportFormat::Tsv, "tsv"}, std::pair{ReportFormat::Json, "json"}}) {
+        SCOPED_TRACE(option);
+        const Output out =
+            run({"--nested=2", "--format", QString::fromLatin1(option), path(u"disk.zip"_qs)});
+        const auto report = report_reader::readReport(out.bytes, format);
+        ASSERT_TRUE(report && report->size() == 1) << out.bytes.toStdString();
+        EXPECT_EQ(report->front().verdict, ArchiveVerdict::Failed);
+        EXPECT_EQ(report->front().code, int16_t(0x800C));
+        EXPECT_EQ(report->front().member, u"disk1/game.lzh -> MAIN.EXE"_qs);
+        EXPECT_TRUE(report->front().reason.startsWith(u"CRC-16 of the data is"_qs))
+            << report->front().reason.toStdString();
+    }
+    const QString out = path(u"out"_qs);
+    ASSERT_TRUE(QDir().mkdir(out));
+    writeSettings({u"Dir_Out="_qs + out, u"Dir_Out_Yuko=True"_qs, u"Move 0=True"_qs});
+    EXPECT_EQ(run({"--nested", "--depth", "2", path(u"disk.zip"_qs)}).exitCode, 1);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{u"disk.zip"_qs});
+}
+
 } // namespace

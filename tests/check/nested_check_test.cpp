@@ -3,14 +3,22 @@
 // to a failure, the report's reason and warnings, with nesting on, at its limits, and off.
 #include "check/arc_check.h"
 #include "check/archive_result.h"
+#include "check/nested_descent.h"
 #include "check/safe_move.h"
 #include "recording_host.h"
 #include "tests/support/paths.h"
 #include "util/path.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +187,36 @@ TEST_F(NestedCheck, OneThreadAndEightAgree) {
         const Checked eight = check(fixture(name));
         EXPECT_EQ(one, eight) << name;
     }
+}
+
+// An inner archive beyond what is kept on the heap goes to a memory file, which has no name: the
+// worker killed while it holds one (the hook acts as the kill, right after the bytes went there)
+// leaves no file in the temporary folder, in /dev/shm or beside the archive.
+TEST_F(NestedCheck, AWorkerKilledInTheDescentLeavesNoFile) {
+    QTemporaryDir tmp, folder;
+    const QString archive = folder.filePath(QStringLiteral("large-inner.zip"));
+    ASSERT_TRUE(QFile::copy(fixture("large-inner.zip"), archive));
+    const auto shm = [] { return QDir(QStringLiteral("/dev/shm")).entryList(QDir::AllEntries); };
+    const QStringList shmBefore = shm();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("TMPDIR", tmp.path().toUtf8().constData(), 1);
+        setMemoryFileHook([](int) { raise(SIGKILL); });
+        check(archive);
+        _exit(0); // the descent never kept the archive in a memory file
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the inner archive never went to a memory file";
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("large-inner.zip")});
+    EXPECT_EQ(shm(), shmBefore);
+    // Not killed, the same archive passes: its inner archive was read back from the memory file.
+    EXPECT_EQ(check(archive).code, 0);
 }
 
 } // namespace

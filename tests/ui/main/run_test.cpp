@@ -87,6 +87,30 @@ TEST_F(Run, RealArchivesPassedLeaveFailedStaySelected) {
     EXPECT_EQ(logLines().front(), "[ " + Path_Short(files[1]) + " ]");
 }
 
+// With the Log menu's Nested item checked, a ZIP whose inner LZH is damaged fails, and the detail
+// names the path down to the damaged member.
+TEST_F(Run, TheDetailOfAFailureInsideNamesThePathDownToIt) {
+    const QString file = workDir() + "/disk.zip";
+    ASSERT_TRUE(QFile::copy(sourceDir() + "/tests/check/fixtures/nested/damaged-lzh-in.zip", file));
+    {
+        QFile ini(iniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Tessarine Win16]\nZip=True\n");
+    }
+    start({file}, archiverDir());
+    window->mnuLogNested->trigger();
+    window->btnUnall[1]->click();
+    ASSERT_TRUE(waitFor([&] { return !window->runInProgress(); }));
+    ASSERT_EQ(logLines().size(), 4);
+    EXPECT_EQ(logLines()[2],
+              u"　"_qs + Path_Short(file) +
+                  u" -> disk1/game.lzh -> MAIN.EXE　格納ファイルのチェックサムが合っていません"_qs);
+    window->lstExec->setCurrentIndex(window->lstExec->model()->index(2, 0));
+    EXPECT_TRUE(window->lblDetail->forms().value(1).startsWith(
+        u"格納ファイル「disk1/game.lzh -> MAIN.EXE」: CRC-16"_qs))
+        << window->lblDetail->forms().value(1).toStdString();
+}
+
 // The detail beside the log's caption: selecting a line of the damaged archive, or its entry in
 // the execution list, shows which member failed and why; a line of a sound archive or the
 // completion line shows nothing. The log keeps the lines of a run without reports. The Log menu
