@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint64_t kMiB = 1u << 20;
+constexpr uint64_t kOneRun = kMiB;
 // The room for an inner archive's report: its failure line and warnings are all that is used.
 constexpr int16_t kReportSize = 32 * 1024 - 1;
 
@@ -270,12 +271,17 @@ struct NestedTap {
             return 1;
         }
         Level inner(level.descent, level.depth + 1, &level, bytes.data(), capture.size);
+        // The member pool hands members out in runs of up to a MiB of packed bytes: a smaller
+        // archive is tested by one thread whatever the budget, and starting the others for it
+        // cost more than its test (a bomb's thousands of small archives took seven times as long).
+        const int16_t innerThreads =
+            capture.size < kOneRun ? int16_t(1) : std::max<int16_t>(threads, 1);
         std::vector<char> report(size_t(kReportSize) + 1);
         for (Format f : capture.formats) {
             report[0] = '\0';
-            const int16_t code = level.descent.archivers_[f].testMemory(
-                bytes.data(), capture.size, 1, std::max<int16_t>(threads, 1), &inner.tap,
-                report.data(), kReportSize);
+            const int16_t code =
+                level.descent.archivers_[f].testMemory(bytes.data(), capture.size, 1, innerThreads,
+                                                       &inner.tap, report.data(), kReportSize);
             // A program without an archive of this format: the next one's.
             if (code == arc::returned(arc::kNotArchive) && !capture.claimed) continue;
             return found(code, kFormatNames[f], report.data(), why, whySize);
