@@ -39,7 +39,8 @@ bench: deps
 	cmake --build $(RELEASE)
 	bench/run-all.sh $(RELEASE)
 
-# Each fuzz-NAME runs FUZZ_SECONDS, seeded with the committed fixtures of tests/archivers/NAME;
+# Each fuzz-NAME runs FUZZ_SECONDS, seeded with the committed fixtures of tests/archivers/NAME
+# (fuzz-threads, which tests all three formats, with all of them);
 # what it finds goes to $(FUZZ)/corpus/NAME, crashes to $(FUZZ)/.
 FUZZ_SECONDS ?= 60
 fuzz: deps
@@ -48,8 +49,9 @@ fuzz: deps
 	cmake --build $(FUZZ)
 	for f in $(FUZZ)/bin/fuzz-*; do \
 	  name=$${f##*/fuzz-}; mkdir -p $(FUZZ)/corpus/$$name; \
+	  seeds=tests/archivers/$$name; [ $$name = threads ] && seeds=tests/archivers; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus/$$name \
-	    $$(find tests/archivers/$$name -type d -name fixtures) || exit 1; \
+	    $$(find $$seeds -type d -name fixtures) || exit 1; \
 	done
 
 screenshot: deps

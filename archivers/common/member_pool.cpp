@@ -1,5 +1,6 @@
 #include "archivers/common/member_pool.h"
 
+#include "archivers/common/fuzzing.h"
 #include <system_error>
 
 namespace arc {
@@ -11,8 +12,8 @@ namespace {
 constexpr size_t kBatchesPerThread = 4;
 // Members are handed out in runs of up to this many packed bytes or members: a member larger
 // than that goes alone.
-constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
-constexpr size_t kBatchMembers = 256;
+constexpr uint64_t kBatchBytes = kFuzzing ? 1 : uint64_t(1) << 20;
+constexpr size_t kBatchMembers = kFuzzing ? 1 : 256;
 
 // The batch this thread is testing for a pool: it is abandoned once one in front of it failed.
 struct Testing {

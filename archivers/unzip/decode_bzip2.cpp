@@ -1,3 +1,4 @@
+#include "archivers/common/fuzzing.h"
 #include "archivers/unzip/bzip2_blocks.h"
 #include "archivers/unzip/bzip2_stream.h"
 #include "archivers/unzip/decoders.h"
@@ -7,7 +8,7 @@ namespace unzip {
 namespace {
 
 // Below this the stream is a block or two: threads would cost more than they win.
-constexpr uint64_t kParallelFrom = 64 * 1024;
+constexpr uint64_t kParallelFrom = arc::kFuzzing ? 0 : 64 * 1024;
 
 // libbz2 over the member's bytes as they are read, with the workspace's memory, so a member after
 // the first allocates nothing.
