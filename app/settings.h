@@ -20,6 +20,7 @@ struct FormatRecord {
     bool lha = false;       // Lzh_Lha (LZH only)
     QString option;         // Lzh_Opt...: options in front of the archive path
     int16_t version = 0;    // the library's version x 100 (never stored)
+    QString loadProblem;    // why a library file that is there could not be loaded (never stored)
 
     friend bool operator==(const FormatRecord&, const FormatRecord&) = default;
 };

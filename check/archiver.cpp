@@ -4,6 +4,7 @@
 #include "util/file_system.h"
 #include <QDir>
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,15 +12,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool Archiver::load(int file, const ArchiverNames& names) {
+bool Archiver::load(int file, const ArchiverNames& names, QString* why) {
     *this = Archiver();
     if (file < 0) return false;
+    const auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     // Never unloaded: that would pull the library from under any other binding of the same file.
     const QByteArray path = "/proc/self/fd/" + QByteArray::number(file);
     void* lib = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!lib) {
+        // The loader names the /proc path first, which says nothing to a reader.
+        QString reason = QString::fromLocal8Bit(::dlerror());
+        if (reason.startsWith(QString::fromLatin1(path + ": "))) reason.remove(0, path.size() + 2);
         ::close(file);
-        return false;
+        // The loader's reason names a /proc path that is not there.
+        if (::access("/proc/self/fd", X_OK) != 0)
+            return refuse(QStringLiteral("cannot be loaded without /proc, through which the "
+                                         "libraries are loaded from the files opened at start-up"));
+        return refuse(reason);
     }
     const auto resolve = [lib](const char* symbol) { return ::dlsym(lib, symbol); };
     const auto getRunning = reinterpret_cast<ArcGetRunning>(resolve(names.getRunning));
@@ -28,7 +40,13 @@ bool Archiver::load(int file, const ArchiverNames& names) {
         reinterpret_cast<ArcSetBackGroundMode>(resolve(names.setBackGroundMode));
     const auto getVersion = reinterpret_cast<ArcGetVersion>(resolve(names.getVersion));
     const auto command = reinterpret_cast<ArcCommand>(resolve(names.command));
-    if (!getRunning || !checkArchive || !setBackGroundMode || !getVersion || !command) return false;
+    if (!getRunning || !checkArchive || !setBackGroundMode || !getVersion || !command) {
+        QStringList missing;
+        for (const char* symbol : {names.getRunning, names.checkArchive, names.setBackGroundMode,
+                                   names.getVersion, names.command})
+            if (!resolve(symbol)) missing << QString::fromLatin1(symbol);
+        return refuse(QStringLiteral("does not export ") + missing.join(QStringLiteral(", ")));
+    }
     getRunning_ = getRunning;
     checkArchive_ = checkArchive;
     setBackGroundMode_ = setBackGroundMode;
@@ -94,17 +112,23 @@ int sealedCopy(int file, const char* name) {
     }
 }
 
-// Loads format f's library from the folder.
-bool load(Archiver& archiver, Format f, const QString& folder) {
+// Loads format f's library from the folder; a file that is there and cannot be loaded gets its
+// reason in `why`.
+bool load(Archiver& archiver, Format f, const QString& folder, QString& why) {
     const ArchiverNames& names = kArchiverNames[f];
     // The file's own bytes (a folder whose name is not UTF-8 must be found too); a FIFO in the
     // library's place must not hold up the start.
     const QByteArray path = encodeFileName(folder + u'/' + QString::fromLatin1(names.file));
     const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0) return false;
+    if (file < 0) {
+        // No file is simply no library.
+        if (errno != ENOENT) why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
     struct stat info {};
     if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(file);
+        why = QStringLiteral("is not a regular file");
         return false;
     }
     // The file itself stays what was detected when it is removed or replaced by a new one, but
@@ -114,7 +138,7 @@ bool load(Archiver& archiver, Format f, const QString& folder) {
         ::close(file);
         return true;
     }
-    return archiver.load(file, names);
+    return archiver.load(file, names, &why);
 }
 
 // Available and version set, background mode on.
@@ -129,10 +153,21 @@ void detected(FormatRecord& record, const Archiver& archiver) {
 void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder) {
     for (int f = LZH; f <= CAB; ++f) {
         settings.formats[f].available = false;
+        settings.formats[f].loadProblem.clear();
         archivers[f] = Archiver();
-        if (f != CAB && load(archivers[f], Format(f), folder))
+        if (f != CAB && load(archivers[f], Format(f), folder, settings.formats[f].loadProblem))
             detected(settings.formats[f], archivers[f]);
     }
+}
+
+QStringList libraryProblems(const Settings& settings) {
+    QStringList problems;
+    for (int f = LZH; f <= CAB; ++f) {
+        if (!settings.formats[f].loadProblem.isEmpty())
+            problems << QString::fromLatin1(kArchiverNames[f].file) + QStringLiteral(": ") +
+                            settings.formats[f].loadProblem;
+    }
+    return problems;
 }
 
 void Dll_Bind(Settings& settings, Archivers& archivers, const LibraryFiles& files) {

@@ -46,10 +46,11 @@ inline constexpr std::array<ArchiverNames, kFormatCount> kArchiverNames{{
 class Archiver {
   public:
     // Loads the library open at descriptor `file` and resolves all five symbols, and the optional
-    // ones it has; false (and nothing loaded) without one of the five. The descriptor is the
-    // binding's from then on: closed when it holds no library, otherwise never, since the library
-    // is known by the descriptor's number and a later one of that number must not pass for it.
-    bool load(int file, const ArchiverNames& names);
+    // ones it has; false (and nothing loaded) without one of the five, with the reason in `why`
+    // when given (the loader's, or the calls missing). The descriptor is the binding's from then
+    // on: closed when it holds no library, otherwise never, since the library is known by the
+    // descriptor's number and a later one of that number must not pass for it.
+    bool load(int file, const ArchiverNames& names, QString* why = nullptr);
     bool loaded() const { return getRunning_ != nullptr; }
     // The descriptor the library was loaded from (-1 when none is loaded).
     int file() const { return file_; }
@@ -106,11 +107,16 @@ LibraryFiles libraryFiles(const Archivers& archivers);
 QString SysDir_Get();
 
 // For LZH, ZIP, ARJ: opens the library in the folder and loads it, sets available and version and
-// switches on background mode. CAB is never looked for. What is loaded is a sealed copy of the file
-// in memory where the system allows one, so that not even the file overwritten in place changes it.
+// switches on background mode; a file that is there but cannot be loaded gets its reason
+// (loadProblem), which libraryProblems() words for standard error and the about box. CAB is never
+// looked for. What is loaded is a sealed copy of the file in memory where the system allows one, so
+// that not even the file overwritten in place changes it.
 void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder = SysDir_Get());
 // The same for a run's worker, told what Dll_Check found at start-up (`available`) and given the
 // descriptors it loaded from (`files`): only those libraries are loaded, from those descriptors, so
 // one added to the folder since then is not used, and one removed or replaced is still the one
 // detected.
 void Dll_Bind(Settings& settings, Archivers& archivers, const LibraryFiles& files);
+
+// "UNZIP.DLL: REASON" for each library file Dll_Check found but could not load.
+QStringList libraryProblems(const Settings& settings);

@@ -70,8 +70,12 @@ int availableCores() {
     return std::max(1, CPU_COUNT(&set));
 }
 
+int maxWorkers() {
+    return kWorkersPerCore * availableCores();
+}
+
 int workerCount(int jobs, qsizetype archives) {
-    const qsizetype wanted = jobs > 0 ? jobs : availableCores();
+    const qsizetype wanted = std::min(jobs > 0 ? jobs : availableCores(), maxWorkers());
     return int(std::max<qsizetype>(1, std::min(wanted, archives)));
 }
 

@@ -54,8 +54,12 @@ int availableCores();
 // them, shared out evenly, so the last archives of a run, or the one archive of a run, use the
 // cores the finished ones left.
 std::vector<int> threadShares(int threads, int busy, bool waiting);
+// The most workers a run starts however many are asked for: beyond a few a core they would only
+// share the cores, and each takes its own memory.
+inline constexpr int kWorkersPerCore = 4;
+int maxWorkers();
 // The number of workers for a run over `archives` archives: the jobs asked for (or the cores),
-// never more than the archives, at least 1.
+// never more than the archives or maxWorkers(), at least 1.
 int workerCount(int jobs, qsizetype archives);
 
 class WorkerPool {

@@ -8,7 +8,9 @@
 #include "check/cli/archive_source.h"
 #include "check/cli/options.h"
 #include "check/cli/progress_line.h"
+#include "check/cli/report_file.h"
 #include "check/cli/stop_on_signal.h"
+#include "check/file_pattern.h"
 #include "check/format_switches.h"
 #include "check/report_writer.h"
 #include "util/file_name.h"
@@ -18,8 +20,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -33,10 +36,11 @@ constexpr int kUsageError = 2;
 constexpr int kSomeSwitchedOff = 3;
 
 // Every line is shown as a person reads it, so the output stays valid UTF-8 whatever the names.
-void printLine(std::FILE* out, const QString& line) {
+// False when the line could not be written.
+bool printLine(std::FILE* out, const QString& line) {
     std::fputs(displayName(line).toUtf8().constData(), out);
     std::fputc('\n', out);
-    std::fflush(out);
+    return std::fflush(out) == 0;
 }
 
 // Where the log and the report go: the log to standard output (unless the report takes it), the
@@ -45,16 +49,16 @@ void printLine(std::FILE* out, const QString& line) {
 class ConsoleHost : public CheckHost {
   public:
     // `report`: a TSV or JSON report, else the log is the report; `file`: the --output file, else
-    // standard output.
-    ConsoleHost(std::optional<ReportFormat> report, QSaveFile* file, ProgressLine* progress,
-                const Settings& settings)
-        : report_(report), file_(file), progress_(progress), settings_(settings) {
+    // standard output. `stop` stops the run once standard output is closed.
+    ConsoleHost(std::optional<ReportFormat> report, ReportFile* file, ProgressLine* progress,
+                const Settings& settings, StopOnSignal& stop)
+        : report_(report), file_(file), progress_(progress), settings_(settings), stop_(stop) {
         if (report_) write(reportHeader(*report_));
     }
 
     void AddExec(const QString& line) override {
         if (file_ || !report_) print(stdout, line);
-        if (file_ && !report_) file_->write(displayName(line).toUtf8() + '\n');
+        if (file_ && !report_) file_->device().write(displayName(line).toUtf8() + '\n');
     }
     // Nobody is there to close a message box: the text goes to standard error.
     void showBusy(const QString& text) override { print(stderr, text); }
@@ -65,6 +69,7 @@ class ConsoleHost : public CheckHost {
             AddExec(QStringLiteral("　") + result.result);
         }
         if (report_) write(reportLine(result, *report_));
+        if (file_) file_->sawArchive(result.path);
         if (result.verdict == ArchiveVerdict::Off) {
             for (const QString& s : switchesOff(result.path, settings_))
                 if (!offSwitches.contains(s)) offSwitches << s;
@@ -72,10 +77,11 @@ class ConsoleHost : public CheckHost {
         if (progress_)
             progress_->done(result.size.value_or(0), result.verdict == ArchiveVerdict::Failed);
     }
-    // Lines of the run's own (standard error), the status line cleared first.
+    // Lines of the log (standard output) or of the run's own (standard error), the status line
+    // cleared first.
     void print(std::FILE* out, const QString& line) {
         if (progress_) progress_->clear();
-        printLine(out, line);
+        if (!printLine(out, line) && out == stdout) stdoutFailed();
     }
 
     QStringList offSwitches; // the switches that kept the archives off
@@ -83,18 +89,25 @@ class ConsoleHost : public CheckHost {
   private:
     void write(const QByteArray& bytes) {
         if (file_) {
-            file_->write(bytes);
+            file_->device().write(bytes);
         } else {
             if (progress_) progress_->clear();
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-            std::fflush(stdout);
+            if (std::fflush(stdout) != 0) stdoutFailed();
         }
     }
 
+    // Standard output was closed by its reader (as `| head -1` does): with SIGPIPE ignored the
+    // write fails with EPIPE instead of ending the program before --output is written.
+    void stdoutFailed() {
+        if (errno == EPIPE) stop_.stopForClosedOutput();
+    }
+
     std::optional<ReportFormat> report_;
-    QSaveFile* file_;
+    ReportFile* file_;
     ProgressLine* progress_;
     const Settings& settings_;
+    StopOnSignal& stop_;
 };
 
 // The paths of the command line made absolute, each once (as the execution list holds each path
@@ -150,6 +163,7 @@ QStringList summary(const RunCounts& counts, const ArchiveSource& source, const 
 
 int main(int argc, char** argv) {
     StopOnSignal stopOnSignal; // before any other thread
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     // The arguments' own bytes: Qt's arguments() would lose a name that is not UTF-8.
     QString error;
@@ -172,6 +186,8 @@ int main(int argc, char** argv) {
     if (options->nested) settings.nested.depth = int16_t(std::min(*options->nested, 64));
     Archivers archivers;
     Dll_Check(settings, archivers, SysDir_Get());
+    for (const QString& problem : libraryProblems(settings))
+        printLine(stderr, QStringLiteral("tessarine-check: cannot load ") + problem);
     const std::optional<QStringList> paths = namedPaths(options->paths);
     if (!paths) return kUsageError;
     KnownReports known(options->depth);
@@ -185,6 +201,14 @@ int main(int argc, char** argv) {
     PoolOptions pool = poolOptions(settings);
     pool.libraries = libraryFiles(archivers);
     if (options->jobs) pool.jobs = *options->jobs;
+    if (pool.jobs > maxWorkers()) {
+        printLine(stderr, QStringLiteral("tessarine-check: %1 workers are more than %2 a core: %3 "
+                                         "check at once")
+                              .arg(pool.jobs)
+                              .arg(kWorkersPerCore)
+                              .arg(maxWorkers()));
+        pool.jobs = maxWorkers();
+    }
     if (options->limit) pool.timeLimit = std::chrono::seconds(*options->limit);
     // An installation without its worker could check nothing: every archive would seem to have
     // crashed its library.
@@ -197,10 +221,16 @@ int main(int argc, char** argv) {
                       worker);
         return kUsageError;
     }
-    std::optional<QSaveFile> output;
+    std::optional<ReportFile> output;
     if (!options->output.isEmpty()) {
+        if (const std::optional<QString> refused =
+                outputRefusal(options->output, {*paths, options->recursive, filePattern(settings)},
+                              settings, options->depth)) {
+            printLine(stderr, QStringLiteral("tessarine-check: ") + *refused);
+            return kUsageError;
+        }
         output.emplace(options->output);
-        if (!output->open(QIODevice::WriteOnly)) {
+        if (!output->open()) {
             printLine(stderr, QStringLiteral("tessarine-check: cannot write ") + options->output);
             return kUsageError;
         }
@@ -208,7 +238,7 @@ int main(int argc, char** argv) {
     std::optional<ProgressLine> progress;
     if (options->progress.value_or(::isatty(STDERR_FILENO) == 1)) progress.emplace(stderr);
     ConsoleHost host(options->report, output ? &*output : nullptr, progress ? &*progress : nullptr,
-                     settings);
+                     settings, stopOnSignal);
     ArchiveSource::Options found;
     found.paths = *paths;
     found.recursive = options->recursive;
@@ -228,7 +258,14 @@ int main(int argc, char** argv) {
          summary(counts, source, settings, host.offSwitches, double(clock.nsecsElapsed()) / 1e9))
         printLine(stderr, line);
     // A stopped run's report is whole too: the archives it did not get to are unchecked.
-    if (output && !output->commit()) {
+    if (output && output->wasArchive()) {
+        // A name of the --files-from list, which could not be known before the run.
+        printLine(stderr, QStringLiteral("tessarine-check: --output was an archive of the run, "
+                                         "left as it was: ") +
+                              options->output);
+        return kUsageError;
+    }
+    if (output && !output->finish()) {
         printLine(stderr, QStringLiteral("tessarine-check: cannot write ") + options->output);
         return kUsageError;
     }

@@ -46,8 +46,8 @@ const OptionRow kOptions[] = {
          return std::nullopt;
      }},
     {'j', "jobs", "N",
-     "checks in N worker processes at once (default: the settings' Jobs, where 0 means one a "
-     "core this process may use)",
+     "checks in N worker processes at once, at most 4 a core (default: the settings' Jobs, where "
+     "0 means one a core this process may use)",
      nullptr,
      [](Options& o, const QString& value) {
          return takeCount(o.jobs, value, 1, "--jobs takes a number from 1, not ");
@@ -98,8 +98,9 @@ const OptionRow kOptions[] = {
          return takeCount(o.nested, value, 0, "--nested takes a number of levels from 0, not ");
      }},
     {'o', "output", "FILE",
-     "writes the log or report to FILE (replaced only once it is whole) and the log to standard "
-     "output",
+     "writes the log or report to FILE (replaced only once it is whole; a FIFO or device is "
+     "written, never replaced) and the log to standard output; one of the archives, or a file in "
+     "the output folder of a run that moves archives, is refused",
      nullptr,
      [](Options& o, const QString& value) -> Refusal {
          o.output = value;
@@ -265,15 +266,20 @@ Ctrl-C (or SIGTERM) stops the run as the window's 検査中断 does: the archive
 finish, their move included, no other is begun, and the log ends with 中断しました (a report
 lists the others as unchecked, and --output still writes its file). The summary
 line then also counts the archives left unchecked, and the program ends by that signal. A second
-Ctrl-C ends it at once.
+Ctrl-C ends it at once. A reader that closes standard output (as head does) stops the run the
+same way, and the program then ends by SIGPIPE.
+
+A library file that is there but cannot be loaded is named on standard error with the reason;
+its format is then unavailable, as without the file.
 
 Exit status: 0 every archive passed (as in the window, skipped files count as passed), 1 some
 archive failed its check, moved to the output folder or not (a file that cannot be opened fails
 too), 2 usage error, a path that is neither a file nor a folder that can be read, an output FILE
-or a --known REPORT that cannot be written or read, or a worker program (tessarine-worker beside
-the libraries) that is missing or cannot be run (the reason goes to standard error), and, when
-no archive failed, a folder of a tree or a name of a list that could not be read; 3 no archive
-failed, but some were not checked, or left out, because their format is switched off.
+or a --known REPORT that cannot be written or read, an output FILE that is refused, or a worker
+program (tessarine-worker beside the libraries) that is missing or cannot be run (the reason goes
+to standard error), and, when no archive failed, a folder of a tree or a name of a list that
+could not be read; 3 no archive failed, but some were not checked, or left out, because their
+format is switched off.
 
 Names need not be UTF-8: in the log a name that is Shift-JIS (code page 932) is shown decoded,
 each other byte that is not part of valid UTF-8 as \xNN. Control characters in names are shown

@@ -38,6 +38,12 @@ StopOnSignal::StopOnSignal() {
     }).detach();
 }
 
+void StopOnSignal::stopForClosedOutput() {
+    int none = 0;
+    stoppedBy.compare_exchange_strong(none, SIGPIPE);
+    source_.request_stop();
+}
+
 void StopOnSignal::endIfStopped() {
     const int signal = stoppedBy;
     if (signal == 0) return;

@@ -16,8 +16,11 @@ class StopOnSignal {
 
     // The run's stop.
     std::stop_token token() const { return source_.get_token(); }
-    // When a signal stopped the run, ends the program by that signal, so that a shell or a script
-    // sees an interrupted program; otherwise returns.
+    // Standard output is closed: the run stops as on Ctrl-C, and the program will end by SIGPIPE,
+    // as a writer to a closed pipe does.
+    void stopForClosedOutput();
+    // When a signal (or a closed standard output) stopped the run, ends the program by that
+    // signal, so that a shell or a script sees an interrupted program; otherwise returns.
     void endIfStopped();
 
   private:

@@ -134,7 +134,7 @@ TEST_F(SettingsTest, FirstStartGivesEveryDefault) {
     // Start from a record that differs everywhere, so that every field must really be filled.
     Settings s;
     for (FormatRecord& r : s.formats)
-        r = {!r.enabled, true, true, true, true, u"x"_qs, 250};
+        r = {!r.enabled, true, true, true, true, u"x"_qs, 250, {}};
     s.Dir_In_Yuko = false;
     s.Dir_Out_Yuko = true;
     s.Move = {true, true, true};

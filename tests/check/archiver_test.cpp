@@ -40,6 +40,8 @@ struct DllRow {
     const char* name;
     std::function<void(Folder&)> fill;
     std::array<bool, kFormatCount> available;
+    // Why a file that is there was not loaded; none for a file that is not there.
+    std::array<const char*, kFormatCount> problems{};
 };
 
 void copyAll(Folder& f) {
@@ -57,21 +59,24 @@ const DllRow kDllRows[] = {
      [](Folder& f) {
          copyAll(f);
          ASSERT_TRUE(QFile::remove(f.path() + QStringLiteral("/UNZIP.DLL")));
-         f.write(QStringLiteral("UNZIP.DLL"), "not a shared object\n");
+         f.write(QStringLiteral("UNZIP.DLL"), QByteArray(100, 'x'));
      },
-     {true, false, true, false}},
+     {true, false, true, false},
+     {nullptr, "invalid ELF header"}},
     {"UNZIP.DLL lacks its command symbol",
      [](Folder& f) {
          f.copy(scriptedDir(), QStringLiteral("UNLHA.DLL"));
          f.copy(scriptedNoCommandDir(), QStringLiteral("UNZIP.DLL"));
      },
-     {true, false, false, false}},
+     {true, false, false, false},
+     {nullptr, "does not export UnZip"}},
     {"UNARJ.DLL is a folder",
      [](Folder& f) {
          f.copy(scriptedDir(), QStringLiteral("UNZIP.DLL"));
          ASSERT_TRUE(QDir(f.path()).mkdir(QStringLiteral("UNARJ.DLL")));
      },
-     {false, true, false, false}},
+     {false, true, false, false},
+     {nullptr, nullptr, "is not a regular file"}},
     {"lower-case file name is another file",
      [](Folder& f) {
          ASSERT_TRUE(QFile::copy(scriptedDir() + QStringLiteral("/UNLHA.DLL"),
@@ -90,10 +95,17 @@ TEST(DllCheck, AvailabilityPerFolder) {
             r.available = true; // Dll_Check must set every flag itself
         Archivers archivers;
         Dll_Check(settings, archivers, folder.path());
+        QStringList problems;
         for (int f = LZH; f <= CAB; ++f) {
             EXPECT_EQ(settings.formats[f].available, row.available[f]) << "format " << f;
             EXPECT_EQ(archivers[f].loaded(), row.available[f]) << "format " << f;
+            EXPECT_EQ(settings.formats[f].loadProblem, QString::fromUtf8(row.problems[f]))
+                << "format " << f;
+            if (row.problems[f])
+                problems << QString::fromLatin1(kArchiverNames[f].file) + u": "_qs +
+                                QString::fromUtf8(row.problems[f]);
         }
+        EXPECT_EQ(libraryProblems(settings), problems);
     }
 }
 

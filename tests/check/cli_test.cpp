@@ -19,8 +19,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <pty.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -425,8 +427,9 @@ TEST_F(CliTest, VerbosePrintsTheLibrariesReportsUnderTheResultLines) {
 
 // Ctrl-C stops the run as 検査中断 does: the archive being checked finishes, no other is begun,
 // the summary counts the ones left unchecked, --output still writes its report, and the program
-// ends by the signal.
-TEST_F(CliTest, CtrlCStopsTheRunAndCountsWhatIsLeftUnchecked) {
+// ends by the signal. A reader that closes standard output (as `| head -1` does) stops it the
+// same way, and the program then ends by SIGPIPE.
+TEST_F(CliTest, CtrlCOrAClosedOutputStopsTheRunAndCountsWhatIsLeftUnchecked) {
     // Many archives and one worker: the run is far from its end when the first line comes.
     constexpr int kArchives = 2000;
     const QString many = path(QStringLiteral("many"));
@@ -436,40 +439,138 @@ TEST_F(CliTest, CtrlCStopsTheRunAndCountsWhatIsLeftUnchecked) {
             encodeFileName(many + QStringLiteral("/%1.lzh").arg(i, 4, 10, QChar(u'0')));
         ASSERT_EQ(::link(encodeFileName(path("good.lzh")).constData(), link.constData()), 0);
     }
-    QProcess process;
-    // A report goes to a file: the log on standard output is the same.
+    const QString program = buildDir() + u"/bin/tessarine-check"_qs;
     const QString report = path("stopped.jsonl");
-    process.start(buildDir() + u"/bin/tessarine-check"_qs,
-                  {"--settings", path("TESSAR.INI"), "--jobs", "1", "--format", "json", "--output",
-                   report, many});
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(60000));
+    // A report goes to a file: the log on standard output is the same.
+    const QStringList args{"--settings", path("TESSAR.INI"), "--jobs", "1", "--format",
+                           "json",       "--output",         report,   many};
+    const struct {
+        const char* name;
+        bool ctrlC; // else the log goes to `head -1`, which quits after its first line
+    } rows[] = {{"Ctrl-C", true}, {"standard output closed", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess process;
+        if (row.ctrlC) {
+            process.start(program, args);
+            ASSERT_TRUE(process.waitForReadyRead(30000));
+            ::kill(pid_t(process.processId()), SIGINT);
+        } else {
+            // The shell gives the status of tessarine-check: 128 + the signal that ended it.
+            process.start(QStringLiteral("bash"),
+                          QStringList{"-c",
+                                      "\"$0\" \"$@\" | head -1 >/dev/null; exit ${PIPESTATUS[0]}",
+                                      program} +
+                              args);
+        }
+        ASSERT_TRUE(process.waitForFinished(60000));
+        if (row.ctrlC) {
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "it ends by the signal";
+        } else {
+            EXPECT_EQ(process.exitCode(), 128 + SIGPIPE) << "it ends by SIGPIPE";
+        }
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        const QRegularExpressionMatch summary =
+            QRegularExpression(
+                QStringLiteral("^tessarine-check: ([0-9]+) checked, \\1 passed, 0 "
+                               "failed, 0 moved, ([0-9]+) unchecked in [0-9.]+ s\n$"))
+                .match(errors);
+        ASSERT_TRUE(summary.hasMatch()) << errors.toStdString();
+        const int checked = summary.captured(1).toInt(), unchecked = summary.captured(2).toInt();
+        EXPECT_EQ(checked + unchecked, kArchives);
+        EXPECT_GT(unchecked, 0);
+        if (row.ctrlC) {
+            const QStringList lines =
+                QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("中断しました"));
+            EXPECT_EQ(lines.count(kPassed), checked);
+        }
 
-    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "it ends by the signal";
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("中断しました"));
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    const QRegularExpressionMatch summary =
-        QRegularExpression(QStringLiteral("^tessarine-check: ([0-9]+) checked, \\1 passed, 0 "
-                                          "failed, 0 moved, ([0-9]+) unchecked in [0-9.]+ s\n$"))
-            .match(errors);
-    ASSERT_TRUE(summary.hasMatch()) << errors.toStdString();
-    const int checked = summary.captured(1).toInt(), unchecked = summary.captured(2).toInt();
-    EXPECT_EQ(checked + unchecked, kArchives);
-    EXPECT_GT(unchecked, 0);
-    EXPECT_EQ(lines.count(kPassed), checked);
+        // The report is whole: the archives checked, then those left unchecked.
+        const std::optional<QByteArray> written = readWholeFile(report);
+        ASSERT_TRUE(written) << "the report is written before the program ends by the signal";
+        const auto rows = report_reader::readReport(*written, ReportFormat::Json);
+        ASSERT_TRUE(rows && rows->size() == size_t(kArchives));
+        for (int i = 0; i < kArchives; ++i)
+            ASSERT_EQ((*rows)[size_t(i)].verdict,
+                      i < checked ? ArchiveVerdict::Passed : ArchiveVerdict::Unchecked)
+                << i;
+        ASSERT_TRUE(QFile::remove(report));
+    }
+}
 
-    // The report is whole: the archives checked, then those left unchecked.
-    const std::optional<QByteArray> written = readWholeFile(report);
-    ASSERT_TRUE(written) << "the report is written before the program ends by the signal";
-    const auto rows = report_reader::readReport(*written, ReportFormat::Json);
-    ASSERT_TRUE(rows && rows->size() == size_t(kArchives));
-    for (int i = 0; i < kArchives; ++i)
-        ASSERT_EQ((*rows)[size_t(i)].verdict,
-                  i < checked ? ArchiveVerdict::Passed : ArchiveVerdict::Unchecked)
-            << i;
+// More workers than a few a core are not started: the run says how many check at once.
+TEST_F(CliTest, JobsAreCappedAtFourACore) {
+    const Output out = run({"--jobs", "100000", path("good.zip")});
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.lines, (QStringList{header(u"good.zip"_qs), kZipCheck, kPassed, kAllDone}));
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+    const QString capped = QStringLiteral("tessarine-check: 100000 workers are more than 4 a core: "
+                                          "%1 check at once\n")
+                               .arg(4 * CPU_COUNT(&cores));
+    EXPECT_TRUE(out.errors.startsWith(capped)) << out.errors.toStdString();
+}
+
+// --output never destroys: a FIFO or a device is written, not replaced; one of the run's archives
+// (by its name or through a link), or a file in the folder a run at depth 2 moves failed archives
+// to, is refused before anything is checked.
+TEST_F(CliTest, OutputNeverDestroysWhatIsThere) {
+    const QString fifo = path("report.fifo");
+    ASSERT_EQ(::mkfifo(encodeFileName(fifo).constData(), 0600), 0);
+    QByteArray fromFifo;
+    for (const QString& device : {fifo, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(device.toStdString());
+        struct stat before {
+        }, after{};
+        ASSERT_EQ(::stat(encodeFileName(device).constData(), &before), 0);
+        std::thread reader;
+        if (device == fifo) reader = std::thread([&] { fromFifo = *readWholeFile(fifo); });
+        const Output out = run({"--format", "tsv", "--output", device, path("good.zip")});
+        if (reader.joinable()) reader.join();
+        EXPECT_EQ(out.exitCode, 0) << out.errors.toStdString();
+        ASSERT_EQ(::stat(encodeFileName(device).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "still what it was";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_TRUE(fromFifo.startsWith("path\tformat\t")) << fromFifo.toStdString();
+    EXPECT_EQ(fromFifo.count('\n'), 2);
+
+    const QString out = path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QFile::link(path("good.lzh"), path("link.lzh")));
+    const struct {
+        const char* name;
+        QString output;
+        QStringList settings;
+        const char* reason;
+    } refused[] = {
+        {"an archive of the run",
+         path("good.lzh"),
+         {},
+         "tessarine-check: --output would write over an archive of the run: "},
+        {"a link to one",
+         path("link.lzh"),
+         {},
+         "tessarine-check: --output would write over an archive of the run: "},
+        {"the output folder of a moving run",
+         out + u"/report.tsv"_qs,
+         {"Dir_Out_Yuko=True", "Move 0=True", "Dir_Out=" + out},
+         "tessarine-check: --output is in the output folder failed archives are moved to: "},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        writeSettings(row.settings);
+        const auto before = readWholeFile(path("good.lzh"));
+        const Output result = run({"--depth", "2", "--output", row.output, path("good.zip"),
+                                   path("bad.zip"), path("good.lzh")});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.lines.isEmpty()) << "nothing is checked";
+        EXPECT_EQ(result.errors, QString::fromUtf8(row.reason) + row.output + u'\n');
+        EXPECT_EQ(readWholeFile(path("good.lzh")), before);
+        EXPECT_TRUE(QFileInfo::exists(path("bad.zip"))) << "nothing is moved";
+    }
 }
 
 // --format tsv and json over damaged archives with awkward names, at depth 2 with relocation: one

@@ -78,13 +78,22 @@ frmAbout::frmAbout(const Settings& settings, SettingsStore& store, QWidget* pare
     lblAboutVersion->setText(QStringLiteral("Ver.") + QStringLiteral(TESSARINE_VERSION));
     lblAboutProgName->setText(QStringLiteral("Tessarine for Win16"));
 
-    // The libraries found at start-up fill the lines from the top, without gaps.
+    // The libraries found at start-up fill the lines from the top, without gaps; then each one
+    // that is there but could not be loaded, with the loader's reason (whole in its tooltip).
     const std::pair<Format, const char*> libraries[] = {
-        {LZH, "UNLHA.DLL Ver."}, {ZIP, "UNZIP.DLL Ver."}, {ARJ, "UNARJ.DLL Ver."}};
+        {LZH, "UNLHA.DLL"}, {ZIP, "UNZIP.DLL"}, {ARJ, "UNARJ.DLL"}};
     int k = 0;
     for (const auto& [format, name] : libraries)
         if (settings[format].available)
-            lblVer[k++]->setText(QString::fromLatin1(name) + VerMake(settings[format].version));
+            lblVer[k++]->setText(QString::fromLatin1(name) + QStringLiteral(" Ver.") +
+                                 VerMake(settings[format].version));
+    for (const auto& [format, name] : libraries) {
+        const QString& problem = settings[format].loadProblem;
+        if (problem.isEmpty() || k == 4) continue;
+        lblVer[k]->setText(QString::fromLatin1(name) + QStringLiteral(" を読み込めません: ") +
+                           problem);
+        lblVer[k++]->setToolTip(problem);
+    }
     for (int i = k; i < 4; ++i)
         lblVer[i]->setText(QString());
 }

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <cstdio>
 
 namespace {
 
@@ -49,6 +50,8 @@ void frmMain::load(const QStringList& commandFiles) {
         mnuLogNested->setChecked(settings_.nested.depth > 0);
     }
     Dll_Check(settings_, archivers_, archiverFolder_);
+    for (const QString& problem : libraryProblems(settings_))
+        std::fprintf(stderr, "tessarine: cannot load %s\n", problem.toUtf8().constData());
     // Font_Set, with the placement restored between its font and its show: the window manager
     // then puts the frame where it was stored. (A move of a window already shown can place its
     // client area there instead, before the frame is known, and the window crept up by its title

@@ -44,6 +44,22 @@ TEST_F(AboutTest, LibraryLinesFillFromTheTopInTheOrderLzhZipArj) {
     }
 }
 
+// A library that is there but could not be loaded says why, under those found, the loader's
+// reason whole in its tooltip.
+TEST_F(AboutTest, ALibraryThatCannotBeLoadedSaysWhy) {
+    settings[LZH].available = true;
+    settings[ZIP].available = settings[ARJ].available = false;
+    settings[ZIP].loadProblem = QStringLiteral("invalid ELF header");
+    settings[ARJ].loadProblem = QStringLiteral("does not export Unarj");
+    frmAbout d(settings, store);
+    d.showModeless();
+    EXPECT_EQ(d.lblVer[0]->text(), "UNLHA.DLL Ver.1.42");
+    EXPECT_EQ(d.lblVer[1]->text(), "UNZIP.DLL を読み込めません: invalid ELF header");
+    EXPECT_EQ(d.lblVer[1]->toolTip(), "invalid ELF header");
+    EXPECT_EQ(d.lblVer[2]->text(), "UNARJ.DLL を読み込めません: does not export Unarj");
+    EXPECT_EQ(d.lblVer[3]->text(), "");
+}
+
 TEST_F(AboutTest, FixedTextsColoursAndGeometry) {
     frmAbout d(settings, store);
     d.showModeless();
