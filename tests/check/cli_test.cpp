@@ -545,26 +545,37 @@ TEST_F(CliTest, OutputNeverDestroysWhatIsThere) {
         QString output;
         QStringList settings;
         const char* reason;
+        QStringList paths; // the run's; empty: good.zip, bad.zip, good.lzh
     } refused[] = {
         {"an archive of the run",
          path("good.lzh"),
          {},
-         "tessarine-check: --output would write over an archive of the run: "},
+         "tessarine-check: --output would write over an archive of the run: ",
+         {}},
         {"a link to one",
          path("link.lzh"),
          {},
-         "tessarine-check: --output would write over an archive of the run: "},
+         "tessarine-check: --output would write over an archive of the run: ",
+         {}},
+        {"an archive a folder of the run lists",
+         path("good.arj"),
+         {},
+         "tessarine-check: --output would write over an archive of the run: ",
+         {dir.path()}},
         {"the output folder of a moving run",
          out + u"/report.tsv"_qs,
          {"Dir_Out_Yuko=True", "Move 0=True", "Dir_Out=" + out},
-         "tessarine-check: --output is in the output folder failed archives are moved to: "},
+         "tessarine-check: --output is in the output folder failed archives are moved to: ",
+         {}},
     };
     for (const auto& row : refused) {
         SCOPED_TRACE(row.name);
         writeSettings(row.settings);
         const auto before = readWholeFile(path("good.lzh"));
-        const Output result = run({"--depth", "2", "--output", row.output, path("good.zip"),
-                                   path("bad.zip"), path("good.lzh")});
+        const QStringList paths =
+            row.paths.isEmpty() ? QStringList{path("good.zip"), path("bad.zip"), path("good.lzh")}
+                                : row.paths;
+        const Output result = run(QStringList{"--depth", "2", "--output", row.output} + paths);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.lines.isEmpty()) << "nothing is checked";
         EXPECT_EQ(result.errors, QString::fromUtf8(row.reason) + row.output + u'\n');
