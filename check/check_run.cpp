@@ -163,7 +163,7 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
         for (;;) {
             // Hands out no archive before what has come in is shown, so that with one worker the
             // run goes archive by archive as a serial run does.
-            while (!ahead.empty() && started - shown < kMostAhead) {
+            while (!ahead.empty() && started - shown < mostAhead_) {
                 RunEntry& entry = ahead.front();
                 if (!entry.known) {
                     if (stopped || !pool.hasRoom(waiting())) break;

@@ -85,6 +85,7 @@ class CheckRun {
     // The entries handed out ahead of the first one not yet shown, at most: what bounds the
     // memory of a run behind an archive that takes long.
     static constexpr int kMostAhead = 4096;
+    void setMostAhead(int entries) { mostAhead_ = entries; }
 
   private:
     Result run(EntrySource& source, int16_t depth, std::stop_token stop, std::stop_token now,
@@ -100,4 +101,5 @@ class CheckRun {
     CheckHost& host_;
     PoolOptions options_;
     bool showReports_;
+    int mostAhead_ = kMostAhead;
 };

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -144,10 +145,14 @@ QStringList summary(const RunCounts& counts, const ArchiveSource& source, const 
         if (!offSwitches.contains(s)) offSwitches << s;
     if (counts.off != 0 || source.leftOut() != 0) {
         QStringList what;
-        if (counts.off != 0) what << QStringLiteral("%1 archives not checked").arg(counts.off);
+        if (counts.off != 0)
+            what << QStringLiteral("%1 %2 not checked")
+                        .arg(counts.off)
+                        .arg(counts.off == 1 ? u"archive" : u"archives");
         if (source.leftOut() != 0)
-            what << QStringLiteral("%1 files left out of the folders and the list")
-                        .arg(source.leftOut());
+            what << QStringLiteral("%1 %2 left out of the folders and the list")
+                        .arg(source.leftOut())
+                        .arg(source.leftOut() == 1 ? u"file" : u"files");
         lines << QStringLiteral("tessarine-check: ") + what.join(u" and ") +
                      QStringLiteral(", their format switched off (%1): add it to --formats "
                                     "(--formats %2) or set %3 in the settings file")
@@ -246,6 +251,20 @@ int main(int argc, char** argv) {
     found.separator = options->nullSeparated ? '\0' : '\n';
     found.known = options->known.isEmpty() ? nullptr : &known;
     found.depth = options->depth;
+    // The status line's total: the same walk again, counting, on a thread of its own (a list on
+    // standard input can be read once only). Ended early if the run ends first.
+    std::jthread counter;
+    if (progress && options->filesFrom != u"-") {
+        counter = std::jthread([found, &settings, &progress](std::stop_token stop) {
+            ArchiveSource::Options counting = found;
+            counting.known = nullptr;
+            ArchiveSource walk(counting, settings, [](const QString&) {});
+            int64_t total = 0;
+            while (!stop.stop_requested() && walk.next())
+                ++total;
+            if (!stop.stop_requested()) progress->setTotal(total);
+        });
+    }
     ArchiveSource source(found, settings,
                          [&host](const QString& line) { host.print(stderr, line); });
     QElapsedTimer clock;
@@ -253,6 +272,7 @@ int main(int argc, char** argv) {
     const RunCounts counts = CheckRun(settings, host, pool, options->verbose)
                                  .run(source, options->depth, stopOnSignal.token())
                                  .counts;
+    counter = {};
     if (progress) progress->clear();
     for (const QString& line :
          summary(counts, source, settings, host.offSwitches, double(clock.nsecsElapsed()) / 1e9))

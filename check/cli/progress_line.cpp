@@ -41,8 +41,11 @@ void ProgressLine::done(uint64_t bytes, bool failed) {
 
 void ProgressLine::draw() {
     const std::chrono::duration<double> seconds = Clock::now() - start_;
+    const int64_t total = total_;
     const QByteArray line =
-        "\r\x1B[K" + text(done_, total_, failed_, bytes_, seconds.count()).toUtf8();
+        "\r\x1B[K" + text(done_, total >= 0 ? std::optional(total) : std::nullopt, failed_, bytes_,
+                          seconds.count())
+                         .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), out_);
     std::fflush(out_);
     shown_ = true;

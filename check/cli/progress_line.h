@@ -6,6 +6,7 @@
 // the summary.
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,8 @@ class ProgressLine {
 
     // One more archive done (checked, known or unchecked), of `bytes` bytes, failed or not.
     void done(uint64_t bytes, bool failed);
-    // The number of archives of the run, once known.
+    // The number of archives of the run, once known; from any thread (a walk that counts them
+    // while the run goes).
     void setTotal(int64_t total) { total_ = total; }
     // Erases the line, if one is shown.
     void clear();
@@ -37,5 +39,5 @@ class ProgressLine {
     bool shown_ = false;
     int64_t done_ = 0, failed_ = 0;
     double bytes_ = 0;
-    std::optional<int64_t> total_;
+    std::atomic<int64_t> total_{-1}; // -1: not known yet
 };

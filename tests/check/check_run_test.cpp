@@ -91,9 +91,81 @@ class CheckRunTest : public CheckFixture {
     }
 };
 
+// A source of n entries "/d/<i>.lzh" that counts what it has handed out; `known(i)` may give an
+// entry a result of an earlier run.
+struct CountingSource : EntrySource {
+    explicit CountingSource(int n) : count(n) {}
+    std::optional<RunEntry> next() override {
+        if (read == count) return std::nullopt;
+        RunEntry entry{QStringLiteral("/d/%1.lzh").arg(read), known ? known(read) : std::nullopt};
+        ++read;
+        return entry;
+    }
+    int count;
+    int read = 0;
+    std::function<std::optional<ArchiveResult>(int)> known;
+};
+
+// A host that notes how many entries its source had handed out when each result came.
+struct SourceWatchingHost : RecordingHost {
+    void archiveReported(int i, const ArchiveResult& r) override {
+        readAt.push_back(source->read);
+        RecordingHost::archiveReported(i, r);
+    }
+    const CountingSource* source = nullptr;
+    std::vector<int> readAt;
+};
+
 // Nothing is left running: every worker of the run has been reaped.
 bool noWorkerLeft() {
     return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// A run over a source reads it as it goes: its first result comes once a few entries are read,
+// not the whole list, and the results come in the source's order. An entry with a known result
+// is not checked: that result is reported in its place.
+TEST_F(CheckRunTest, ASourceIsReadAsTheRunGoes) {
+    CountingSource source(300);
+    ArchiveResult earlier;
+    earlier.path = u"/d/5.lzh"_qs;
+    earlier.verdict = ArchiveVerdict::Passed;
+    earlier.result = u"from an earlier run"_qs;
+    earlier.known = true;
+    source.known = [&](int i) { return i == 5 ? std::optional(earlier) : std::nullopt; };
+    SourceWatchingHost watching;
+    watching.source = &source;
+    const CheckRun::Result result = CheckRun(settings, watching, pool(2)).run(source, 1);
+    ASSERT_EQ(watching.results.size(), size_t(300));
+    // Two workers holding two archives each, and the few read ahead to know more are coming.
+    EXPECT_LE(watching.readAt.front(), 2 * 2 + 3);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(watching.results[size_t(i)].path, QStringLiteral("/d/%1.lzh").arg(i));
+    EXPECT_TRUE(watching.results[5] == earlier);
+    EXPECT_EQ(watching.lines.filter(u"/d/5.lzh"_qs), QStringList()) << "never checked";
+    EXPECT_EQ(result.counts.known, 1);
+    EXPECT_EQ(result.counts.checked, 299);
+    EXPECT_TRUE(result.remaining.isEmpty()) << "a source's run keeps no list";
+}
+
+// Behind an archive that takes long the others go on, but no more than the bound are handed out
+// ahead of it, whatever the source holds: what keeps a run's memory bounded.
+TEST_F(CheckRunTest, ASlowArchiveHoldsTheRunToItsBound) {
+    constexpr int kBound = 20;
+    CountingSource source(100);
+    libs[LZH].setFault(u"/d/0.lzh"_qs, ScriptedFault::Hang);
+    PoolOptions options = pool(2);
+    options.timeLimit = std::chrono::milliseconds(1500);
+    SourceWatchingHost watching;
+    watching.source = &source;
+    CheckRun run(settings, watching, options);
+    run.setMostAhead(kBound);
+    run.run(source, 1);
+    ASSERT_EQ(watching.results.size(), size_t(100));
+    EXPECT_EQ(watching.results[0].code, kOverTimeLimit);
+    // The bound, and the few read ahead of it to know whether more are coming.
+    EXPECT_GE(watching.readAt[0], kBound) << "the others went on behind the slow one";
+    for (size_t i = 0; i < watching.readAt.size(); ++i)
+        EXPECT_LE(watching.readAt[i] - int(i), kBound + 3) << i;
 }
 
 TEST_F(CheckRunTest, AllPassEmptiesTheList) {

@@ -702,7 +702,7 @@ TEST_F(CliTest, FormatsAllChecksAZipTheSettingsSwitchOff) {
                     .match(summary[0])
                     .hasMatch())
         << summary[0].toStdString();
-    EXPECT_EQ(summary[1], u"tessarine-check: 1 archives not checked, their format switched off "
+    EXPECT_EQ(summary[1], u"tessarine-check: 1 archive not checked, their format switched off "
                           "(zip): add it to --formats (--formats lzh,zip,arj) or set Zip=True in "
                           "the settings file"_qs);
     // Its own verdict in both reports, neither passed nor failed: a filter for the damaged ones
@@ -940,7 +940,9 @@ TEST_F(CliTest, TheStatusLineIsForTerminalsOnly) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen.toStdString();
-    const qsizetype drawn = screen.indexOf("\r\x1B[K1 archives, 0 failed");
+    // "1 of 1 archives" once the walk that counts them is through, "1 archives" before.
+    const qsizetype drawn = QString::fromLatin1(screen).indexOf(
+        QRegularExpression(u"\r\x1B\\[K1 (of 1 )?archives, 0 failed"_qs));
     const qsizetype cleared = screen.lastIndexOf("\r\x1B[K");
     const qsizetype summary = screen.indexOf("tessarine-check: 1 checked");
     EXPECT_GE(drawn, 0) << screen.toStdString();
@@ -948,7 +950,7 @@ TEST_F(CliTest, TheStatusLineIsForTerminalsOnly) {
     EXPECT_GT(summary, cleared) << "cleared before the summary";
 
     EXPECT_FALSE(run({path("good.lzh")}).errors.contains(u"\x1B"_qs)) << "never in a pipe";
-    EXPECT_TRUE(run({"--progress", path("good.lzh")}).errors.contains(u"\r\x1B[K1 archives"_qs));
+    EXPECT_TRUE(run({"--progress", path("good.lzh")}).errors.contains(u"\r\x1B[K1 "_qs));
     EXPECT_EQ(ProgressLine::text(1200, 5000, 3, 25e6, 2.0),
               u"1200 of 5000 archives, 3 failed, 12.5 MB/s, 7 s left"_qs);
     EXPECT_EQ(ProgressLine::text(10, std::nullopt, 0, 0, 0), u"10 archives, 0 failed"_qs);
