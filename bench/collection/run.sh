@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A collection checked from the command line: a tree of small archives (LZH, ZIP and ARJ of
-# 2-50 KB, one in twenty damaged) in 1 000 folders, made here at bench time.
+# 2-50 KB, one in a hundred damaged) in 1 000 folders, made here at bench time.
 # - tessarine-check -r --format json against find -print0 | xargs -0 -P 7 -n 1 7zz t (7zz tests
 #   one archive a call), both pinned to the same 7 cores: wall time and the ratio;
 # - the time to the first record on standard output;
@@ -14,7 +14,7 @@ bench_start "${1:-}" tessarine-check tessarine-worker
 count=${2:-100000}
 folders=1000
 cores=7
-for tool in 7zz lha zip arj taskset python3; do
+for tool in 7zz jlha zip arj taskset python3; do
   command -v "$tool" >/dev/null || { echo "bench/collection needs $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
 check=$build/bin/tessarine-check
@@ -43,7 +43,7 @@ for i in range(12):
 PY
 i=0
 for d in "$work"/seed/m*; do
-  (cd "$d" && lha aq "$work/seed/s$i.lzh" member*.txt >/dev/null &&
+  (cd "$d" && jlha a "$work/seed/s$i.lzh" member*.txt >/dev/null &&
     zip -q "$work/seed/s$i.zip" member*.txt && arj a -y "$work/seed/s$i.arj" member*.txt >/dev/null)
   i=$((i + 1))
 done
@@ -58,7 +58,7 @@ done
 mapfile -t sound < <(ls "$work"/seed/s*)
 mapfile -t damaged < <(ls "$work"/seed/bad-*)
 
-# tree DIR N: N archives in `folders` folders (fewer for a small N), one in twenty damaged.
+# tree DIR N: N archives in `folders` folders (fewer for a small N), one in a hundred damaged.
 tree() {
   local dir=$1 n=$2 per f k
   per=$(( (n + folders - 1) / folders ))
@@ -73,7 +73,7 @@ for i in range(n):
     folder = os.path.join(dir, 'd%04d' % (i // per))
     if i % per == 0:
         os.makedirs(folder)
-    src = damaged[i % len(damaged)] if i % 20 == 7 else sound[i % len(sound)]
+    src = damaged[i % len(damaged)] if i % 100 == 7 else sound[i % len(sound)]
     with open(os.path.join(folder, 'a%06d%s' % (i, os.path.splitext(src)[1])), 'wb') as f:
         f.write(data[src])
 PY

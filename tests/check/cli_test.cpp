@@ -796,44 +796,38 @@ TEST_F(CliTest, TreesAndListsGiveTheSameRecordsInTheSameOrder) {
     const Output flat = run({"--format", "json", "--depth", "0", tree});
     EXPECT_EQ(paths(flat), std::vector<QString>(want.begin(), want.begin() + 3));
 
-    // What find lists: the folders, the link, the hidden and left-out files too.
-    QByteArray found;
-    for (const QByteArray name :
-         {"tree", "tree/B.ZIP", "tree/notes.txt", "tree/.hidden.lzh", "tree/sub", "tree/sub/up",
-          "tree/sub/x.lzh", "tree/a\x01.lzh", "tree/b.lzh", "tree/sub/deeper",
-          "tree/sub/deeper/d.lzh", "tree/sub/caf\xE9.zip", "tree/\x83\x66\x81\x5B\x83\x5E",
-          "tree/\x83\x66\x81\x5B\x83\x5E/s.lzh"})
-        found += names.bytes() + '/' + name + '\0';
-    // In a list the order is the list's; the tree's order here, to compare the records.
-    QByteArray inOrder;
-    for (const QString& p : want)
-        if (!p.contains(u"/locked/"_qs)) inOrder += encodeFileName(p) + '\0';
+    // What find lists: the folders, the link, the hidden and left-out files too, in its order.
+    QProcess find;
+    find.start(u"find"_qs, {tree, u"-print0"_qs});
+    ASSERT_TRUE(find.waitForFinished(10000));
+    const QByteArray found = find.readAllStandardOutput();
     const auto records = [](const Output& out) {
         return report_reader::withoutTimes(report_reader::readReport(out.bytes, ReportFormat::Json)
                                                .value_or(std::vector<ArchiveResult>{}));
     };
-    const Output listed = run({"-0", "--files-from", "-", "--format", "json", "--depth", "0"}, true,
-                              {}, inOrder + found);
-    std::vector<ArchiveResult> fromTree = records(walked);
-    std::erase_if(fromTree, [](const ArchiveResult& r) { return r.path.contains(u"/locked/"_qs); });
-    std::vector<ArchiveResult> fromList = records(listed);
-    ASSERT_GE(fromList.size(), fromTree.size()) << listed.errors.toStdString();
-    fromList.resize(fromTree.size()); // find's list checks them again after
-    EXPECT_TRUE(fromList == fromTree);
+    // The tree's records, in the order of a list's names.
+    const auto inListOrder = [&](const QByteArray& list, char separator) {
+        std::vector<ArchiveResult> ordered;
+        for (const QByteArray& name : list.split(separator))
+            for (const ArchiveResult& r : records(walked))
+                if (r.path == decodeFileName(name)) ordered.push_back(r);
+        return ordered;
+    };
+    const Output listed =
+        run({"-0", "--files-from", "-", "--format", "json", "--depth", "0"}, true, {}, found);
+    EXPECT_EQ(records(listed).size(), want.size());
+    EXPECT_TRUE(records(listed) == inListOrder(found, '\0')) << listed.bytes.toStdString();
     EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
 
     // One a line, from a file: every name but the one with a newline.
-    QByteArray lines = inOrder;
+    QByteArray lines = found;
+    lines.replace(names.bytes() + '/' + newline + '\0', "");
     lines.replace('\0', '\n');
-    lines.replace(names.bytes() + '/' + newline + '\n', "");
     ASSERT_TRUE(replaceFile(path("list.txt"), lines));
     const Output byLine =
         run({"--files-from", path("list.txt"), "--format", "json", "--depth", "0"});
-    std::vector<ArchiveResult> withoutNewline = records(walked);
-    std::erase_if(withoutNewline, [](const ArchiveResult& r) {
-        return r.path.contains(u"/locked/"_qs) || r.path.contains(u'\n');
-    });
-    EXPECT_TRUE(records(byLine) == withoutNewline) << byLine.bytes.toStdString();
+    EXPECT_EQ(records(byLine).size(), want.size() - 1);
+    EXPECT_TRUE(records(byLine) == inListOrder(lines, '\n')) << byLine.bytes.toStdString();
     ASSERT_EQ(::chmod((names.bytes() + "/tree/locked").constData(), 0755), 0);
 }
 
