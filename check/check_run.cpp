@@ -19,6 +19,7 @@ struct Pending {
     QStringList lines;
     std::optional<QString> busy;         // a busy box to show, its worker waiting
     std::optional<int16_t> code;         // the archive is checked
+    ReportFailure failure;               // what the library's report says failed
     QByteArray report;                   // the library's, when the run asks for reports
     std::optional<FileIdentity> checked; // the file the check read
     bool dropped = false;                // given back unchecked: the stop came before it began
@@ -29,7 +30,7 @@ struct Pending {
 
 ArchiveResult checkedResult(int16_t depth, const Pending& p, const VerdictDetail& detail,
                             bool switchedOff) {
-    const ReportFailure failure = reportFailure(p.report);
+    const ReportFailure& failure = p.failure;
     ArchiveResult r;
     r.path = p.path;
     r.format = p.format;
@@ -199,6 +200,7 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                 }
                 if (event.kind == WorkerPool::Event::Done) {
                     p.code = event.code;
+                    p.failure = reportFailure(event.report);
                     p.report = event.report;
                     p.checked = event.checked;
                     p.seconds = event.seconds;
@@ -215,7 +217,9 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                 Pending& head = window.front();
                 if (head.known) {
                     reportKnown(shown, *head.known);
-                } else if (head.dropped) {
+                } else if (head.dropped || (head.code && now.stop_requested())) {
+                    // Given up with the others once the stop is for now: a verdict that came in
+                    // but is not shown yet is not acted on (no move begins after the stop).
                     leaveUnchecked(shown, head.path);
                 } else {
                     for (const QString& line : std::as_const(head.lines))

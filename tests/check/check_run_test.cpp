@@ -121,9 +121,9 @@ bool noWorkerLeft() {
     return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-// A run over a source reads it as it goes: its first result comes once a few entries are read,
-// not the whole list, and the results come in the source's order. An entry with a known result
-// is not checked: that result is reported in its place.
+// A run over a source reads it as it goes: its first archive is handed out once a few entries are
+// read, not the whole list, and the results come in the source's order. An entry with a known
+// result is not checked: that result is reported in its place.
 TEST_F(CheckRunTest, ASourceIsReadAsTheRunGoes) {
     CountingSource source(300);
     ArchiveResult earlier;
@@ -134,10 +134,14 @@ TEST_F(CheckRunTest, ASourceIsReadAsTheRunGoes) {
     source.known = [&](int i) { return i == 5 ? std::optional(earlier) : std::nullopt; };
     SourceWatchingHost watching;
     watching.source = &source;
+    std::optional<int> readAtFirstHandOut;
+    watching.onYield = [&](int) {
+        if (!readAtFirstHandOut) readAtFirstHandOut = source.read;
+    };
     const CheckRun::Result result = CheckRun(settings, watching, pool(2)).run(source, 1);
     ASSERT_EQ(watching.results.size(), size_t(300));
-    // Two workers holding two archives each, and the few read ahead to know more are coming.
-    EXPECT_LE(watching.readAt.front(), 2 * 2 + 3);
+    // The first archive goes out when one entry a worker and one more are read.
+    EXPECT_EQ(readAtFirstHandOut, 2 + 1);
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(watching.results[size_t(i)].path, QStringLiteral("/d/%1.lzh").arg(i));
     EXPECT_TRUE(watching.results[5] == earlier);
