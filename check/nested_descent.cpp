@@ -26,8 +26,8 @@ std::atomic<MemoryFileHook> memoryFileHook{nullptr};
 void put(char* out, int16_t size, std::string_view text) {
     if (out == nullptr || size <= 0) return;
     size_t len = std::min(text.size(), size_t(size) - 1);
-    if (len < text.size()) {
-        const size_t line = text.rfind('\n', len);
+    if (len < text.size() && len > 0) {
+        const size_t line = text.rfind('\n', len - 1);
         if (line != std::string_view::npos) len = line + 1;
     }
     std::memcpy(out, text.data(), len);

@@ -44,12 +44,13 @@ TappedSink::TappedSink(Sink& own, uint64_t declaredSize)
       declaredSize_(declaredSize) {
     if (!call_) return;
     const ArcMemberTap& tap = *call_->tap();
-    char why[kWhySize] = {};
+    // Not cleared: every member asks, and only a refusal writes it.
+    char why[kWhySize];
+    why[0] = '\0';
     if (tap.start(tap.context, declaredSize, why, kWhySize) != 0) {
         decode_ = false;
         call_->addSkipped(1);
         warnLines(why);
-        return;
     }
 }
 
@@ -91,7 +92,8 @@ Outcome TappedSink::finish(Outcome checked) {
     const ArcMemberTap& tap = *call_->tap();
     void* handle = handle_;
     handle_ = nullptr;
-    char why[kWhySize] = {};
+    char why[kWhySize];
+    why[0] = '\0';
     const int16_t found = tap.end(handle, checked == Outcome::Ok ? 1 : 0,
                                   static_cast<int16_t>(memberThreads()), why, kWhySize);
     if (checked != Outcome::Ok) return checked;

@@ -249,7 +249,8 @@ given, where a moved one came from), format (lzh, zip, arj, or none: the library
 it), depth, verdict (passed, skipped: passed with files the library skipped, failed, unchecked:
 the run did not get to it, off: its format is switched off), code (the result code), result (the
 result line, without its indent), member and reason (which member failed and why, from the
-library's report), moved_to (its path in the output folder, empty when not moved), seconds (the
+library's report; inside an archive inside the archive, the path down to it, disk1/game.lzh ->
+MAIN.EXE), moved_to (its path in the output folder, empty when not moved), seconds (the
 check's time), size and mtime (of the file the check read), checked_at (when the check ended),
 known (true for a record taken from a --known report). Times are UTC, ISO 8601 to the
 nanosecond (2026-12-21T08:00:00.123456789Z). The archives
