@@ -63,6 +63,8 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
     if (options->dict_size > kMemoryLimit) return arc::Outcome::OutOfMemory;
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(*options, member.size);
+    // The dictionary, whole, and the decoder's state.
+    work.holdMemory(lzma_raw_decoder_memusage(filters));
 
     const lzma_ret init = lzma_raw_decoder(&work.lzma(), filters);
     if (init != LZMA_OK) return outcomeOf(init);

@@ -1,3 +1,7 @@
+// For the memory a frame declares.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+
 #include "archivers/unzip/decoders.h"
 
 #include <zstd_errors.h>
@@ -17,6 +21,7 @@ arc::Outcome decodeZstd(arc::InputStream& in, const MemberInfo& member, Workspac
     ZSTD_inBuffer src{input, 0, 0};
     size_t hint = 1;      // 0 once a frame is complete
     bool pending = false; // the decoder may hold output it could not yet give
+    bool frameBegins = true;
 
     for (;;) {
         if (src.pos == src.size && !pending) {
@@ -25,6 +30,14 @@ arc::Outcome decodeZstd(arc::InputStream& in, const MemberInfo& member, Workspac
             size_t got = in.read(input, kBufferSize);
             if (got == 0) return endedEarly(in);
             src = {input, got, 0};
+        }
+        // A frame's header says what its window takes; one whose header is not whole in the
+        // buffer is left to the window limit.
+        if (frameBegins) {
+            const size_t need = ZSTD_estimateDStreamSize_fromFrame(
+                static_cast<const uint8_t*>(src.src) + src.pos, src.size - src.pos);
+            if (!ZSTD_isError(need)) work.holdMemory(need);
+            frameBegins = false;
         }
         ZSTD_outBuffer dst{buffer, kBufferSize, 0};
         hint = ZSTD_decompressStream(stream, &dst, &src);
@@ -39,6 +52,7 @@ arc::Outcome decodeZstd(arc::InputStream& in, const MemberInfo& member, Workspac
         // A full output buffer may leave output behind, unless the frame is complete: 0 means
         // decoded and flushed, and another call would start reading a next frame.
         pending = hint != 0 && dst.pos == dst.size;
+        frameBegins = hint == 0;
     }
 }
 

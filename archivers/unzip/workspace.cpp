@@ -8,6 +8,9 @@ namespace {
 
 // Frames whose window needs more than 128 MiB are refused rather than allocated.
 constexpr int kZstdWindowLogMax = 27;
+// A member that held this much lets its decoder's state go when it is done; below it the state
+// is kept for the next member (a thread's few MiB lie outside the account).
+constexpr uint64_t kKeptBelow = uint64_t(4) << 20;
 
 } // namespace
 
@@ -35,6 +38,21 @@ ZSTD_DCtx* Workspace::zstd() {
 lzma_stream& Workspace::lzma() {
     if (!lzma_) lzma_.reset(new lzma_stream(LZMA_STREAM_INIT));
     return *lzma_;
+}
+
+void Workspace::holdMemory(uint64_t bytes) {
+    if (bytes <= heldBytes_) return;
+    held_.push_back(arc::memoryAccount().reserve(bytes - heldBytes_));
+    heldBytes_ = bytes;
+}
+
+void Workspace::memberDone() {
+    if (heldBytes_ >= kKeptBelow) {
+        lzma_.reset();
+        zstd_.reset();
+    }
+    held_.clear();
+    heldBytes_ = 0;
 }
 
 void* Bzip2Memory::alloc(void* self, int items, int size) {

@@ -3,6 +3,8 @@
 // made when the first member needs them and reused by every member after it, so an archive of
 // many small members costs no allocation, zeroing or fresh page per member.
 
+#include "archivers/common/memory_account.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <isa-l/igzip_lib.h>
@@ -59,7 +61,27 @@ class Workspace {
     unsigned threads() const { return threads_; }
     void setThreads(unsigned threads) { threads_ = threads > 0 ? threads : 1; }
 
+    // Holds at least `bytes` of the process's memory account (memory_account.h) for the member
+    // being decoded, waiting while they do not fit beside the other threads' members: a decoder
+    // calls it with what it declares (a dictionary, a window, block buffers) before it takes it.
+    void holdMemory(uint64_t bytes);
+    // For the length of one member's decoding: then what it held goes back to the account, and a
+    // decoder state that took that much is let go, so that what the account counts as given
+    // back is free.
+    class MemberMemory {
+      public:
+        explicit MemberMemory(Workspace& work) : work_(work) {}
+        ~MemberMemory() { work_.memberDone(); }
+        MemberMemory(const MemberMemory&) = delete;
+        MemberMemory& operator=(const MemberMemory&) = delete;
+
+      private:
+        Workspace& work_;
+    };
+
   private:
+    void memberDone();
+
     struct ZstdFree {
         void operator()(ZSTD_DCtx* dctx) const;
     };
@@ -74,6 +96,8 @@ class Workspace {
     std::unique_ptr<lzma_stream, LzmaEnd> lzma_;
     Bzip2Memory bzip2Memory_;
     unsigned threads_ = 1;
+    std::vector<arc::MemoryAccount::Lease> held_; // for the member being decoded
+    uint64_t heldBytes_ = 0;
 };
 
 } // namespace unzip

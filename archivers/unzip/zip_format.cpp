@@ -136,6 +136,7 @@ arc::Outcome decodeMember(Lane& lane, Member& m, const Codec& codec, const arc::
                           arc::Sink& out) {
     size_t got = 0;
     Workspace& work = lane.work;
+    const Workspace::MemberMemory memory(work);
     const arc::Outcome local = readLocalHeader(
         *lane.window, m, work.head(),
         std::min<uint64_t>(kBufferSize, kHeaderReadAhead + m.compressedSize), got, lane.scratch);

@@ -1,10 +1,13 @@
 // Members tested on several threads: every fixture and every real archive of the corpus gives
 // the code and report it gives on one, and a damaged member stops the members behind it.
+#include "archivers/common/crc32.h"
+#include "archivers/common/memory_account.h"
 #include "archivers/unzip/zip_format.h"
 #include "tests/archivers/common/damage.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include <atomic>
 #include <chrono>
@@ -149,6 +152,104 @@ class GatedZip final : public arc::ByteSource {
 
     std::shared_ptr<Shared> shared_;
 };
+
+// A ZIP in memory of `members` LZMA members of `size` zeros each, coded with a dictionary of
+// `dictionary` bytes (which the decoder takes whole, the members being as large).
+std::vector<uint8_t> lzmaZip(unsigned members, uint32_t dictionary, uint32_t size) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 0);
+    options.dict_size = dictionary;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    uint8_t props[5];
+    EXPECT_EQ(lzma_properties_encode(filters, props), LZMA_OK);
+    const std::vector<uint8_t> zeros(size, 0);
+    std::vector<uint8_t> packed(size / 2 + 4096);
+    size_t packedSize = 0;
+    lzma_stream stream = LZMA_STREAM_INIT;
+    EXPECT_EQ(lzma_raw_encoder(&stream, filters), LZMA_OK);
+    stream.next_in = zeros.data();
+    stream.avail_in = zeros.size();
+    stream.next_out = packed.data();
+    stream.avail_out = packed.size();
+    EXPECT_EQ(lzma_code(&stream, LZMA_FINISH), LZMA_STREAM_END);
+    packedSize = packed.size() - stream.avail_out;
+    lzma_end(&stream);
+    // The member's data: the LZMA SDK's version, the size of the properties, the properties,
+    // the stream (with its end marker: flag bit 1).
+    std::vector<uint8_t> data{9, 20, 5, 0};
+    data.insert(data.end(), props, props + 5);
+    data.insert(data.end(), packed.begin(), packed.begin() + packedSize);
+    const uint32_t crc = arc::crc32Update(0, zeros.data(), zeros.size());
+
+    std::vector<uint8_t> zip, directory;
+    for (unsigned i = 0; i < members; ++i) {
+        std::vector<uint8_t> fields; // from the version needed to the name's length
+        putLe(fields, 63, 2);
+        putLe(fields, 2, 2);  // an end marker
+        putLe(fields, 14, 2); // LZMA
+        putLe(fields, 0, 4);  // time and date
+        putLe(fields, crc, 4);
+        putLe(fields, data.size(), 4);
+        putLe(fields, size, 4);
+        putLe(fields, 1, 2); // name length
+        putLe(fields, 0, 2);
+        putLe(directory, 0x02014b50, 4);
+        putLe(directory, 63, 2);
+        directory.insert(directory.end(), fields.begin(), fields.end());
+        putLe(directory, 0, 2); // comment
+        putLe(directory, 0, 4); // disk, internal attributes
+        putLe(directory, 0, 4); // external attributes
+        putLe(directory, zip.size(), 4);
+        directory.push_back(static_cast<uint8_t>('a' + i));
+        putLe(zip, 0x04034b50, 4);
+        zip.insert(zip.end(), fields.begin(), fields.end());
+        zip.push_back(static_cast<uint8_t>('a' + i));
+        zip.insert(zip.end(), data.begin(), data.end());
+    }
+    const size_t directoryAt = zip.size();
+    zip.insert(zip.end(), directory.begin(), directory.end());
+    putLe(zip, 0x06054b50, 4);
+    putLe(zip, 0, 4);
+    putLe(zip, members, 2);
+    putLe(zip, members, 2);
+    putLe(zip, directory.size(), 4);
+    putLe(zip, directoryAt, 4);
+    putLe(zip, 0, 2);
+    return zip;
+}
+
+// Members whose dictionaries fill the worker's memory between them: on any number of threads
+// they pass, as on one, those that do not fit beside the others waiting for them; together they
+// never hold more than the limit (a member larger than all of it, alone).
+TEST(ZipParallel, MembersWhoseDictionariesFillTheLimitPassOnAnyThreads) {
+    constexpr uint32_t kMiB = 1 << 20;
+    const struct {
+        const char* name;
+        uint64_t limit;
+        uint32_t dictionary;
+        uint64_t peakAtMost;
+    } rows[] = {
+        {"two at a time", 7 * kMiB, 3 * kMiB, 7 * kMiB},
+        {"one at a time", 4 * kMiB, 3 * kMiB, 4 * kMiB},
+        {"each larger than the limit: alone", 2 * kMiB, 3 * kMiB, 3 * kMiB + kMiB / 2},
+    };
+    arc::MemoryAccount& account = arc::memoryAccount();
+    const uint64_t before = account.limit();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> zip = lzmaZip(6, row.dictionary, row.dictionary);
+        account.setLimit(row.limit);
+        for (unsigned threads : {1u, 2u, 8u, 64u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            account.resetPeak();
+            auto src = arc::memorySource(zip.data(), zip.size());
+            EXPECT_EQ(arc::test::testOnThreads(unzip::kZipFormat, *src, threads).code, 0);
+            EXPECT_LE(account.peak(), row.peakAtMost);
+            EXPECT_GE(account.peak(), row.dictionary) << "the members' memory is accounted";
+        }
+    }
+    account.setLimit(before);
+}
 
 TEST(ZipParallel, ADamagedMemberStopsTheMembersBehindItAtTheirNextRead) {
     constexpr unsigned kThreads = 8, kMembers = 64;
