@@ -172,6 +172,8 @@ class BlockDecoder {
     bool readMore();
     void scan();
     std::vector<uint8_t> streamOf(uint64_t start, uint64_t end, bool withEnd) const;
+    // A stream's header, with room made for `bits` more behind it.
+    BitString headerFor(uint64_t bits) const;
     uint64_t bitsAt(uint64_t bit, unsigned n) const;
     uint64_t rawBits() const { return (rawBase_ + rawLength_) * 8; }
     void makeJob(Cut cut);
@@ -305,13 +307,18 @@ uint64_t BlockDecoder::bitsAt(uint64_t bit, unsigned n) const {
     return value;
 }
 
+BitString BlockDecoder::headerFor(uint64_t bits) const {
+    BitString s;
+    s.bytes.reserve(static_cast<size_t>(bits / 8 + 16));
+    s.appendValue(uint64_t{'B'} << 24 | uint64_t{'Z'} << 16 | uint64_t{'h'} << 8 | ('0' + level_),
+                  32);
+    return s;
+}
+
 // Bits [start, end) as a stream of their own: the stream's header in front, and with `withEnd`
 // the end magic behind with the block's own CRC as the combined one.
 std::vector<uint8_t> BlockDecoder::streamOf(uint64_t start, uint64_t end, bool withEnd) const {
-    BitString s;
-    s.bytes.reserve(static_cast<size_t>((end - start) / 8 + 16));
-    s.appendValue(uint64_t{'B'} << 24 | uint64_t{'Z'} << 16 | uint64_t{'h'} << 8 | ('0' + level_),
-                  32);
+    BitString s = headerFor(end - start);
     s.appendBits(raw_.data(), rawLength_, start - rawBase_ * 8, end - start);
     if (withEnd) {
         const uint64_t crcAt = start + kMagicBits;
@@ -389,45 +396,78 @@ arc::Outcome BlockDecoder::failure(const Run& run) {
 }
 
 // The piece from at_ failed. When libbz2 found the failure in the piece's own bits, the block is
-// broken; when it needed the bits put behind them, the cut was inside the block, and the piece
-// is joined to the next until it decodes, fails on its own bits, or is longer than any block.
+// broken. When it needed the bits put behind them, the cut was inside the block: libbz2 decodes
+// the block from at_ once more, given the stream's bits up to each later cut in turn. A block's
+// output begins only once all its coded bits are read, and no two magic numbers lie within 45
+// bits of each other, so the first cut by whose bits the output has begun is the block's end. A
+// false magic thus costs the bytes up to it once more, however many a block holds.
 BlockDecoder::Step BlockDecoder::join(const Job& failed) {
-    const auto ownBits = [&](const Run& run, uint64_t end) {
-        return run.ret != BZ_OK && run.ret != BZ_STREAM_END &&
-               run.consumed <= kHeaderBits / 8 + (end - at_) / 8;
-    };
-    if (ownBits(failed.run, failed.end)) return {false, failure(failed.run)};
+    if (failed.run.ret != BZ_OK && failed.run.ret != BZ_STREAM_END &&
+        failed.run.consumed <= kHeaderBits / 8 + (failed.end - at_) / 8)
+        return {false, failure(failed.run)};
+    // All a block can take, the magic behind it and a byte more.
+    const uint64_t reach = at_ + maxBlockBits(level_) + kMagicBits + 8;
+    while (rawBits() < reach && readMore()) {
+    }
+    const uint64_t last = std::min(rawBits(), reach);
     // The cuts after the failed piece's end: those of the jobs behind it, then those not yet
-    // made jobs, then those still to be read.
+    // made jobs.
     std::vector<Cut> ends;
     {
         std::lock_guard lock(mutex_);
         for (const auto& job : jobs_)
             if (job->end > failed.end) ends.push_back({job->end, job->endsStream});
     }
-    size_t next = 0;
-    for (;;) {
-        while (next >= ends.size() && cuts_.size() <= next - ends.size()) {
-            if (!readMore()) return {false, tail()};
+    ends.insert(ends.end(), cuts_.begin(), cuts_.end());
+
+    // The block as a stream of its own, its bits copied as they are given: its room is made
+    // first, so that libbz2's pointer into it stays valid.
+    BitString stream = headerFor(last - at_);
+    uint64_t copied = at_;
+    Bzip2Stream bz(memory_);
+    if (bz.init() != BZ_OK)
+        return {false,
+                bz.init() == BZ_MEM_ERROR ? arc::Outcome::OutOfMemory : arc::Outcome::BrokenData};
+    bz.s.next_in = reinterpret_cast<char*>(stream.bytes.data());
+    size_t given = 0;
+    bool begun = false; // the block's output has begun: its coded bits are all read
+    // Gives libbz2 the stream's bits up to `bit` (whole bytes of the stream, or to `last`) and
+    // sends on what it gives; the outcome when it fails.
+    const auto decodeTo = [&](uint64_t bit) -> std::optional<arc::Outcome> {
+        const uint64_t to = std::min(last, at_ + (bit - at_ + 7) / 8 * 8);
+        if (to > copied) {
+            stream.appendBits(raw_.data(), rawLength_, copied - rawBase_ * 8, to - copied);
+            copied = to;
         }
-        const Cut cut = next < ends.size() ? ends[next] : cuts_[next - ends.size()];
-        const uint64_t end = cut.bit;
-        ++next;
-        if (end - at_ > maxBlockBits(level_)) return {false, tail()};
-        const std::vector<uint8_t> stream = streamOf(at_, end, true);
-        const Run run =
-            runStream(memory_, stream, piece_.get(), [](const uint8_t*, size_t) { return true; });
-        if (run.ret == BZ_STREAM_END) {
-            Job joined;
-            joined.start = at_;
-            joined.end = end;
-            joined.endsStream = cut.end;
-            joined.stream = stream;
-            joined.outputKept = false;
-            return commit(joined);
+        bz.s.avail_in += static_cast<unsigned>(stream.bytes.size() - given);
+        given = stream.bytes.size();
+        for (;;) {
+            bz.s.next_out = reinterpret_cast<char*>(piece_.get());
+            bz.s.avail_out = kPiece;
+            const int ret = BZ2_bzDecompress(&bz.s);
+            const size_t produced = kPiece - bz.s.avail_out;
+            begun = begun || produced > 0;
+            if (!output_.put(piece_.get(), produced)) return arc::Outcome::MemberCrc;
+            if (ret == BZ_MEM_ERROR) return arc::Outcome::OutOfMemory;
+            if (ret != BZ_OK) return arc::Outcome::BrokenData;
+            if (produced == 0) return std::nullopt;
         }
-        if (ownBits(run, end)) return {false, failure(run)};
+    };
+    for (const Cut& cut : ends) {
+        if (cut.bit - at_ > maxBlockBits(level_) || cut.bit + kMagicBits + 8 > last) break;
+        if (const auto outcome = decodeTo(cut.bit)) return {false, *outcome};
+        if (!begun) continue;
+        // The block ended here: libbz2 must find the magic there too (a byte more, so that a
+        // block that ended just before the cut finds the bits it reads as a magic).
+        if (const auto outcome = decodeTo(cut.bit + kMagicBits + 8)) return {false, *outcome};
+        combinedCrc_ = (combinedCrc_ << 1 | combinedCrc_ >> 31) ^
+                       static_cast<uint32_t>(bitsAt(at_ + kMagicBits, 32));
+        dropBefore(cut.bit);
+        if (cut.end) return {false, finish(cut.bit)};
+        return {true, arc::Outcome::Ok};
     }
+    // No cut within a block's length ends it, nothing of it having come out yet.
+    return {false, tail()};
 }
 
 // The stream's end magic at `endMagic`: the combined CRC behind it must be the blocks', and the
@@ -523,6 +563,15 @@ arc::Outcome BlockDecoder::run() {
 }
 
 } // namespace
+
+uint64_t bzip2BlocksMemory(unsigned threads) {
+    // Each worker: libbz2's state, a block's output kept and a piece; two pieces a thread in
+    // flight, each a block's compressed data; the calling thread's own decoder, a block joined
+    // and the data read.
+    const uint64_t block = maxBlockBits(9) / 8;
+    return threads * (kBzip2StateMemory + kOutputKept + kPiece + 2 * block) + kBzip2StateMemory +
+           block + 3 * kReadSize;
+}
 
 std::optional<arc::Outcome> decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
                                               unsigned threads, arc::Sink& out) {

@@ -3,9 +3,9 @@
 // starts, at the 48-bit magic numbers that can lie at any bit; each piece goes to libbz2 as a
 // stream of its own (a header in front, an end behind whose combined CRC is the block's), so
 // libbz2 checks each block's CRC. A magic number inside a block's compressed data is a cut that
-// decoding rules out: the piece before it fails, and the pieces around it are decoded again as
-// one. The blocks' output goes out in stream order and their CRCs are combined and compared with
-// the stream's.
+// decoding rules out: the piece before it fails, and libbz2 decodes the block once more, given
+// its bits cut by cut, until its output begins: that cut is the block's end. The blocks' output
+// goes out in stream order and their CRCs are combined and compared with the stream's.
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
@@ -19,6 +19,12 @@ namespace unzip {
 // decoding the stream from its start would find it. Its memory is bounded by the threads: a few
 // blocks of compressed data, decoder state and output each. Nullopt, with nothing of `in` read,
 // when no thread can be started.
+// What libbz2 takes for a stream of the largest blocks (level 9): its tables and a 32-bit entry
+// per byte of a block.
+inline constexpr uint64_t kBzip2StateMemory = 64 * 1024 + 4 * 900000;
+// The most decodeBzip2Blocks holds on `threads` threads.
+uint64_t bzip2BlocksMemory(unsigned threads);
+
 std::optional<arc::Outcome> decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
                                               unsigned threads, arc::Sink& out);
 

@@ -48,8 +48,10 @@ arc::Outcome decodeSerially(arc::InputStream& in, const MemberInfo& member, Work
 arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                          arc::Sink& out) {
     if (work.threads() > 1 && member.compressedSize >= kParallelFrom) {
+        work.holdMemory(bzip2BlocksMemory(work.threads()));
         if (auto outcome = decodeBzip2Blocks(in, member, work.threads(), out)) return *outcome;
     }
+    work.holdMemory(kBzip2StateMemory);
     return decodeSerially(in, member, work, out);
 }
 

@@ -4,10 +4,13 @@
 #include "archivers/unzip/bzip2_blocks.h"
 #include "archivers/unzip/codecs.h"
 #include "tests/archivers/unzip/decoded_result.h"
+#include "tests/support/paths.h"
 
 #include <bzlib.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,18 @@ const ManyBlocks& many() {
     return m;
 }
 
+// Two blocks whose coded symbols hold the block magic every six bytes, a thousand false cuts
+// each (fixtures/false_magic_bzip2.py).
+std::pair<Bytes, uint64_t> falseMagics(const std::function<void(Bytes&)>& change = {}) {
+    std::ifstream file(sourceDir().toStdString() +
+                           "/tests/archivers/unzip/fixtures/false-magic.bz2",
+                       std::ios::binary);
+    Bytes packed{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_GE(magics(packed, kBlockMagic).size(), 2000u);
+    if (change) change(packed);
+    return {packed, 12000};
+}
+
 std::pair<Bytes, uint64_t> sound(size_t size, int level) {
     const Bytes data = drawn(size, letters());
     return {bzip2ed(data, level), data.size()};
@@ -133,6 +148,19 @@ const Case kCases[] = {
          return std::pair{packed, uint64_t{data.size()}};
      },
      arc::Outcome::Ok},
+    {"BlockMagicsThroughoutTheCodedSymbols", [] { return falseMagics(); }, arc::Outcome::Ok},
+    {"DamagedAmongFalseMagics",
+     [] { return falseMagics([](Bytes& s) { flipBit(s, s.size() * 8 * 3 / 4); }); },
+     arc::Outcome::BrokenData},
+    {"CutAmongFalseMagics",
+     [] { return falseMagics([](Bytes& s) { s.resize(s.size() * 3 / 4); }); },
+     arc::Outcome::BrokenData},
+    {"FalseMagicsDeclaredTooSmall",
+     [] {
+         auto [s, size] = falseMagics();
+         return std::pair{s, size - 1};
+     },
+     arc::Outcome::MemberCrc},
     // Blocks of runs, each decoding to more than the decoder keeps for a block's turn.
     {"BlocksOfLongRuns",
      [] {
