@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # UNZIP.DLL's bzip2 decoder on one 220 MB stream (C headers as text, bzip2 -9: 900k blocks) on 1
 # and 7 threads (one a core), against `7zz t` on the same stream as a ZIP member, each pinned to
-# the same cores with taskset; and the decoder's peak memory.
+# the same cores with taskset; and the decoder's peak memory. Then a crafted stream with a false
+# block magic every six bytes on 1 and 8 threads.
 # Usage: bench/bzip2/run.sh [release build folder]; the files live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
@@ -31,3 +32,19 @@ for cores in 0 "0-$((many - 1))"; do
     'BEGIN { printf "%-10s %9.0f %9.0f %8.2fx %9.1f\n", c, mb / o, mb / p, p / o, kb / 1024 }'
 done
 echo "(vs 7zz: 7zz's time over ours; above 1 means ours is faster)"
+
+# A sound stream whose coded symbols hold the block magic every six bytes, a false cut each for a
+# decoder that cuts at magic numbers: 1.08 MB in six blocks. Target: 8 threads (on 8 cores where
+# the machine has them) within twice the time of one.
+python3 "$(dirname "$(realpath "$0")")/../../tests/archivers/unzip/fixtures/false_magic_bzip2.py" \
+  6 180000 "$work/false-magic.bz2" > "$work/false-magic.size"
+crafted=$(cat "$work/false-magic.size")
+eight=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+echo
+echo "$(stat -c %s "$work/false-magic.bz2") bytes of bzip2 with a false block magic every 6 bytes," \
+  "best of 10 runs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+read -r one code1 _ < <(taskset -c 0 "$bench" "$work/false-magic.bz2" "$crafted" 1 10)
+read -r many code8 _ < <(taskset -c "0-$((eight - 1))" "$bench" "$work/false-magic.bz2" "$crafted" 8 10)
+[ "$code1$code8" = 00 ] || echo "bench-bzip2 failed on the crafted stream" >&2
+awk -v o="$one" -v m="$many" -v c="$eight" \
+  'BEGIN { printf "1 thread %.3f s, 8 threads on %d cores %.3f s: %.2fx one thread\n", o, c, m, m / o }'
