@@ -72,6 +72,8 @@ frmAbout::frmAbout(const Settings& settings, SettingsStore& store, QWidget* pare
     btnOK->setText(QStringLiteral("ＯＫ"));
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // The box's one button answers Esc too.
+    setEscapeButton(btnOK);
 
     Font_Set(settings);
     restorePosition();

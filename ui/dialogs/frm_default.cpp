@@ -4,6 +4,7 @@
 #include "ui/dialogs/form_controls.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/folder_list.h"
+#include "ui/widgets/list_line.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/twips.h"
 #include "ui/widgets/user_font.h"
@@ -127,6 +128,7 @@ frmDefault::frmDefault(Settings& settings, SettingsStore& store, QWidget* parent
 
     Font_Set();
     setMinimumWidthForCaptions();
+    setMinimumHeightForControls();
     restorePosition();
     Form_Resize();
 }
@@ -168,6 +170,15 @@ void frmDefault::setMinimumWidthForCaptions() {
     for (QLabel* label : {lblDriveIn, lblDirIn, lblDriveOut, lblDirOut})
         half = std::max(half, geometryTwips(label).left + captionTwips(label) + 120);
     setMinimumWidth(twipsToPixels(2 * half, this));
+}
+
+// The lowest dialog at which Form_Resize still places every control: the folder lists one line
+// high, the path boxes and the buttons whole below them.
+void frmDefault::setMinimumHeightForControls() {
+    const int line = std::max(oneLineTwips(dlbDirIn), oneLineTwips(dlbDirOut));
+    const int panel = 300 + heightOf(lblDriveIn) + heightOf(dlbDriveIn) + heightOf(lblDirIn) +
+                      heightOf(txbDirInPath) + line;
+    setMinimumHeight(twipsToPixels(panel + kDownHeight, this) + 1);
 }
 
 void frmDefault::showFolders() {

@@ -51,6 +51,7 @@ class frmDefault : public DialogBase {
     void perShowSetup() override;
     void Font_Set();
     void setMinimumWidthForCaptions();
+    void setMinimumHeightForControls();
     void Form_Resize();
     void showFolders();
     void markChanged();

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace {
 
@@ -31,6 +32,9 @@ QPalette whiteList(QPalette p) {
     p.setColor(QPalette::Text, Qt::black);
     return p;
 }
+
+// How many points smaller than the top bar's font the summary may be drawn.
+constexpr qreal kSummaryShrink = 1.5;
 
 QAction* menuItem(QMenuBar* bar, const char* name, const QString& caption, int helpContext) {
     QAction* action = bar->addAction(caption);
@@ -85,7 +89,14 @@ void frmMain::createControls() {
     prgRun = named(new QProgressBar(pnlDown), "prgRun", {3840, 120, 720, 375});
     prgRun->setFormat(QStringLiteral("%v / %m"));
     prgRun->hide();
-    lblSummary = named(new FittedLabel(pnlDown), "lblSummary", {3840, 120, 720, 375});
+    // The summary has the window's whole width under the panels, outside the client area the
+    // layout rule governs: every count fits there at the narrowest window.
+    lblSummary = new FittedLabel;
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusBar()->setObjectName(QStringLiteral("barStatus"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lblSummary, 1);
     lblSummary->hide();
     btnCancel =
         named(new QPushButton(kCancelCaption, pnlDown), "btnCancel", {4680, 120, 1200, 375});
@@ -210,6 +221,9 @@ void frmMain::applyUserFont() {
         r.height = pixelsToTwips(label->sizeHint().height(), label);
         setGeometryTwips(label, r);
     }
+    // A count that does not fit at the bar's font may take a slightly smaller one.
+    lblSummary->setSmallestPointSize(lblSummary->font().pointSizeF() - kSummaryShrink);
+    setMinimumClientWidth();
     setMinimumClientHeight();
     layoutRule();
 }

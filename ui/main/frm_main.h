@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 
 class FittedLabel;
 class LogList;
@@ -67,8 +68,8 @@ class frmMain : public QMainWindow {
     Panel3D* pnlDown;
     std::array<QPushButton*, 3> btnUnall;
     QProgressBar* prgRun; // archives finished of how many, shown only during a run
-    // In the progress bar's place after a run: its counts, until the next run or a change of the
-    // execution list.
+    // In the status line under the panels after a run: its counts, until the next run or a
+    // change of the execution list.
     FittedLabel* lblSummary;
     QPushButton* btnCancel;
     SourceBrowser* pnlLeft;
@@ -110,8 +111,12 @@ class frmMain : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Both keep the placement of the normal state (startup.cpp).
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    bool isNormal() const; // neither minimised nor maximised
     void createControls();
     void createMenus();
     void setTabOrder();
@@ -124,7 +129,8 @@ class frmMain : public QMainWindow {
     void applyUserFont();
 
     // Start-up and closing (startup.cpp).
-    void restorePlacement();
+    // Returns the stored position, in pixels, when it lay on no screen and was brought onto one.
+    std::optional<QPoint> restorePlacement();
     void writePlacement();
     void closingSequence();
 
@@ -173,4 +179,7 @@ class frmMain : public QMainWindow {
     // The placement as last read or written in twips, so an unmoved window writes back the exact
     // stored values instead of drifting by the pixel rounding.
     int placement_[4] = {0, 0, 0, 0};
+    // The frame's position and the window's size when it was last neither minimised nor
+    // maximised: what closing writes for a minimised or maximised window.
+    QRect normalPlacement_;
 };

@@ -3,11 +3,13 @@
 #include "ui/main/frm_main.h"
 
 #include "ui/main/log_list.h"
+#include "ui/main/run_summary.h"
 #include "ui/main/source_browser.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
 #include "ui/widgets/fitted_label.h"
 #include "ui/widgets/folder_list.h"
+#include "ui/widgets/list_line.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/twips.h"
@@ -15,8 +17,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
-#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <cmath>
 
@@ -36,39 +38,41 @@ int rightOf(const QWidget* w) {
     return r.left + r.width;
 }
 
-// The least room between btnAllDel and btnDirCopy, and the least width of the progress bar (and
-// of the summary in its place), at the narrowest window.
+// The least room between btnAllDel and btnDirCopy, and the least width of the progress bar, at
+// the narrowest window.
 constexpr int kMinButtonGap = 60;
 constexpr int kMinBarWidth = 600;
+// What the status line keeps free around its widget, in pixels.
+constexpr int kStatusLineMargins = 8;
 
-// One line of a list with its frame and a horizontal scroll bar (a long name brings one), in
-// twips: the least height at which a list still shows an entry. The line is sized as the style
-// sizes an entry with an icon and text.
-int oneLineTwips(const QAbstractItemView* list) {
-    QStyleOptionViewItem entry;
-    entry.initFrom(list);
-    entry.font = list->font();
-    entry.fontMetrics = list->fontMetrics();
-    entry.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
-    entry.text = QStringLiteral("Ag圧");
-    entry.decorationSize = list->iconSize().isValid() ? list->iconSize() : QSize(16, 16);
-    const int line =
-        list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &entry, QSize(), list).height();
-    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-    return pixelsToTwips(line + scrollBar + 2 * list->frameWidth(), list) + 1;
+// The width the summary needs to show every count of a run of thousands at the smallest size it
+// may take, in pixels.
+int summaryPixels(const FittedLabel* summary, qreal smallestPointSize) {
+    RunCounts widest;
+    widest.passed = widest.skipped = widest.failed = widest.moved = widest.unchecked = 9999;
+    widest.passed += widest.skipped;
+    QFont font = summary->font();
+    if (smallestPointSize > 0) font.setPointSizeF(smallestPointSize);
+    const QMargins margins = summary->contentsMargins();
+    return QFontMetrics(font).horizontalAdvance(summaryForms(widest).front()) + margins.left() +
+           margins.right() + 2 * summary->margin();
 }
 
 } // namespace
 
 // The narrowest window at which nothing hides or overlaps: every menu title shows (no overflow
-// button), btnDirCopy stays right of btnAllDel (it is right-aligned in the left half) and the
-// progress bar keeps room between btnUnall(2) and btnCancel.
+// button), btnDirCopy stays right of btnAllDel (it is right-aligned in the left half), the
+// progress bar keeps room between btnUnall(2) and btnCancel and the status line holds every
+// count of the summary. It follows the font, so Font_Set sets it again.
 void frmMain::setMinimumClientWidth() {
     const int half =
         rightOf(pnlLeft->btnAllDel) + kMinButtonGap + widthOf(pnlLeft->btnDirCopy) + 120;
     const int bar = rightOf(btnUnall[2]) + 120 + kMinBarWidth + 120 + widthOf(btnCancel) + 120;
     const int twips = std::max(2 * half, bar);
-    setMinimumWidth(std::max(twipsToPixels(twips, this), menuBar()->sizeHint().width()));
+    const QMargins line = statusBar()->contentsMargins();
+    const int summary = summaryPixels(lblSummary, lblSummary->smallestPointSize()) + line.left() +
+                        line.right() + kStatusLineMargins;
+    setMinimumWidth(std::max({twipsToPixels(twips, this), menuBar()->sizeHint().width(), summary}));
 }
 
 // The lowest window at which the top bar, one line of each of the left panel's three lists (the
@@ -85,8 +89,9 @@ void frmMain::setMinimumClientHeight() {
         k = std::max(k, oneLineTwips(list) + pixelsToTwips(list->footerHeight(), list));
     const int panel = std::max(350 + L + D + B + 3 * k, 150 + R + oneLineTwips(lstExec));
     const int twips = heightOf(pnlDown) + panel;
-    // The menu bar is all the window holds above the client area.
-    setMinimumHeight(twipsToPixels(twips, this) + 1 + menuBar()->sizeHint().height());
+    // The menu bar above the client area and the status line below it.
+    setMinimumHeight(twipsToPixels(twips, this) + 1 + menuBar()->sizeHint().height() +
+                     statusBar()->sizeHint().height());
 }
 
 void frmMain::layoutRule() {
@@ -127,7 +132,5 @@ void frmMain::layoutRule() {
     const TwipsRect last = geometryTwips(btnUnall[2]);
     const int barLeft = last.left + last.width + 120;
     const int barWidth = geometryTwips(btnCancel).left - 120 - barLeft;
-    if (barWidth > 0)
-        for (QWidget* w : std::initializer_list<QWidget*>{prgRun, lblSummary})
-            setGeometryTwips(w, {barLeft, last.top, barWidth, last.height});
+    if (barWidth > 0) setGeometryTwips(prgRun, {barLeft, last.top, barWidth, last.height});
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -57,8 +58,18 @@ void frmMain::load(const QStringList& commandFiles) {
     // client area there instead, before the frame is known, and the window crept up by its title
     // bar at every start.) The window has its font's least height by then.
     applyUserFont();
-    restorePlacement();
+    const std::optional<QPoint> offScreen = restorePlacement();
     show();
+    // A position brought onto a screen was brought by the window's size, its frame unknown
+    // until it was shown: now the whole frame comes onto the screen.
+    if (offScreen) {
+        const QPoint framed = onScreen(*offScreen, frameGeometry().size());
+        if (framed != pos()) {
+            move(framed);
+            placement_[0] = pixelsToTwips(framed.x(), this);
+            placement_[1] = pixelsToTwips(framed.y(), this);
+        }
+    }
     btnCancel->setEnabled(false);
     Check_Enable();
 
@@ -71,7 +82,7 @@ void frmMain::load(const QStringList& commandFiles) {
     Check_Enable();
 }
 
-void frmMain::restorePlacement() {
+std::optional<QPoint> frmMain::restorePlacement() {
     for (int i = 0; i < 4; ++i)
         placement_[i] = readInt(store_, kPlacementKeys[i].toString(), kPlacementDefaults[i]);
     resize(twipsToPixels(placement_[2], this), twipsToPixels(placement_[3], this));
@@ -80,20 +91,39 @@ void frmMain::restorePlacement() {
     if (placed.x() != stored.x()) placement_[0] = pixelsToTwips(placed.x(), this);
     if (placed.y() != stored.y()) placement_[1] = pixelsToTwips(placed.y(), this);
     move(placed);
+    normalPlacement_ = QRect(placed, size()); // a hidden window has its events only when shown
     const int state = readInt(store_, kMainWindowStateKey.toString(), storedState(windowState()));
     setWindowState(windowStates(state));
+    if (placed == stored) return std::nullopt;
+    return stored;
 }
 
-// Each value is written as it is, also for a minimised or maximised window: the frame's left and
-// top (as restored), the client area's width and height. A value whose pixels did not change
-// since it was read goes back as the twips it was.
+// The frame's left and top (as restored), the client area's width and height. A minimised or
+// maximised window writes the placement it has in the normal state, so that the window it was is
+// what un-maximising gives after the next start (not one the size of the screen). A value whose
+// pixels did not change since it was read goes back as the twips it was.
 void frmMain::writePlacement() {
     writeInt(store_, kMainWindowStateKey.toString(), storedState(windowState()));
-    const int pixels[4] = {x(), y(), width(), height()};
+    const QRect normal = isNormal() ? QRect(pos(), size()) : normalPlacement_;
+    const int pixels[4] = {normal.x(), normal.y(), normal.width(), normal.height()};
     for (int i = 0; i < 4; ++i) {
         placement_[i] = keptTwips(pixels[i], placement_[i], this);
         writeInt(store_, kPlacementKeys[i].toString(), placement_[i]);
     }
+}
+
+bool frmMain::isNormal() const {
+    return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isNormal()) normalPlacement_.moveTopLeft(pos());
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isNormal()) normalPlacement_.setSize(size());
 }
 
 // Closing during a run stops it first; the close comes again once the run has ended.

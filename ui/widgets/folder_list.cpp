@@ -3,6 +3,7 @@
 #include "util/file_name.h"
 #include "util/file_system.h"
 #include "util/path.h"
+#include <QApplication>
 #include <QKeyEvent>
 #include <QStyle>
 
@@ -66,6 +67,27 @@ void FolderList::fill() {
         entry->setData(Qt::UserRole, base + sub);
     }
     setCurrentRow(openIndex_);
+}
+
+// As the view's own search goes: keys typed within the input interval make one name; the same
+// letter again steps to the next entry beginning with it.
+void FolderList::keyboardSearch(const QString& search) {
+    if (search.isEmpty()) return;
+    if (!typing_.isValid() || typing_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    typing_.start();
+    const bool sameLetter = typed_.size() == 1 && search == typed_;
+    if (!sameLetter) typed_ += search;
+    const int rows = count();
+    const int from = std::max(0, currentRow()) + (typed_.size() == 1 ? 1 : 0);
+    for (int i = 0; i < rows; ++i) {
+        const int row = (from + i) % rows;
+        const QString name = item(row)->text().trimmed();
+        if (name.startsWith(typed_, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return;
+        }
+    }
 }
 
 void FolderList::keyPressEvent(QKeyEvent* event) {

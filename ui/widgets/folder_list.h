@@ -4,9 +4,11 @@
 // exactly (see file_name.h); the entry shows it with \xNN for a byte that is not UTF-8.
 //
 // Enter opens the highlighted entry, Backspace the entry above it (the parent when the open folder
-// is highlighted), a double-click the clicked entry; keys are passed on, not swallowed.
+// is highlighted), a double-click the clicked entry; keys are passed on, not swallowed. Typing a
+// name highlights the next entry whose name begins so, case-blind, as in a file manager.
 // pathChanged is emitted whenever the open folder actually changes, by the user or by setPath.
 
+#include <QElapsedTimer>
 #include <QListWidget>
 
 class FolderList : public QListWidget {
@@ -25,6 +27,8 @@ class FolderList : public QListWidget {
     int openIndex() const { return openIndex_; }
     // Re-reads the subfolders from the disk; the path stays the same.
     void refresh();
+    // Type-ahead: the entries' texts are indented, so the view's own search would find nothing.
+    void keyboardSearch(const QString& search) override;
 
   signals:
     void pathChanged(const QString& path);
@@ -37,4 +41,6 @@ class FolderList : public QListWidget {
 
     QString path_;
     int openIndex_ = -1;
+    QString typed_;        // the name typed so far
+    QElapsedTimer typing_; // since the last key of it
 };

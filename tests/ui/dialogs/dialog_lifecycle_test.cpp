@@ -24,7 +24,6 @@ struct DialogKind {
     std::function<std::unique_ptr<DialogBase>(Settings&, SettingsStore&, QWidget*)> load;
     QStringList keys;
     int helpContext;
-    bool escapeHides;
 };
 
 const DialogKind kDialogs[] = {
@@ -34,22 +33,19 @@ const DialogKind kDialogs[] = {
              s, st, [] {}, p);
      },
      {"Option_Left", "Option_Top"},
-     10000,
-     true},
+     10000},
     {"frmDefault",
      [](Settings& s, SettingsStore& st, QWidget* p) {
          return std::make_unique<frmDefault>(s, st, p);
      },
      {"Default_Left", "Default_Top", "Default_Width", "Default_Height"},
-     9000,
-     true},
+     9000},
     {"frmAbout",
      [](Settings& s, SettingsStore& st, QWidget* p) {
          return std::make_unique<frmAbout>(s, st, p);
      },
      {"About_Left", "About_Top"},
-     12000,
-     false},
+     12000},
 };
 
 class DialogLifecycleTest : public DialogTest {
@@ -172,13 +168,14 @@ TEST_F(DialogLifecycleTest, F1OpensTheDialogsTopicInAHelpWindowOfItsOwn) {
     }
 }
 
-TEST_F(DialogLifecycleTest, EscCancelsOnlyTheDialogWithACancelButton) {
+// Esc closes every dialog: frmDefault and frmOption cancel, frmAbout answers with its one button.
+TEST_F(DialogLifecycleTest, EscClosesEveryDialog) {
     for (const DialogKind& kind : kDialogs) {
         SCOPED_TRACE(kind.name);
         auto dialog = kind.load(settings, store, nullptr);
         dialog->showModeless();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
-        EXPECT_EQ(dialog->isVisible(), !kind.escapeHides);
+        EXPECT_FALSE(dialog->isVisible());
     }
 }
 

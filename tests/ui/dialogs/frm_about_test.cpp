@@ -111,14 +111,16 @@ TEST_F(AboutTest, FontSetGivesTheUsersFont) {
                     d.lblVer[0], d.lblVer[1], d.lblVer[2], d.lblVer[3], d.lblAboutProgName});
 }
 
-TEST_F(AboutTest, EnterPressesOkWhichHides) {
+// Enter presses OK; Esc does what OK does too, as in every box with one button.
+TEST_F(AboutTest, EnterAndEscPressOkWhichHides) {
     frmAbout d(settings, store);
-    d.showModeless();
-    QTest::keyClick(&d, Qt::Key_Return);
-    EXPECT_FALSE(d.isVisible());
-    d.showModeless();
-    QTest::keyClick(&d, Qt::Key_Escape); // there is no cancel button
-    EXPECT_TRUE(d.isVisible());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        d.showModeless();
+        ASSERT_TRUE(d.isVisible());
+        QTest::keyClick(&d, key);
+        EXPECT_FALSE(d.isVisible());
+    }
 }
 
 } // namespace

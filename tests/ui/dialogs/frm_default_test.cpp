@@ -294,6 +294,7 @@ TEST_F(DefaultTest, CancelAndEscStoreNothing) {
 // The resize rule in twips, with the design heights: labels 195, drive lists 315, paths 375.
 TEST_F(DefaultTest, ResizeRule) {
     frmDefault& d = show();
+    d.setMinimumHeight(0); // the rule's own guards, below the dialog's least height
     const struct {
         int width, height;
         int half, inner, label, list, pathTop, okLeft, cancelLeft;
@@ -352,9 +353,27 @@ TEST_F(DefaultTest, ANarrowDialogShowsEveryLabelWhole) {
     }
 }
 
+// The dialog cannot be made lower than the height at which both folder lists show a line and
+// the path boxes and the buttons lie whole below them.
+TEST_F(DefaultTest, TheLowestDialogShowsALineOfEachFolderList) {
+    frmDefault& d = show();
+    d.resizeTwips(6060, 750); // 50 pixels
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.height(), d.minimumHeight());
+    for (QListWidget* list :
+         {static_cast<QListWidget*>(d.dlbDirIn), static_cast<QListWidget*>(d.dlbDirOut)}) {
+        ASSERT_GT(list->count(), 0);
+        EXPECT_LE(list->visualItemRect(list->item(0)).height(), list->viewport()->height())
+            << list->objectName().toStdString();
+    }
+    EXPECT_LT(d.txbDirInPath->geometry().bottom(), d.pnlLeft->height());
+    EXPECT_LE(d.btnOk->mapTo(&d, QPoint(0, d.btnOk->height())).y(), d.height());
+}
+
 // Lower than the button bar: the panels keep the height they had, nothing moves vertically.
 TEST_F(DefaultTest, ResizeBelowTheButtonBarKeepsThePanelHeight) {
     frmDefault& d = show();
+    d.setMinimumHeight(0); // the rule's own guard, below the dialog's least height
     d.resizeTwips(6060, 4155);
     d.resizeTwips(6060, 400);
     EXPECT_EQ(geometryTwips(d.pnlLeft).height, 3540);

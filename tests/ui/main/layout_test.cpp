@@ -1,8 +1,10 @@
 #include "main_fixture.h"
 
 #include "ui/main/log_list.h"
+#include "ui/main/run_summary.h"
 #include "ui/widgets/drive_list.h"
 #include "ui/widgets/file_list.h"
+#include "ui/widgets/fitted_label.h"
 #include "ui/widgets/folder_list.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/picture_button.h"
@@ -164,8 +166,9 @@ void expectSideBySide(const std::vector<QWidget*>& row) {
 }
 
 // The window cannot be made narrower than the width at which every menu title shows (no overflow
-// button) and no control of the top bar or of the button row covers another; the first start's
-// 5000 twips and any narrower request get that width.
+// button), no control of the top bar or of the button row covers another and the status line
+// shows the whole summary of a run; the first start's 5000 twips and any narrower request get that
+// width.
 TEST_F(Layout, TheNarrowestWindowShowsEveryMenuTitleAndNothingOverlaps) {
     for (int width : {5000, 1500}) {
         SCOPED_TRACE(width);
@@ -187,6 +190,20 @@ TEST_F(Layout, TheNarrowestWindowShowsEveryMenuTitleAndNothingOverlaps) {
                           window->pnlLeft->btnOneDel, window->pnlLeft->btnAllDel,
                           window->pnlLeft->btnDirCopy});
     }
+    // The summary after a run of thousands shows every count it has.
+    RunCounts counts;
+    counts.passed = 4990;
+    counts.skipped = 12;
+    counts.failed = 1234;
+    counts.moved = 1000;
+    counts.unchecked = 2500;
+    window->lblSummary->setForms(summaryForms(counts));
+    window->lblSummary->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->lblSummary->text(), window->lblSummary->forms().front());
+    EXPECT_GE(window->lblSummary->contentsRect().width(),
+              QFontMetrics(window->lblSummary->shownFont())
+                  .horizontalAdvance(window->lblSummary->text()));
     // Above it the layout rule holds as before.
     window->resizeClientTwips(6000, 5100);
     EXPECT_EQ(window->clientWidthTwips(), 6000);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <unistd.h>
@@ -614,10 +615,10 @@ TEST_F(ScriptedRun, DestroyingTheWindowDuringARunWaitsForIt) {
 
 namespace {
 
-// After a run the top bar shows its counts where the progress bar stood: 正常 passed whole,
-// 異常 failed (moved or not), 移動 went to the output folder, スキップ passed with files the
-// library skipped. A change of the list or the next run takes the summary away.
-TEST_F(ScriptedRun, TheTopBarSumsUpTheRunUntilTheListChanges) {
+// After a run the status line under the panels shows its counts: 正常 passed whole, 異常 failed
+// (moved or not), 移動 went to the output folder, スキップ passed with files the library
+// skipped. A change of the list or the next run takes the summary away.
+TEST_F(ScriptedRun, TheStatusLineSumsUpTheRunUntilTheListChanges) {
     QDir(workDir()).mkpath("out");
     store->write("Dir_Out", workDir() + "/out/");
     store->write("Dir_Out_Yuko", "True");
@@ -639,7 +640,9 @@ TEST_F(ScriptedRun, TheTopBarSumsUpTheRunUntilTheListChanges) {
 
     EXPECT_TRUE(window->lblSummary->isVisible());
     EXPECT_FALSE(window->prgRun->isVisible());
-    EXPECT_EQ(window->lblSummary->geometry(), window->prgRun->geometry());
+    EXPECT_TRUE(window->statusBar()->isAncestorOf(window->lblSummary));
+    EXPECT_GT(window->lblSummary->mapTo(window.get(), QPoint(0, 0)).y(),
+              window->pnlLeft->mapTo(window.get(), QPoint(0, window->pnlLeft->height())).y());
     EXPECT_EQ(window->lblSummary->toolTip(), "正常 1 ／ 異常 2 ／ 移動 1 ／ スキップ 1");
     EXPECT_EQ(logLines().back(), kAllDone); // the log is as it always was
 

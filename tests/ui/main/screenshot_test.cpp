@@ -75,8 +75,8 @@ TEST_F(MainWindowScreenshot, WideWithTheProgressBar) {
     save("main_window_wide_running.png");
 }
 
-// A real run over sound and damaged archives: the summary stands in the top bar, wide and at the
-// design size (where it takes the shorter form).
+// A real run over sound and damaged archives: the summary stands in the status line, whole at the
+// first start's width (the narrowest), wide and at the design size.
 TEST_F(MainWindowScreenshot, AfterARunWithItsSummary) {
     QStringList files;
     for (const char* fixture :
@@ -88,11 +88,14 @@ TEST_F(MainWindowScreenshot, AfterARunWithItsSummary) {
     }
     start(files, archiverDir());
     browseWork();
-    window->resizeClientTwips(9000, 6000);
     window->btnUnall[1]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runInProgress(); }, 20000));
     EXPECT_TRUE(window->lblSummary->isVisible());
     EXPECT_EQ(window->lblSummary->toolTip(), "正常 2 ／ 異常 2 ／ 移動 0 ／ スキップ 0");
+    EXPECT_EQ(window->width(), window->minimumWidth());
+    EXPECT_EQ(window->lblSummary->text(), window->lblSummary->toolTip());
+    save("main_window_after_run_first_start.png");
+    window->resizeClientTwips(9000, 6000);
     save("main_window_after_run.png");
     window->resizeClientTwips(6000, 5100);
     save("main_window_after_run_design_size.png");

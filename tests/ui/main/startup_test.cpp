@@ -177,6 +177,31 @@ TEST_F(Startup, AWindowClosedMinimisedReopensMinimisedWithItsStoredSize) {
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
 }
 
+// A window closed maximised reopens maximised, and un-maximised it is the window it was before
+// it was maximised, not one the size of the screen.
+TEST_F(Startup, AMaximisedWindowKeepsItsNormalPlacement) {
+    store->write("Main_Left", "1500");
+    store->write("Main_Top", "1500");
+    store->write("Main_Width", "7500");
+    store->write("Main_Height", "6000");
+    store->write("Main_WindowState", "2");
+    ASSERT_TRUE(store->commit());
+    start();
+    ASSERT_TRUE(window->windowState() & Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->width(), 500);
+    window->close();
+    EXPECT_EQ(stored("Main_WindowState"), "2");
+    EXPECT_EQ(stored("Main_Width"), "7500");
+    EXPECT_EQ(stored("Main_Height"), "6000");
+    EXPECT_EQ(stored("Main_Left"), "1500");
+    EXPECT_EQ(stored("Main_Top"), "1500");
+    start();
+    window->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(500, 400));
+}
+
 TEST_F(Startup, AMovedWindowWritesItsNewPlacement) {
     start();
     window->resize(600, 450);
@@ -207,11 +232,12 @@ TEST_P(Placement, AStartPutsTheWindowWhereTheLastCloseLeftIt) {
     }
     start();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    // At the right or bottom edge, the window (its frame's border is not known before it is
-    // first shown) inside the screen.
+    // At the right or bottom edge, the whole frame inside the screen.
+    const QSize frame = window->frameGeometry().size();
+    ASSERT_GT(frame.height(), window->height());
     const QPoint expected(
-        row.restored.x() < 0 ? screen.right() + 1 - window->width() : row.restored.x(),
-        row.restored.y() < 0 ? screen.bottom() + 1 - window->height() : row.restored.y());
+        row.restored.x() < 0 ? screen.right() + 1 - frame.width() : row.restored.x(),
+        row.restored.y() < 0 ? screen.bottom() + 1 - frame.height() : row.restored.y());
     EXPECT_EQ(window->frameGeometry().topLeft(), expected);
     window->close();
     // What was put back is what is stored: the stored twips where they still make the pixels.

@@ -34,3 +34,44 @@ TEST(FittedLabel, ShowsTheLongestFormThatFits) {
 }
 
 } // namespace
+
+namespace {
+
+// With a smallest size, a form that does not fit is drawn smaller, down to that size, before a
+// shorter form is taken.
+TEST(FittedLabel, ShrinksTheLongerFormBeforeTakingAShorterOne) {
+    const QStringList forms{"正常 4990 ／ 異常 1234 ／ 移動 1000 ／ スキップ 12", "異常 1234"};
+    FittedLabel label;
+    label.setContentsMargins(0, 0, 0, 0);
+    QFont font = label.font();
+    font.setPointSizeF(10);
+    label.setFont(font);
+    label.setSmallestPointSize(8.5);
+    label.setForms(forms);
+    label.show();
+    const int full = QFontMetrics(font).horizontalAdvance(forms[0]);
+    QFont smallest = font;
+    smallest.setPointSizeF(8.5);
+    const int least = QFontMetrics(smallest).horizontalAdvance(forms[0]);
+    ASSERT_LT(least, full);
+    const struct {
+        const char* name;
+        int width;
+        QString shown;
+        bool smaller;
+    } rows[] = {
+        {"room for the label's size", full, forms[0], false},
+        {"a little less room", full - 1, forms[0], true},
+        {"room for the smallest size", least, forms[0], true},
+        {"less than that", least - 1, forms[1], false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        label.resize(row.width, 30);
+        EXPECT_EQ(label.text(), row.shown);
+        EXPECT_EQ(label.shownFont().pointSizeF() < font.pointSizeF(), row.smaller);
+        EXPECT_LE(QFontMetrics(label.shownFont()).horizontalAdvance(label.text()), row.width);
+    }
+}
+
+} // namespace

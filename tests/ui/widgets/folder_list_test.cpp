@@ -124,3 +124,36 @@ TEST(FolderList, ListsAndOpensFoldersOfEveryName) {
 }
 
 } // namespace
+
+namespace {
+
+// Typing a name highlights the next entry whose name (without its indent) begins so, case-blind;
+// nothing is opened.
+TEST(FolderList, TypingANameHighlightsTheEntry) {
+    QTemporaryDir dir;
+    const QString top = QDir::cleanPath(dir.path()) + "/top";
+    for (const char* sub : {"mail", "Music", "Photos"})
+        QDir(top).mkpath(QString::fromLatin1(sub));
+    const struct {
+        const char* name;
+        QStringList keys; // typed one after another, at once
+        const char* highlighted;
+    } rows[] = {
+        {"one letter, case-blind", {"p"}, "Photos"},
+        {"a name typed at once", {"mu"}, "Music"},
+        {"the same letter again steps on", {"m", "m"}, "Music"},
+        {"the first of those beginning so", {"m"}, "mail"},
+        {"nothing begins so", {"z"}, "top"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FolderList list;
+        ASSERT_TRUE(list.setPath(top));
+        for (const QString& keys : row.keys)
+            QTest::keyClicks(&list, keys);
+        EXPECT_EQ(list.item(list.currentRow())->text().trimmed(), row.highlighted);
+        EXPECT_EQ(list.path(), top);
+    }
+}
+
+} // namespace
