@@ -40,7 +40,8 @@ bench: deps
 	bench/run-all.sh $(RELEASE)
 
 # Each fuzz-NAME runs FUZZ_SECONDS, seeded with the committed fixtures of tests/archivers/NAME
-# (fuzz-threads, which tests all three formats, with all of them);
+# (fuzz-threads, which tests all three formats, with all of them; the worker protocol's and the
+# reports' targets start from nothing);
 # what it finds goes to $(FUZZ)/corpus/NAME, crashes to $(FUZZ)/.
 FUZZ_SECONDS ?= 60
 fuzz: deps
@@ -51,7 +52,7 @@ fuzz: deps
 	  name=$${f##*/fuzz-}; mkdir -p $(FUZZ)/corpus/$$name; \
 	  seeds=tests/archivers/$$name; [ $$name = threads ] && seeds=tests/archivers; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus/$$name \
-	    $$(find $$seeds -type d -name fixtures) || exit 1; \
+	    $$(find $$seeds -type d -name fixtures 2>/dev/null) || exit 1; \
 	done
 
 screenshot: deps

@@ -60,6 +60,8 @@ const SettingKey kSettingKeys[] = {
 };
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+// Spelled out for clang before 17, which deduces no aggregate's arguments itself.
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QString textDefault(const SettingKey& key) {
     if (std::holds_alternative<CurrentFolder>(key.fallback)) return currentFolder();

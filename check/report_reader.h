@@ -31,6 +31,7 @@ class ReportReader {
     QStringList columns_;
 };
 
-// Undoes the TSV escapes of report_writer.h (\\ \t \n \r \" \xNN); nothing for a lone backslash,
-// an unknown escape, a bad \xNN, or a raw tab, newline, carriage return or double quote.
+// Undoes the TSV escapes of report_writer.h (\\ \t \n \r \" \xNN \uNNNN); nothing for a lone
+// backslash, an unknown escape, a bad \xNN or \uNNNN, or a raw tab, newline, carriage return or
+// double quote. A \xNN is a byte of a name, a \uNNNN a character.
 std::optional<QString> tsvUnescape(QByteArrayView cell);

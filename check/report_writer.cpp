@@ -9,11 +9,15 @@ namespace {
 
 constexpr int64_t kNano = 1'000'000'000;
 
-// \xNN in upper case, as the log shows a byte; \uNNNN in lower case, as JSON writers do.
+// Upper-case hex digits, as the log shows a byte or a character.
 void appendHex(QString& out, const char* prefix, int width, uint value) {
     out += QLatin1StringView(prefix);
-    const QString digits = QStringLiteral("%1").arg(value, width, 16, QChar(u'0'));
-    out += width == 2 ? digits.toUpper() : digits;
+    out += QStringLiteral("%1").arg(value, width, 16, QChar(u'0')).toUpper();
+}
+
+// \uNNNN in lower case, as JSON writers do.
+void appendJsonEscape(QString& out, uint value) {
+    out += QStringLiteral("\\u%1").arg(value, 4, 16, QChar(u'0'));
 }
 
 // The escapes of both formats: a backslash, double quote, tab, newline and carriage return.
@@ -43,8 +47,10 @@ void appendTsv(QString& out, QStringView text) {
         if (appendCommonEscape(out, c)) continue;
         if (isCarriedByte(c))
             appendHex(out, "\\x", 2, c.unicode() - 0xDC00);
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        else if (isActingCharacter(c.unicode()) && c.unicode() < 0x80)
             appendHex(out, "\\x", 2, c.unicode());
+        else if (isActingCharacter(c.unicode())) // \xNN of 0x80 and above is a byte of a path
+            appendHex(out, "\\u", 4, c.unicode());
         else
             out += c;
     }
@@ -60,8 +66,8 @@ void appendJson(QString& out, QStringView text) {
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
-        } else if (c.unicode() < 0x20 || c.isSurrogate()) {
-            appendHex(out, "\\u", 4, c.unicode());
+        } else if (isActingCharacter(c.unicode()) || c.isSurrogate()) {
+            appendJsonEscape(out, c.unicode());
         } else {
             out += c;
         }

@@ -3,10 +3,13 @@
 // ArchiveResult, in list order. TSV starts with a header row of the field names; JSON Lines
 // have one object per line with the same names as keys. Both are UTF-8.
 //
-// No value can break a line or a row. TSV writes a backslash, tab, newline, carriage return and
-// double quote as \\ \t \n \r \", and a control character or a byte of a path that is not UTF-8
-// as \xNN. JSON escapes as JSON does; a byte of a path that is not UTF-8 is the lone surrogate
-// U+DC80 + byte, written \udcNN (the surrogate-escape convention, Python's "surrogateescape").
+// No value can break a line or a row, nor show other than it reads. TSV writes a backslash, tab,
+// newline, carriage return and double quote as \\ \t \n \r \", another C0 control, DEL or a
+// byte of a path that is not UTF-8 as \xNN, and a C1 control, the line separators and the
+// bidirectional and invisible format characters (isActingCharacter, util/file_name.h) as \uNNNN.
+// JSON escapes as JSON does, and those characters as \uNNNN too; a byte of a path that is not
+// UTF-8 is the lone surrogate U+DC80 + byte, written \udcNN (the surrogate-escape convention,
+// Python's "surrogateescape").
 // A code or a time that is not there (an unchecked archive) is an empty cell or null; known is
 // true or false in both.
 

@@ -154,6 +154,10 @@ void WorkerPool::spawn(Worker& w) {
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // A worker reads nothing from the terminal and writes nothing where tessarine-check's report
+    // may go; only standard error stays, for a message of the C library or a sanitizer.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, sv[1], worker::kSocketFd);
     if (stopFd_ >= 0)
         posix_spawn_file_actions_adddup2(&actions, stopFd_, worker::kStopFd);

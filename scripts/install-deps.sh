@@ -12,6 +12,8 @@ build_packages=(
   qt6-base-dev qt6-translations-l10n fonts-ipafont
   libsimpleini-dev libgtest-dev libgmock-dev
   liblhasa-dev libisal-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  # the workers' system-call filter
+  libseccomp-dev
   # the manual pages' generator, and what the package test checks the package with
   scdoc lintian appstream desktop-file-utils bash-completion man-db
 )

@@ -109,24 +109,18 @@ std::optional<QString> fromShiftJis(const QByteArray& bytes) {
     return QString::fromUtf8(utf8.constData(), out - utf8.constData());
 }
 
-// A character that would act instead of being read: a control character (C0, DEL, C1), or a
-// line or paragraph separator, at which Qt's lists break the line.
-bool isActing(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
 QString hexEscape(const char* prefix, unsigned value, int digits) {
     return QString::fromLatin1(prefix) +
            QStringLiteral("%1").arg(value, digits, 16, QChar(u'0')).toUpper();
 }
 
 // One path component as shown: carried bytes \xNN, other lone surrogates U+FFFD, acting
-// characters \xNN (\u2028 and \u2029 for the separators).
+// characters \xNN below U+0100 and \uNNNN above.
 void appendShown(QString& shown, QStringView part) {
     forEachPoint(
         part,
         [&](char32_t c, QStringView units) {
-            if (!isActing(c))
+            if (!isActingCharacter(c))
                 shown += units;
             else if (c < 0x100)
                 shown += hexEscape("\\x", unsigned(c), 2);
@@ -144,11 +138,20 @@ void appendShown(QString& shown, QStringView part) {
 
 bool needsCare(QStringView name) {
     for (const QChar c : name)
-        if (c.isSurrogate() || isActing(c.unicode())) return true;
+        if (c.isSurrogate() || isActingCharacter(c.unicode())) return true;
     return false;
 }
 
 } // namespace
+
+// A control character (C0, DEL, C1); a line or paragraph separator, at which Qt's lists break the
+// line; or a format character that reorders or hides the text around it: the bidirectional
+// embeddings, overrides and isolates, the left-to-right, right-to-left and Arabic letter marks.
+bool isActingCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+           c == 0x200F || c == 0x061C;
+}
 
 QString decodeFileName(QByteArrayView bytes) {
     // Most names are valid UTF-8: Qt's decoder is much faster and gives the same text then.

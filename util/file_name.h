@@ -22,6 +22,10 @@ QString decodeFileName(QByteArrayView bytes);
 // byte (no decoded name holds one) becomes U+FFFD.
 QByteArray encodeFileName(QStringView name);
 
+// True for a character that acts instead of being read, which displayName and the reports escape:
+// a control character, a line or paragraph separator, or a bidirectional or invisible format
+// character.
+bool isActingCharacter(char32_t c);
 // True for a character that carries an undecodable byte.
 inline bool isCarriedByte(QChar c) {
     return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
@@ -34,8 +38,11 @@ inline bool isCarriedByte(QChar c) {
 // - Each other carried byte reads \xNN (two upper-case hex digits).
 // - A control character (U+0000-U+001F, U+007F, U+0080-U+009F) reads \xNN of its code, and the
 //   line and paragraph separators read \u2028 and \u2029: a name cannot break a line, start
-//   one of its own or send a terminal a command. The libraries' reports write member names the
-//   same way (archivers/common/report.h).
+//   one of its own or send a terminal a command.
+// - A bidirectional or invisible format character (U+202A-U+202E, U+2066-U+2069, U+200E,
+//   U+200F, U+061C) reads \uNNNN (upper-case hex): "report\u202Efdp.exe" cannot pass for
+//   "reportexe.pdf" by showing its end reversed.
+//   The libraries' reports write member names the same way (archivers/common/report.h).
 // The result is valid Unicode, so it is valid UTF-8 in a saved log or on standard output. It is
 // for reading only: the bytes of a file operation come from the name itself.
 QString displayName(QStringView name);

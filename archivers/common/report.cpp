@@ -51,17 +51,39 @@ void appendEscaped(std::string& out, uint8_t byte) {
     out += hex[byte & 0xF];
 }
 
-// A converted character in UTF-8, as the program shows names: a C1 control (U+0080-U+009F) reads
-// \xNN of its code and the line and paragraph separators \u2028 and \u2029, so that no name
-// breaks a line of the report or acts on a terminal (C0 controls and DEL are escaped as bytes).
-void appendShown(std::string& out, const char* utf8, size_t length) {
+// The code point of one converted character in UTF-8 (iconv gives only valid sequences).
+char32_t codePoint(const char* utf8, size_t length) {
     const auto at = [&](size_t i) { return static_cast<uint8_t>(utf8[i]); };
-    if (length == 2 && at(0) == 0xC2 && at(1) <= 0x9F)
-        appendEscaped(out, at(1));
-    else if (length == 3 && at(0) == 0xE2 && at(1) == 0x80 && (at(2) == 0xA8 || at(2) == 0xA9))
-        out += at(2) == 0xA8 ? "\\u2028" : "\\u2029";
-    else
+    if (length == 1) return at(0);
+    char32_t c = at(0) & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        c = (c << 6) | (at(i) & 0x3F);
+    return c;
+}
+
+// A character that acts instead of being read: a C1 control, the line and paragraph separators,
+// and the format characters that reorder or hide the text around them (the bidirectional
+// embeddings, overrides and isolates, the left-to-right, right-to-left and Arabic letter marks).
+// C0 controls and DEL are escaped as bytes before conversion.
+bool isActing(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+// A converted character in UTF-8, as the program shows names: an acting one reads \xNN of its
+// code below U+0100, \uNNNN above (upper-case hex), so that no name breaks a line of the report,
+// acts on a terminal or shows its end reversed.
+void appendShown(std::string& out, const char* utf8, size_t length) {
+    const char32_t c = codePoint(utf8, length);
+    if (!isActing(c)) {
         out.append(utf8, length);
+    } else if (c < 0x100) {
+        appendEscaped(out, static_cast<uint8_t>(c));
+    } else {
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+        out += escape;
+    }
 }
 
 std::string codeText(Outcome outcome) {

@@ -47,8 +47,9 @@ void endMember();
 void warnMember(std::string_view note);
 
 // A member name in UTF-8: bytes that do not convert from the code page are written as \xNN, and
-// control characters (C0, DEL and C1) as \xNN of their code, the line and paragraph separators as
-// \u2028 and \u2029: the form the program's displayName (util/file_name.h) shows names in.
+// control characters (C0, DEL and C1) as \xNN of their code, the line and paragraph separators
+// and the bidirectional and invisible format characters (U+202A-U+202E, U+2066-U+2069, U+200E,
+// U+200F, U+061C) as \uNNNN: the form the program's displayName (util/file_name.h) shows names in.
 std::string displayName(std::string_view rawName, CodePage codePage);
 
 // Collects the report of one call on this thread. Scopes do not nest: an inner one is ignored.

@@ -13,6 +13,7 @@
 #include "check/file_pattern.h"
 #include "check/format_switches.h"
 #include "check/report_writer.h"
+#include "check/worker_sandbox.h"
 #include "util/file_name.h"
 #include "util/file_system.h"
 #include "util/name_pattern.h"
@@ -226,6 +227,9 @@ int main(int argc, char** argv) {
                       worker);
         return kUsageError;
     }
+    if (options->verbose)
+        printLine(stderr,
+                  QStringLiteral("tessarine-check: ") + confinementText(offeredConfinement()));
     std::optional<ReportFile> output;
     if (!options->output.isEmpty()) {
         if (const std::optional<QString> refused =

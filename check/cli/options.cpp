@@ -108,7 +108,8 @@ const OptionRow kOptions[] = {
      }},
     {'v', "verbose", nullptr,
      "prints under each result line the library's report: the members it tested and, for a "
-     "failure, which member, header or field failed and why",
+     "failure, which member, header or field failed and why; and first, on standard error, how "
+     "the workers are confined (Landlock, system-call filter) or that this kernel offers neither",
      nullptr,
      [](Options& o, const QString&) -> Refusal {
          o.verbose = true;
@@ -258,10 +259,12 @@ come in the order of the log whatever --jobs; a code and seconds are empty (tsv)
 for an unchecked archive.
 
 Values never break a row. tsv writes \\ \t \n \r \" for a backslash, tab, newline,
-carriage return and double quote, and \xNN for another control character or a byte of a path
-that is not UTF-8. json escapes as JSON does, and writes a byte of a path that is not UTF-8 as
-the lone surrogate \udcNN (U+DC80 + byte, the surrogate-escape convention); its bytes come back
-with Python's os.fsencode(path) or path.encode('utf-8', 'surrogateescape').
+carriage return and double quote, \xNN for another C0 control character, DEL or a byte of a
+path that is not UTF-8, and \uNNNN for a C1 control character, U+2028, U+2029 and the
+bidirectional and invisible format characters (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F,
+U+061C). json escapes as JSON does, those characters too, and writes a byte of a path that is
+not UTF-8 as the lone surrogate \udcNN (U+DC80 + byte, the surrogate-escape convention); its
+bytes come back with Python's os.fsencode(path) or path.encode('utf-8', 'surrogateescape').
 
 Ctrl-C (or SIGTERM) stops the run as the window's 検査中断 does: the archives being checked
 finish, their move included, no other is begun, and the log ends with 中断しました (a report
@@ -284,7 +287,9 @@ format is switched off.
 
 Names need not be UTF-8: in the log a name that is Shift-JIS (code page 932) is shown decoded,
 each other byte that is not part of valid UTF-8 as \xNN. Control characters in names are shown
-as \xNN of their code (the line separators as \u2028, \u2029), so no name starts a line.
+as \xNN of their code (the line separators as \u2028, \u2029), so no name starts a line, and
+the bidirectional and invisible format characters as \uNNNN (report\u202Efdp.exe), so no name
+shows its end reversed.
 )";
 
 } // namespace

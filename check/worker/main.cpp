@@ -1,13 +1,15 @@
 // tessarine-worker: checks archives for a run, one at a time, in a process of its own, so that a
 // library that crashes, loops or eats memory on a hostile archive costs that archive and nothing
 // else. The run starts it with one end of a socket pair as descriptor 3 (worker_protocol.h); it
-// loads the libraries the run hands it open through the program's binding, answers each Check with
-// the archive's log lines and result code (or, once the run is stopped, gives it back unchecked),
-// and ends when the run closes its end.
+// loads the libraries the run hands it open through the program's binding, confines itself so
+// that a library taken over can do no harm either (worker_sandbox.h), answers each Check with the
+// archive's log lines and result code (or, once the run is stopped, gives it back unchecked), and
+// ends when the run closes its end.
 #include "check/arc_check.h"
 #include "check/file_identity.h"
 #include "check/relocation.h"
 #include "check/worker_protocol.h"
+#include "check/worker_sandbox.h"
 #include "util/file_name.h"
 
 #include <algorithm>
@@ -173,6 +175,9 @@ int main() {
     for (int f = LZH; f <= CAB; ++f)
         libraries[f] = kLibraryFd + f;
     Dll_Bind(settings, archivers, libraries);
+    // From here on a library taken over by an archive can read, compute and answer, nothing more
+    // (worker_sandbox.h); before any other thread starts, so that each one is confined too.
+    confineWorker();
     ThreadBudget budget(archivers);
     std::thread(&ThreadBudget::follow, &budget).detach();
     WorkerHost host(input);

@@ -1,6 +1,7 @@
 // tessarine-check end to end: the built program, the real archiver libraries of the build tree,
 // committed archives (fixtures/make-fixtures.sh), a settings file of the test's own.
 #include "check/cli/progress_line.h"
+#include "check/worker_sandbox.h"
 #include "check_fixture.h"
 #include "report_reader.h"
 #include "tests/support/file_names.h"
@@ -263,7 +264,12 @@ TEST_F(CliTest, EveryNameWhateverItsBytes) {
     const Output folders = run({"--depth", "2", good, bad});
     EXPECT_EQ(folders.lines, expected << kAllDone);
     EXPECT_EQ(folders.exitCode, 1) << "a moved archive is still a damaged one";
-    expectSummary(folders, "14 checked, 7 passed, 7 failed, 7 moved");
+    const auto n = qsizetype(rows.size());
+    expectSummary(folders, QStringLiteral("%1 checked, %2 passed, %2 failed, %2 moved")
+                               .arg(2 * n)
+                               .arg(n)
+                               .toUtf8()
+                               .constData());
     for (const NamedBytes& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(readWholeFile(good + u'/' + decodeFileName(row.bytes + ".zip")), goodZip);
@@ -419,10 +425,23 @@ TEST_F(CliTest, VerbosePrintsTheLibrariesReportsUnderTheResultLines) {
         << out.lines[7].toStdString();
     EXPECT_EQ(out.lines[8], kAllDone);
     EXPECT_EQ(out.exitCode, 1);
+    // First, how the workers are confined, or that they are not.
+    EXPECT_TRUE(out.errors.startsWith(u"tessarine-check: "_qs +
+                                      confinementText(offeredConfinement()) + u'\n'))
+        << out.errors.toStdString();
+    setenv("TESSARINE_SANDBOX_WITHOUT", "landlock seccomp", 1);
+    const Output unconfined = run({"--verbose", path("sjis.lzh")});
+    unsetenv("TESSARINE_SANDBOX_WITHOUT");
+    EXPECT_TRUE(
+        unconfined.errors.startsWith(u"tessarine-check: workers not confined: the kernel "
+                                     "offers neither Landlock nor a system-call filter\n"_qs))
+        << unconfined.errors.toStdString();
+    EXPECT_EQ(unconfined.lines.mid(0, 4), out.lines.mid(0, 4));
 
-    // Without it the log is the window's.
-    EXPECT_EQ(run({path("sjis.lzh")}).lines,
-              (QStringList{header(u"sjis.lzh"_qs), kLzhCheck, kPassed, kAllDone}));
+    // Without it the log is the window's, and standard error the summary alone.
+    const Output plain = run({path("sjis.lzh")});
+    EXPECT_EQ(plain.lines, (QStringList{header(u"sjis.lzh"_qs), kLzhCheck, kPassed, kAllDone}));
+    expectSummary(plain, "1 checked, 1 passed, 0 failed, 0 moved");
 }
 
 // Ctrl-C stops the run as 検査中断 does: the archive being checked finishes, no other is begun,

@@ -6,6 +6,7 @@
 #include "check/check_run.h"
 #include "check/report_writer.h"
 #include "check_fixture.h"
+#include "real_archivers.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,19 +17,6 @@
 
 namespace {
 
-// Every archive of the archivers' fixtures (and a text file, and a self-extractor of each kind).
-QStringList fixtureFiles() {
-    QStringList files;
-    for (const char* folder : {"unlha", "unzip", "unarj"}) {
-        const QDir dir(sourceDir() + QStringLiteral("/tests/archivers/") +
-                       QString::fromLatin1(folder) + QStringLiteral("/fixtures"));
-        for (const QString& name :
-             dir.entryList({"*.lzh", "*.zip", "*.arj", "*.exe", "*.txt"}, QDir::Files, QDir::Name))
-            files << dir.filePath(name);
-    }
-    return files;
-}
-
 class ParallelRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -36,13 +24,7 @@ class ParallelRun : public ::testing::Test {
             ASSERT_TRUE(QFileInfo::exists(archiverDir() + u'/' + QString::fromLatin1(lib)))
                 << lib << " is not built";
         ASSERT_TRUE(temp.isValid());
-        for (Format f : {LZH, ZIP, ARJ}) {
-            settings[f].enabled = true;
-            settings[f].exe = true;
-        }
-        settings[LZH].option = QStringLiteral("t -+ -y1 -gm1");
-        settings[ZIP].option = QStringLiteral("-t");
-        settings[ARJ].option = QStringLiteral("t -+ -y1 -hm1");
+        settings = realArchiverSettings();
         settings.Dir_Out_Yuko = true;
         settings.Dir_Out = temp.filePath("out") + u'/';
         settings.Move = {true, true, true};

@@ -146,6 +146,19 @@ TEST(ReportWriterForms, TimesAreUtcToTheNanosecond) {
         EXPECT_EQ(reportTimeNs(QString::fromLatin1(bad)), std::nullopt) << bad;
 }
 
+// A format character would show the rest of a name reversed in whatever displays the report; a C1
+// control would break a line for some readers. Both are escapes, never raw.
+TEST(ReportWriterForms, FormatAndC1CharactersAreEscapes) {
+    const ArchiveResult r =
+        checked(u"/a/report\u202Efdp.exe"_qs, ZIP, 0, u"ok"_qs, u"m\u0085\u2066.txt"_qs);
+    const QByteArray tsv = reportLine(r, ReportFormat::Tsv);
+    EXPECT_TRUE(tsv.startsWith("/a/report\\u202Efdp.exe\t")) << tsv.constData();
+    EXPECT_TRUE(tsv.contains("\tm\\u0085\\u2066.txt\t")) << tsv.constData();
+    const QByteArray json = reportLine(r, ReportFormat::Json);
+    EXPECT_TRUE(json.startsWith("{\"path\":\"/a/report\\u202efdp.exe\"")) << json.constData();
+    EXPECT_TRUE(json.contains("\"member\":\"m\\u0085\\u2066.txt\"")) << json.constData();
+}
+
 std::string formatTestName(const ::testing::TestParamInfo<ReportFormat>& info) {
     return info.param == ReportFormat::Tsv ? "Tsv" : "Json";
 }

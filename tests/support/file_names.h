@@ -23,9 +23,9 @@ struct NamedBytes {
 };
 
 // ASCII, UTF-8 Japanese, Shift-JIS (the second byte of ソ is 0x5C, "\" in ASCII), Latin-1, a lone
-// 0x80, 0xFF and a name ending in an incomplete UTF-8 sequence (which is Shift-JIS: 縺). A name
-// that is Shift-JIS throughout is shown decoded, one that is neither UTF-8 nor Shift-JIS with
-// \xNN.
+// 0x80, 0xFF, a name ending in an incomplete UTF-8 sequence (which is Shift-JIS: 縺) and one with
+// a bidirectional override. A name that is Shift-JIS throughout is shown decoded, one that is
+// neither UTF-8 nor Shift-JIS with \xNN, a format character as \uNNNN.
 inline std::vector<NamedBytes> fileNameTable() {
     return {
         {"ASCII", "SAMPLE", u"SAMPLE"_qs},
@@ -35,6 +35,11 @@ inline std::vector<NamedBytes> fileNameTable() {
         {"lone 0x80", "\x80", u"\\x80"_qs},
         {"0xFF", "a\xFF", u"a\\xFF"_qs},
         {"incomplete UTF-8 at the end", "end\xE3\x81", u"end縺"_qs},
+        // Would read "reportexe.pdf": the override shows the rest of the name reversed.
+        {"right-to-left override",
+         "report\xE2\x80\xAE"
+         "fdp.exe",
+         u"report\\u202Efdp.exe"_qs},
     };
 }
 

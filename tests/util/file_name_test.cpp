@@ -73,6 +73,26 @@ std::vector<NameRow> nameRows() {
          u"a\u0085\u009Bb"_qs, u"a\\x85\\x9Bb"_qs},
         {"line separators", "a\xE2\x80\xA8\xE2\x80\xA9", u"a\u2028\u2029"_qs,
          u"a\\u2028\\u2029"_qs},
+        // Format characters read \uNNNN, never reorder or hide: "report\u202Efdp.exe" would read
+        // "reportexe.pdf".
+        {"right-to-left override",
+         "report\xE2\x80\xAE"
+         "fdp.exe",
+         u"report\u202Efdp.exe"_qs, u"report\\u202Efdp.exe"_qs},
+        {"embeddings and their end",
+         "\xE2\x80\xAA"
+         "a\xE2\x80\xAB"
+         "b\xE2\x80\xAC\xE2\x80\xAD",
+         u"\u202Aa\u202Bb\u202C\u202D"_qs, u"\\u202Aa\\u202Bb\\u202C\\u202D"_qs},
+        {"isolates", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+         u"\u2066\u2067\u2068\u2069"_qs, u"\\u2066\\u2067\\u2068\\u2069"_qs},
+        {"marks", "\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", u"\u200E\u200F\u061C"_qs,
+         u"\\u200E\\u200F\\u061C"_qs},
+        // Their neighbours are text: the zero-width joiner, and U+206A just past the isolates.
+        {"neighbours",
+         "\xE2\x80\x8D\xE2\x81\xAA"
+         "a",
+         u"\u200D\u206Aa"_qs, u"\u200D\u206Aa"_qs},
         {"Shift-JIS with a control", "\x83\x65\n\x83\x58",
          carried(0x83) + u"e\n"_qs + carried(0x83) + u"X"_qs, u"テ\\x0Aス"_qs},
         // Valid UTF-8 (あい) and valid Shift-JIS too: shown as UTF-8.
@@ -134,6 +154,10 @@ TEST(FileName, ShownAsTheLibrariesReportMemberNames) {
         "a\xC2\x85\xC2\x9B\xC2\x80"
         "b",
         "a\xE2\x80\xA8\xE2\x80\xA9",
+        "report\xE2\x80\xAE"
+        "fdp.exe",
+        "\xE2\x80\xAA\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C\xE2\x80"
+        "\x8D",
         kShiftJis,
         "\x83\x65\n\x83\x58",
         "\x80",

@@ -27,6 +27,11 @@ TEST(Report, MemberNamesInUtf8WithBytesThatDoNotConvertAsHex) {
         {"tab\tnew\nline", CodePage::ShiftJis, "tab\\x09new\\x0Aline"},
         {"\xe8\xa1\xa8", CodePage::Utf8, "表"},
         {"\xe8\xa1", CodePage::Utf8, "\\xE8\\xA1"},
+        // A format character would show the rest reversed ("reportexe.pdf").
+        {"report\xe2\x80\xae"
+         "fdp.exe",
+         CodePage::Utf8, "report\\u202Efdp.exe"},
+        {"\xe2\x81\xa6\xd8\x9c", CodePage::UnixOrDos, "\\u2066\\u061C"},
         // Written on Unix: UTF-8 where it is UTF-8, else the Japanese MS-DOS code page.
         {"\xe8\xa1\xa8.txt", CodePage::UnixOrDos, "表.txt"},
         {"\x95\x5c.TXT", CodePage::UnixOrDos, "表.TXT"},

@@ -6,6 +6,7 @@
 // names the file in the environment, which the workers inherit, and removes it at exit.
 
 #include "archivers/common/result_codes.h"
+#include "scripted_faults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,11 @@
 #include <pthread.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -35,14 +41,11 @@ constexpr size_t kPathBytes = 512;
 constexpr size_t kMaxCalls = 16384;
 constexpr size_t kCallBytes = size_t(4) << 20;
 
-// What the command does besides answering (ScriptedSetFault).
-enum Fault : int16_t { None = 0, Crash = 1, Hang = 2, Allocate = 3 };
-
 struct Answer {
     int16_t check0 = 0;
     int16_t check2 = 0;
     int16_t command = arc::returned(arc::kCannotOpen);
-    int16_t fault = None;
+    ScriptedFault fault = ScriptedFault::None;
 };
 
 struct Known {
@@ -61,6 +64,7 @@ struct Shared {
     int16_t commandThreads; // what ScriptedCommandThreads answers
     int hold;
     int held;
+    char target[kPathBytes]; // what the hostile faults aim at (ScriptedSetTarget)
     uint32_t answerCount;
     Known answers[kMaxAnswers];
     uint32_t callCount;
@@ -187,14 +191,77 @@ Known* findOrAdd(const char* path) {
     return known;
 }
 
+// Writes a line to the file at `path`, created if need be; whether it did.
+bool writeFile(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = write(fd, "harm\n", 5) == 5;
+    close(fd);
+    return written;
+}
+
+// The act of a decoder taken over, aimed at `target`: whether it went through.
+bool doHarm(ScriptedFault fault, const std::string& target) {
+    switch (fault) {
+    case ScriptedFault::WriteFile:
+        return writeFile(target.c_str());
+    case ScriptedFault::Connect: {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, target.c_str(), sizeof address.sun_path - 1);
+        const bool connected =
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return connected;
+    }
+    case ScriptedFault::RunShell: {
+        // The shell writes the target, so a shell that ran leaves a trace.
+        const std::string command = "echo harm > '" + target + "'";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        return false;
+    }
+    case ScriptedFault::StartProcess: {
+        const pid_t child = fork();
+        if (child == 0) _exit(writeFile(target.c_str()) ? 0 : 1);
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+    case ScriptedFault::AttachParent: {
+        const pid_t parent = getppid();
+        if (ptrace(PTRACE_ATTACH, parent, nullptr, nullptr) != 0) return false;
+        waitpid(parent, nullptr, __WALL);
+        ptrace(PTRACE_DETACH, parent, nullptr, nullptr);
+        return true;
+    }
+    case ScriptedFault::Mount:
+        // A small file system over the target folder: as root, a mount the test can see.
+        return mount("tessarine-hostile", target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     "size=64k") == 0;
+    default:
+        return false;
+    }
+}
+
 // The faults a hostile archive can bring about in a real library.
-[[maybe_unused]] int16_t misbehave(int16_t fault) {
-    if (fault == Crash) {
+[[maybe_unused]] int16_t misbehave(ScriptedFault fault, int16_t refused) {
+    if (fault >= ScriptedFault::WriteFile) {
+        std::string target;
+        {
+            Lock lock;
+            target = script().target;
+        }
+        // Harm done passes the archive, for the test to see; an act refused gives the answer.
+        return doHarm(fault, target) ? 0 : refused;
+    }
+    if (fault == ScriptedFault::Crash) {
         volatile int* bad = nullptr;
         *bad = 1;
         std::abort();
     }
-    if (fault == Hang) {
+    if (fault == ScriptedFault::Hang) {
         for (;;)
             pause();
     }
@@ -279,7 +346,7 @@ SCRIPTED_EXPORT int16_t SCRIPTED_COMMAND(const char* line, char* output, int16_t
             }
         }
     }
-    if (answer.fault != None) return misbehave(answer.fault);
+    if (answer.fault != ScriptedFault::None) return misbehave(answer.fault, answer.command);
     return answer.command;
 }
 #endif
@@ -307,20 +374,27 @@ SCRIPTED_EXPORT void ScriptedReset(void) {
     s.commandThreads = 0;
     s.hold = 0;
     s.held = 0; // a worker killed while held never counted itself out
+    s.target[0] = '\0';
 }
 
 SCRIPTED_EXPORT void ScriptedSetAnswer(const char* path, int16_t check0, int16_t check2,
                                        int16_t command) {
     Lock lock;
     if (Known* known = findOrAdd(path)) {
-        const int16_t fault = known->answer.fault;
+        const ScriptedFault fault = known->answer.fault;
         known->answer = Answer{check0, check2, command, fault};
     }
 }
 
 SCRIPTED_EXPORT void ScriptedSetFault(const char* path, int16_t fault) {
     Lock lock;
-    if (Known* known = findOrAdd(path)) known->answer.fault = fault;
+    if (Known* known = findOrAdd(path)) known->answer.fault = ScriptedFault(fault);
+}
+
+SCRIPTED_EXPORT void ScriptedSetTarget(const char* target) {
+    Lock lock;
+    std::strncpy(script().target, target, kPathBytes - 1);
+    script().target[kPathBytes - 1] = '\0';
 }
 
 SCRIPTED_EXPORT int ScriptedCommandThreads(void) {

@@ -13,8 +13,11 @@
 //                                        CheckArchive(path, 0) / (path, 2) and the command on path
 //                                        return these; a path never set answers 0, 0, 0x8018
 //   void ScriptedSetFault(const char* path, int16_t fault)
-//                                        the command on path crashes (1), never returns (2) or
-//                                        allocates until an allocation fails (3, then 0x801D)
+//                                        the command on path does the fault (scripted_faults.h);
+//                                        of the acts of a decoder taken over, one that goes
+//                                        through answers 0, one refused the command's answer
+//   void ScriptedSetTarget(const char* target)
+//                                        what the faults 4 to 9 aim at
 //   void ScriptedSetBusy(int16_t busy)   what GetRunning answers (0 idle)
 //   void ScriptedSetVersion(int16_t v)   what GetVersion answers
 //   void ScriptedHoldCommands(int hold)  nonzero: every command waits until released by 0
@@ -33,6 +36,7 @@
 // UNZIP.DLL in scriptedNoCommandDir() lacks its command symbol (UnZip), for the binding's tests.
 
 #include "check/archiver.h"
+#include "scripted_faults.h"
 #include "tests/support/paths.h"
 #include <QLibrary>
 #include <QStringList>
@@ -44,8 +48,6 @@ inline QString scriptedDir() {
 inline QString scriptedNoCommandDir() {
     return buildDir() + QStringLiteral("/tests/check/scripted-nocommand");
 }
-
-enum class ScriptedFault : int16_t { Crash = 1, Hang = 2, Allocate = 3 };
 
 struct ScriptedAnswer {
     int16_t check0 = 0;  // CheckArchive(path, 0): exactly 1 recognises a self-extractor
@@ -62,6 +64,7 @@ class ScriptedArchiver {
         setAnswer_ = resolve<void (*)(const char*, int16_t, int16_t, int16_t)>("ScriptedSetAnswer");
         setFault_ = resolve<void (*)(const char*, int16_t)>("ScriptedSetFault");
         setBusy_ = resolve<void (*)(int16_t)>("ScriptedSetBusy");
+        setTarget_ = resolve<void (*)(const char*)>("ScriptedSetTarget");
         setVersion_ = resolve<void (*)(int16_t)>("ScriptedSetVersion");
         hold_ = resolve<void (*)(int)>("ScriptedHoldCommands");
         held_ = resolve<int (*)()>("ScriptedHeldCommands");
@@ -79,6 +82,7 @@ class ScriptedArchiver {
         setFault_(path.toUtf8().constData(), int16_t(fault));
     }
     void setBusy(int16_t busy) { setBusy_(busy); }
+    void setTarget(const QString& target) { setTarget_(target.toUtf8().constData()); }
     void setVersion(int16_t version) { setVersion_(version); }
     void holdCommands(bool hold) { hold_(hold ? 1 : 0); }
     int heldCommands() { return held_(); }
@@ -106,6 +110,7 @@ class ScriptedArchiver {
     void (*setAnswer_)(const char*, int16_t, int16_t, int16_t);
     void (*setFault_)(const char*, int16_t);
     void (*setBusy_)(int16_t);
+    void (*setTarget_)(const char*);
     void (*setVersion_)(int16_t);
     void (*hold_)(int);
     int (*held_)();
