@@ -2,9 +2,10 @@
 # Archives inside archives: a ZIP of 100 LZH archives of about 2 MB each, and an LZH of 100 ZIP
 # archives, checked with nesting on (tessarine-check --nested) against the outer archive checked
 # alone plus its 100 inner archives checked as files of their own, on the same cores; then a
-# nested bomb (bomb.zip: four levels of 16 ZIPs, 64 MiB of zeros at the bottom) with the default
-# limits: its time and the peak resident memory of the run's largest process (a worker).
-# Target: nested <= 1.3 x (outer + inner files); the bomb ends in under 1 s under 64 MiB beyond
+# nested bomb (bomb.zip: four levels of 16 ZIPs, 64 MiB of zeros at the bottom) and a ZIP that
+# holds itself (the quine of tests/check/fixtures/nested) with the default limits: their time and
+# the peak resident memory of the run (its largest process, a worker).
+# Target: nested <= 1.3 x (outer + inner files); bomb and quine end in under 1 s under 64 MiB beyond
 # the dictionaries. The peers (unzip -t, lhasa t) test the outer archive's members only: they are
 # timed on the outer archive for scale. Pinned to CORES cores (default 4) with taskset.
 # Usage: bench/nested/run.sh [release build folder] [cores]
@@ -39,8 +40,13 @@ for outer in outer.zip outer.lzh; do
 done
 echo "(ratio: nested over outer + inner files; a peer's 0.00: not its format)"
 
-/usr/bin/time -f '%e %M' -o "$work/time" taskset -c "0-$((cores - 1))" "$build/bin/tessarine-check" \
-  --settings "$work/TESSAR.INI" --jobs 1 --nested "$work/c/bomb.zip" > "$work/bomb.log" 2>&1 || true
-read -r bomb_s bomb_kib < <(tail -n 1 "$work/time")
-awk -v s="$bomb_s" -v k="$bomb_kib" -v line="$(sed -n 3p "$work/bomb.log")" 'BEGIN {
-  printf "bomb.zip (16^4 ZIPs, 64 MiB zeros each): %.2f s, peak %.1f MiB;%s\n", s, k / 1024, line }'
+cp "$here/../../tests/check/fixtures/nested/quine.zip" "$work/c/quine.zip"
+for nested in bomb.zip quine.zip; do
+  /usr/bin/time -f '%e %M' -o "$work/time" taskset -c "0-$((cores - 1))" \
+    "$build/bin/tessarine-check" --settings "$work/TESSAR.INI" --jobs 1 --nested \
+    "$work/c/$nested" > "$work/nested.log" 2>&1 || true
+  read -r took kib < <(tail -n 1 "$work/time")
+  awk -v f="$nested" -v s="$took" -v k="$kib" -v line="$(sed -n 3p "$work/nested.log")" 'BEGIN {
+    printf "%-10s %.2f s, peak %.1f MiB;%s\n", f, s, k / 1024, line }'
+done
+echo "(bomb.zip: 16^4 ZIPs, 64 MiB of zeros in each of the last; quine.zip: a ZIP that holds itself)"

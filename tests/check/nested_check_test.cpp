@@ -138,6 +138,14 @@ TEST_F(NestedCheck, Table) {
          QStringLiteral("　スキップされるファイルが 1あります"), "",
          "warning: member \"many.lzh\": holds LZH: member \"PART2.DAT\": not decoded: 2 members "
          "inside archives were looked into, the limit (Nested_Members)"},
+        // quine.zip holds q.zip, which is quine.zip: looked into once, it holds itself.
+        {"an archive that holds itself", "quine.zip", none, 1,
+         QStringLiteral("　スキップされるファイルが 1あります"), "",
+         "warning: member \"q.zip\": holds ZIP: member \"q.zip\": not looked into again: it is "
+         "the very archive that holds it"},
+        {"an archive that holds itself, one level looked into", "quine.zip",
+         [](Settings& s) { s.nested.depth = 1; }, 1,
+         QStringLiteral("　スキップされるファイルが 1あります"), "", "(Nested_Depth 1)"},
         // Four ZIPs in each of five levels: the 4^4 of the fourth level are not looked into.
         {"a nested bomb, at the depth limit", "bomb.zip", none, 256,
          QStringLiteral("　スキップされるファイルが 256あります"), "",
@@ -182,8 +190,9 @@ TEST_F(NestedCheck, ANestedBombEndsAtTheBytesLimit) {
 // them may follow the order they are decoded in; the test above holds them to a warning.)
 TEST_F(NestedCheck, OneThreadAndEightAgree) {
     settings[LZH].exe = true;
-    for (const char* name : {"damaged-lzh-in.zip", "damaged-zip-in.lzh", "three-deep.zip",
-                             "sfx-in.zip", "wrong-extension.zip", "bomb.zip", "limits.zip"}) {
+    for (const char* name :
+         {"damaged-lzh-in.zip", "damaged-zip-in.lzh", "three-deep.zip", "sfx-in.zip",
+          "wrong-extension.zip", "bomb.zip", "limits.zip", "quine.zip"}) {
         threads(1);
         const Checked one = check(fixture(name));
         threads(8);
