@@ -72,7 +72,8 @@ class CheckRun {
     // writes "全て終了しました" or "中断しました" once. Once a stop is requested no further
     // archive is started; those being checked finish and count, the others are unchecked. Once
     // `now` is requested too, the archives being checked are given up unchecked at once (their
-    // workers are ended); a verdict already come in, and its move, is still carried out whole.
+    // workers are ended), and so is a verdict that came in but is not shown yet; a move already
+    // under way is finished whole.
     Result run(const QStringList& entries, int16_t depth, std::stop_token stop = {},
                std::stop_token now = {});
     // The same over the entries of a source, read while the run goes: at most a bounded number of

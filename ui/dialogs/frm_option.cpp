@@ -90,6 +90,10 @@ frmOption::frmOption(Settings& settings, SettingsStore& store,
                        {2400, 3960, 1095, 360});
     btnInit = button(pnlOption, QStringLiteral("btnInit"), QStringLiteral("初期値"),
                      {120, 3960, 1095, 375});
+    // Each format's check box begins on the last line of the panel above it (the form's
+    // geometry): the panels lie on top, so their borders are drawn whole.
+    for (Panel3D* panel : {pnlLZH, pnlZIP, pnlARJ, pnlCAB})
+        panel->raise();
     // Esc is the cancel button's, as in every dialog that has one.
     setEscapeButton(btnCancel);
     setTabOrderChain({ckbLZH, ckbLZH_EXE, ckbLZH_X, ckbLZH_LHA, ckbZIP, ckbZIP_EXE, ckbARJ,

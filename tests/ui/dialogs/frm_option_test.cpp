@@ -6,6 +6,7 @@
 #include "check/file_pattern.h"
 #include "dialog_fixture.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <functional>
 #include <memory>
@@ -373,6 +374,24 @@ TEST_F(OptionTest, EnterOnABoxConfirmsNothingAndEscCancels) {
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(confirmedChanges, 0);
     EXPECT_FALSE(settings[ZIP].enabled);
+}
+
+} // namespace
+
+namespace {
+
+// Each panel of variant boxes is drawn whole: its border all round, also where the next format's
+// check box begins on the panel's last line.
+TEST_F(OptionTest, EveryPanelHasItsWholeBorder) {
+    frmOption& d = show();
+    const QImage shot = d.grab().toImage();
+    for (Panel3D* panel : {d.pnlLZH, d.pnlZIP, d.pnlARJ, d.pnlCAB, d.pnlMove}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        const QRect r(panel->mapTo(&d, QPoint(0, 0)), panel->size());
+        const QColor side = shot.pixelColor(r.right(), r.center().y());
+        EXPECT_EQ(shot.pixelColor(r.right(), r.bottom()), side) << "the right border's last pixel";
+        EXPECT_EQ(shot.pixelColor(r.center().x(), r.bottom()), side) << "the bottom border";
+    }
 }
 
 } // namespace
