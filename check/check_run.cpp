@@ -5,7 +5,7 @@
 #include "check/report_writer.h"
 #include "check/result_msg.h"
 #include "util/file_name.h"
-#include <QDateTime>
+#include <chrono>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -205,7 +205,9 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                     p.checked = event.checked;
                     p.seconds = event.seconds;
                     p.checkedAt =
-                        reportTime(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1'000'000);
+                        reportTime(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
                     --inPool;
                 }
                 if (!pool.hasEvent()) break;

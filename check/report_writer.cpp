@@ -1,13 +1,14 @@
 #include "check/report_writer.h"
 
 #include "util/file_name.h"
-#include <QDateTime>
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace {
 
 constexpr int64_t kNano = 1'000'000'000;
+using nanoseconds_t = std::chrono::duration<int64_t, std::nano>;
 
 // Upper-case hex digits, as the log shows a byte or a character.
 void appendHex(QString& out, const char* prefix, int width, uint value) {
@@ -87,26 +88,41 @@ constexpr std::array<const char*, 14> kJsonKeys{
 
 } // namespace
 
+// Calendar arithmetic of our own: QDateTime looks the local time zone up again at each call,
+// which costs more than the rest of a known archive's record.
 QString reportTime(int64_t nanoseconds) {
-    const int64_t seconds =
-        nanoseconds >= 0 ? nanoseconds / kNano : -((-nanoseconds - 1) / kNano) - 1;
-    const int64_t fraction = nanoseconds - seconds * kNano;
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
-               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           QStringLiteral(".%1Z").arg(fraction, 9, 10, QChar(u'0'));
+    using namespace std::chrono;
+    const sys_time<nanoseconds_t> at{nanoseconds_t(nanoseconds)};
+    const sys_days day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss<nanoseconds_t> time(at - day);
+    return QString::asprintf(
+        "%04d-%02u-%02uT%02d:%02d:%02d.%09lldZ", int(date.year()), unsigned(date.month()),
+        unsigned(date.day()), int(time.hours().count()), int(time.minutes().count()),
+        int(time.seconds().count()), static_cast<long long>(time.subseconds().count()));
 }
 
 std::optional<int64_t> reportTimeNs(QStringView text) {
     // yyyy-MM-ddTHH:mm:ss.nnnnnnnnnZ
-    if (text.size() != 30 || text[19] != u'.' || text[29] != u'Z') return std::nullopt;
-    const QDateTime date =
-        QDateTime::fromString(text.first(19).toString(), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    bool ok = false;
-    const int64_t fraction = text.sliced(20, 9).toLongLong(&ok);
-    if (!date.isValid() || !ok || fraction < 0) return std::nullopt;
-    QDateTime utc = date;
-    utc.setTimeSpec(Qt::UTC);
-    return utc.toSecsSinceEpoch() * kNano + fraction;
+    static constexpr char kForm[] = "dddd-dd-ddTdd:dd:dd.dddddddddZ";
+    if (text.size() != qsizetype(sizeof kForm - 1)) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= u'0' && text[i] <= u'9';
+        if (kForm[i] == 'd' ? !digit : text[i] != QChar(kForm[i])) return std::nullopt;
+    }
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int64_t n = 0;
+        for (qsizetype i = from; i < from + length; ++i)
+            n = n * 10 + (text[i].unicode() - u'0');
+        return n;
+    };
+    using namespace std::chrono;
+    const year_month_day date{year(int(number(0, 4))), month(unsigned(number(5, 2))),
+                              day(unsigned(number(8, 2)))};
+    const int64_t hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const int64_t daySeconds = sys_days(date).time_since_epoch().count() * 86400;
+    return (daySeconds + hour * 3600 + minute * 60 + second) * kNano + number(20, 9);
 }
 
 QStringList reportFields() {

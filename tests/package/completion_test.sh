@@ -54,6 +54,9 @@ expect tsv --format ts
 expect tsv --format=ts
 expect $'0\n1\n2' -d ''
 expect "$files" -o ''
+expect "$files" --known ''
+expect "$files" --files-from ''
+expect "$files" -T ''
 expect $'zip\nzip-exe' --formats zi
 expect $'lzh,all\nlzh,arj\nlzh,arj-exe' --formats lzh,a
 expect "$files" --verbose ''
