@@ -1,6 +1,8 @@
 #include "archivers/common/member_pool.h"
 
 #include "archivers/common/fuzzing.h"
+
+#include <chrono>
 #include <system_error>
 
 namespace arc {
@@ -14,6 +16,12 @@ constexpr size_t kBatchesPerThread = 4;
 // than that goes alone.
 constexpr uint64_t kBatchBytes = kFuzzing ? 1 : uint64_t(1) << 20;
 constexpr size_t kBatchMembers = kFuzzing ? 1 : 256;
+// Handing a member to a thread and taking its result back costs the walk about a microsecond
+// (bench/tiny); a member whose test costs less goes faster where it is. Members of this many
+// packed bytes or more are handed out whatever the small ones cost: one may take long. A fuzzing
+// build hands every member out, to try the threads.
+constexpr double kHandOffNanoseconds = 2000;
+constexpr uint64_t kSmallMember = kFuzzing ? 0 : 64 * 1024;
 
 // The batch this thread is testing for a pool: it is abandoned once one in front of it failed.
 struct Testing {
@@ -35,6 +43,8 @@ class PoolScope {
   private:
     const MemberPool* saved_;
 };
+
+using Clock = std::chrono::steady_clock;
 
 // A member tested here and now, as the serial test does.
 Outcome testHere(const MemberPool& pool, const std::string& rawName, CodePage codePage,
@@ -100,6 +110,24 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
     }
     // With one thread, or when not one more could be had, exactly the serial test.
     if (!threaded_) return testHere(*this, rawName, codePage, test);
+    // With nothing handed out and not collected, no thread uses a lane, and a member tested
+    // here comes in order.
+    if (packedSize < kSmallMember && hereNanoseconds_ < kHandOffNanoseconds &&
+        open_.members.empty() && batches_.empty()) {
+        // One member in 16 is timed (reading the clock costs about as much as testing an empty
+        // member), the first never: it makes the lane's decoder and reader, no member's cost.
+        // One that was held up (the thread was not running, a page came in) counts as twice a
+        // hand-off at most, so that one such does not send every member after it out.
+        const bool timed = (testedHere_++ & 15) == 1;
+        const auto start = timed ? Clock::now() : Clock::time_point();
+        const Outcome outcome = testHere(*this, rawName, codePage, test);
+        if (timed) {
+            const std::chrono::duration<double, std::nano> took = Clock::now() - start;
+            const double cost = std::min(took.count(), 2 * kHandOffNanoseconds);
+            hereNanoseconds_ += (cost - hereNanoseconds_) / 4;
+        }
+        return outcome;
+    }
     if (packedSize >= kBatchBytes && !open_.members.empty()) {
         if (const Outcome submitted = submit(); submitted != Outcome::Ok) return submitted;
     }

@@ -85,8 +85,11 @@ class MemberPool {
 
     // Tests the member named `rawName`, of `packedSize` bytes, after those added before it. With
     // a budget of one thread it is tested here and now; otherwise on a thread of the pool, small
-    // members in runs of several, so that each costs the pool little. Ok, or once a member is
-    // known to have failed, that member's outcome: the walk stops, nothing behind it counts.
+    // members in runs of several, so that each costs the pool little. A small member whose test
+    // costs less than handing it out (the small members tested so far were that cheap) is tested
+    // here and now too while nothing is out, so that an archive of tiny members is never slower
+    // on many threads than on one. Ok, or once a member is known to have failed, that member's
+    // outcome: the walk stops, nothing behind it counts.
     Outcome add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test);
 
     // The threads the decoder of one member may use besides its own: the budget shared among the
@@ -130,6 +133,10 @@ class MemberPool {
     const bool reporting_;
     TapCall* const tapCall_; // the test's, for the members tested on the pool's threads
     bool threaded_ = false;
+    // What the small members tested here so far took, on average (the latest count most), in
+    // nanoseconds.
+    double hereNanoseconds_ = 0;
+    uint64_t testedHere_ = 0;
     Batch open_; // members added and not yet handed to the threads
     std::mutex mutex_;
     std::condition_variable work_; // a batch to test, or the pool stops

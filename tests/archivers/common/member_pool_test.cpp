@@ -212,4 +212,50 @@ TEST(MemberPool, ABudgetRaisedDuringTheWalkBringsMoreThreads) {
     EXPECT_EQ(report.text(outcome), listing);
 }
 
+// A member is handed to a thread only where its test is worth more than handing it out: small
+// members that test quickly stay on the walking thread (the first 33 always do: the pool times
+// one in 16, and takes three slow ones to turn), small ones that take long go out once timed, and
+// large ones go out at once.
+TEST(MemberPool, OnlyMembersWorthTheirHandOffGoToAThread) {
+    const struct {
+        const char* name;
+        unsigned members;
+        uint64_t packed;
+        unsigned units; // of work()
+        unsigned firstHere, lastOut;
+    } rows[] = {
+        {"small members that test quickly", 40, 1000, 0, 33, 0},
+        {"small members that take long", 100, 1000, 50, 1, 50},
+        {"large members", 10, kLarge, 0, 0, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const arc::ThreadBudget budget(8);
+        std::vector<std::thread::id> testers(row.members);
+        arc::ReportScope report;
+        arc::MemberPool pool(budget);
+        const Outcome outcome = pool.test([&] {
+            for (unsigned i = 0; i < row.members; ++i) {
+                const Outcome added = pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis,
+                                               row.packed, [&, i](unsigned) {
+                                                   work(row.units);
+                                                   testers[i] = std::this_thread::get_id();
+                                                   return Outcome::Ok;
+                                               });
+                if (added != Outcome::Ok) return added;
+            }
+            return Outcome::Ok;
+        });
+        EXPECT_EQ(outcome, Outcome::Ok);
+        for (unsigned i = 0; i < row.firstHere; ++i)
+            EXPECT_EQ(testers[i], std::this_thread::get_id()) << "member " << i;
+        for (unsigned i = row.members - row.lastOut; i < row.members; ++i)
+            EXPECT_NE(testers[i], std::this_thread::get_id()) << "member " << i;
+        std::string listing;
+        for (unsigned i = 0; i < row.members; ++i)
+            listing += "ok m" + std::to_string(i) + "\n";
+        EXPECT_EQ(report.text(outcome), listing);
+    }
+}
+
 } // namespace
