@@ -112,20 +112,15 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
     if (!threaded_) return testHere(*this, rawName, codePage, test);
     // With nothing handed out and not collected, no thread uses a lane, and a member tested
     // here comes in order.
-    if (packedSize < kSmallMember && hereNanoseconds_ < kHandOffNanoseconds &&
+    if (packedSize < kSmallMember && memberNanoseconds_ < kHandOffNanoseconds &&
         open_.members.empty() && batches_.empty()) {
         // One member in 16 is timed (reading the clock costs about as much as testing an empty
         // member), the first never: it makes the lane's decoder and reader, no member's cost.
-        // One that was held up (the thread was not running, a page came in) counts as twice a
-        // hand-off at most, so that one such does not send every member after it out.
         const bool timed = (testedHere_++ & 15) == 1;
         const auto start = timed ? Clock::now() : Clock::time_point();
         const Outcome outcome = testHere(*this, rawName, codePage, test);
-        if (timed) {
-            const std::chrono::duration<double, std::nano> took = Clock::now() - start;
-            const double cost = std::min(took.count(), 2 * kHandOffNanoseconds);
-            hereNanoseconds_ += (cost - hereNanoseconds_) / 4;
-        }
+        if (timed)
+            learnCost(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         return outcome;
     }
     if (packedSize >= kBatchBytes && !open_.members.empty()) {
@@ -207,7 +202,14 @@ void MemberPool::run(unsigned lane) {
     done_.notify_all();
 }
 
+void MemberPool::learnCost(double nanoseconds) {
+    // One that was held up (the thread was not running, a page came in) counts as twice a
+    // hand-off at most, so that one such does not send every member after it out.
+    memberNanoseconds_ += (std::min(nanoseconds, 2 * kHandOffNanoseconds) - memberNanoseconds_) / 4;
+}
+
 void MemberPool::testOn(Batch& batch, unsigned lane) {
+    const auto start = Clock::now();
     testing = Testing{&firstFailed_, batch.seq};
     PoolScope scope(this);
     TapCallScope tapped(tapCall_);
@@ -223,6 +225,11 @@ void MemberPool::testOn(Batch& batch, unsigned lane) {
         batch.thrown = std::current_exception();
     }
     batch.record.stop();
+    // A run of small members tells what one costs; a large member alone tells nothing of them.
+    if (batch.bytes < kSmallMember * batch.members.size())
+        batch.memberNanoseconds =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+            double(batch.members.size());
     batch.members = {};
     testing = Testing{};
 }
@@ -231,10 +238,12 @@ void MemberPool::collect() {
     while (!failed_ && !batches_.empty() && batches_.front().state == Batch::State::Done) {
         Batch& front = batches_.front();
         // A batch is abandoned only behind a failure, which is collected first and ends this.
-        if (front.failed())
+        if (front.failed()) {
             failed_ = std::make_unique<Batch>(std::move(front));
-        else
+        } else {
             front.record.addListing();
+            if (front.memberNanoseconds >= 0) learnCost(front.memberNanoseconds);
+        }
         batches_.pop_front();
         ++collected_;
     }

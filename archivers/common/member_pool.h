@@ -116,6 +116,7 @@ class MemberPool {
         Outcome outcome = Outcome::Ok;
         std::exception_ptr thrown;
         MemberRecord record;
+        double memberNanoseconds = -1; // what a member took, for a run of small ones
         bool failed() const { return outcome != Outcome::Ok || thrown; }
     };
 
@@ -133,10 +134,12 @@ class MemberPool {
     const bool reporting_;
     TapCall* const tapCall_; // the test's, for the members tested on the pool's threads
     bool threaded_ = false;
-    // What the small members tested here so far took, on average (the latest count most), in
-    // nanoseconds.
-    double hereNanoseconds_ = 0;
+    // What a small member's test took lately, on average (the latest count most), in
+    // nanoseconds: those tested here, timed one in 16, and the runs of them the threads tested.
+    double memberNanoseconds_ = 0;
     uint64_t testedHere_ = 0;
+    // Takes one member's cost into memberNanoseconds_.
+    void learnCost(double nanoseconds);
     Batch open_; // members added and not yet handed to the threads
     std::mutex mutex_;
     std::condition_variable work_; // a batch to test, or the pool stops

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <lzma.h>
 #include <memory>
+#include <optional>
 
 namespace unzip {
 
@@ -12,17 +13,24 @@ namespace {
 // LZMA needs its dictionary whole; a dictionary (or an xz stream) that needs more is refused
 // rather than allocated.
 constexpr uint64_t kMemoryLimit = 128u << 20;
+// liblzma hands each block to a thread and takes its output back at some 10 µs a block (bench/tiny:
+// a stream of 16-byte blocks): a 64 KiB block takes 30 times that to decode, a much smaller one
+// decodes faster on the thread that reads it.
+constexpr uint64_t kThreadedBlock = 64 * 1024;
 
 arc::Outcome outcomeOf(lzma_ret ret) {
     return ret == LZMA_MEM_ERROR || ret == LZMA_MEMLIMIT_ERROR ? arc::Outcome::OutOfMemory
                                                                : arc::Outcome::BrokenData;
 }
 
-// Runs the decoder set up on work.lzma() over the rest of the member's bytes.
-arc::Outcome run(arc::InputStream& in, const MemberInfo& member, Workspace& work, arc::Sink& out) {
+// Runs the decoder set up on work.lzma() over the rest of the member's bytes, the first `read` of
+// them already in work.input().
+arc::Outcome run(arc::InputStream& in, const MemberInfo& member, Workspace& work, arc::Sink& out,
+                 size_t read = 0) {
     Output output(out, member.size);
     lzma_stream& lz = work.lzma();
-    lz.avail_in = 0;
+    lz.next_in = work.input();
+    lz.avail_in = read;
     for (;;) {
         if (lz.avail_in == 0 && in.remaining() > 0) {
             size_t got = in.read(work.input(), kBufferSize);
@@ -40,6 +48,30 @@ arc::Outcome run(arc::InputStream& in, const MemberInfo& member, Workspace& work
         // With LZMA_FINISH, a stream cut short gives LZMA_BUF_ERROR.
         if (ret != LZMA_OK) return ret == LZMA_BUF_ERROR ? endedEarly(in) : outcomeOf(ret);
     }
+}
+
+// The uncompressed size the header of an xz stream's first block gives, if `start` holds it: the
+// block header follows the 12-byte stream header; its size byte (0 is the index: no block), its
+// flags (bit 6: the compressed size follows, bit 7: the uncompressed size), then the sizes as
+// variable-length integers of 7 bits a byte, the lowest first.
+std::optional<uint64_t> firstBlockSize(const uint8_t* start, size_t n) {
+    constexpr size_t kStreamHeader = 12;
+    if (n < kStreamHeader + 2 || start[kStreamHeader] == 0) return std::nullopt;
+    const size_t end = std::min(n, kStreamHeader + (size_t(start[kStreamHeader]) + 1) * 4);
+    const uint8_t flags = start[kStreamHeader + 1];
+    if ((flags & 0x80) == 0) return std::nullopt;
+    size_t at = kStreamHeader + 2;
+    const auto number = [&]() -> std::optional<uint64_t> {
+        uint64_t value = 0;
+        for (unsigned shift = 0; shift < 63 && at < end; shift += 7) {
+            const uint8_t byte = start[at++];
+            value |= uint64_t(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) return value;
+        }
+        return std::nullopt;
+    };
+    if ((flags & 0x40) != 0 && !number()) return std::nullopt;
+    return number();
 }
 
 } // namespace
@@ -73,17 +105,21 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
 
 // With threads, liblzma decodes a stream of several blocks a block per thread (one block, or
 // blocks whose sizes are not in their headers, it decodes on one), as far as kMemoryLimit lets
-// it; its outcomes are those of the single-threaded decoder.
+// it; its outcomes are those of the single-threaded decoder. A stream whose first block is too
+// small to be worth a thread (kThreadedBlock) is decoded on one.
 arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                       arc::Sink& out) {
+    const size_t read = in.read(work.input(), kBufferSize);
+    const std::optional<uint64_t> block = firstBlockSize(work.input(), read);
     lzma_mt threads{};
     threads.threads = work.threads();
     threads.memlimit_threading = kMemoryLimit;
     threads.memlimit_stop = kMemoryLimit;
-    const lzma_ret init = work.threads() > 1 ? lzma_stream_decoder_mt(&work.lzma(), &threads)
-                                             : lzma_stream_decoder(&work.lzma(), kMemoryLimit, 0);
+    const bool threaded = work.threads() > 1 && block && *block >= kThreadedBlock;
+    const lzma_ret init = threaded ? lzma_stream_decoder_mt(&work.lzma(), &threads)
+                                   : lzma_stream_decoder(&work.lzma(), kMemoryLimit, 0);
     if (init != LZMA_OK) return outcomeOf(init);
-    return run(in, member, work, out);
+    return run(in, member, work, out, read);
 }
 
 } // namespace unzip

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # UNZIP.DLL's bzip2 decoder on one 220 MB stream (C headers as text, bzip2 -9: 900k blocks) on 1
 # and 7 threads (one a core), against `7zz t` on the same stream as a ZIP member, each pinned to
-# the same cores with taskset; and the decoder's peak memory. Then a crafted stream with a false
-# block magic every six bytes on 1 and 8 threads.
+# the same cores with taskset; and the decoder's peak memory. Then the same member as the lone
+# archive of a check run (tessarine-check, one worker) on 7 cores, 10 runs: each run's time, and
+# how many went parallel (under half the time on one core), beside `lbzip2 -d -n 7` and `7zz t`.
+# Then a crafted stream with a false block magic every six bytes on 1 and 8 threads.
 # Usage: bench/bzip2/run.sh [release build folder]; the files live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-bench_start "${1:-}" bench-bzip2
+bench_start "${1:-}" bench-bzip2 tessarine-check tessarine-worker
 bench=$build/bin/bench-bzip2
 size=$((220 * 1000 * 1000))
 rounds=3
-for tool in 7zz zip bzip2 taskset; do
+for tool in 7zz zip bzip2 lbzip2 taskset; do
   command -v "$tool" >/dev/null || { echo "bench/bzip2 needs $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
 # Seven cores where the machine has more; fewer on a smaller one.
@@ -22,6 +24,7 @@ bzip2 -9 -k "$work/text"
 rm "$work/text"
 
 echo "220 MB of text in one bzip2 stream, best of $rounds runs; MB/s of uncompressed data"
+echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc) cores"
 printf '%-10s %9s %9s %9s %9s\n' cores "ours" "7zz t" "vs 7zz" "peak MiB"
 for cores in 0 "0-$((many - 1))"; do
   threads=$(( $(taskset -c "$cores" nproc) ))
@@ -32,6 +35,24 @@ for cores in 0 "0-$((many - 1))"; do
     'BEGIN { printf "%-10s %9.0f %9.0f %8.2fx %9.1f\n", c, mb / o, mb / p, p / o, kb / 1024 }'
 done
 echo "(vs 7zz: 7zz's time over ours; above 1 means ours is faster)"
+
+printf '[Tessarine Win16]\nZip=True\n' > "$work/TESSAR.INI"
+check=("$build/bin/tessarine-check" --settings "$work/TESSAR.INI")
+one=$(best 1 taskset -c 0 "${check[@]}" "$work/text.zip")
+times=()
+parallel=0
+for _ in $(seq 10); do
+  took=$(best 1 taskset -c "0-$((many - 1))" "${check[@]}" "$work/text.zip")
+  times+=("$(printf '%.2f' "$took")")
+  awk -v t="$took" -v o="$one" 'BEGIN { exit !(t < o / 2) }' && parallel=$((parallel + 1))
+done
+lbzip2_s=$(best "$rounds" taskset -c "0-$((many - 1))" lbzip2 -d -n "$many" -c "$work/text.bz2")
+seven=$(best "$rounds" taskset -c "0-$((many - 1))" 7zz t "$work/text.zip")
+fastest=$(printf '%s\n' "${times[@]}" | sort -n | head -1)
+echo "the lone archive of a check run on $many cores, 10 runs: ${times[*]} s (one core: $(printf '%.2f' "$one") s)"
+awk -v p="$parallel" -v f="$fastest" -v l="$lbzip2_s" -v z="$seven" -v n="$many" 'BEGIN {
+  printf "parallel in %d of 10 runs; best %.2f s: %.2fx lbzip2 -d -n %d (%.2f s), %.2fx 7zz t (%.2f s)\n",
+    p, f, l / f, n, l, z / f, z }'
 
 # A sound stream whose coded symbols hold the block magic every six bytes, a false cut each for a
 # decoder that cuts at magic numbers: 1.08 MB in six blocks. Target: 8 threads (on 8 cores where
