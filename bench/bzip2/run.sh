@@ -24,7 +24,7 @@ bzip2 -9 -k "$work/text"
 rm "$work/text"
 
 echo "220 MB of text in one bzip2 stream, best of $rounds runs; MB/s of uncompressed data"
-echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc) cores"
+echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc --all) cores"
 printf '%-10s %9s %9s %9s %9s\n' cores "ours" "7zz t" "vs 7zz" "peak MiB"
 for cores in 0 "0-$((many - 1))"; do
   threads=$(( $(taskset -c "$cores" nproc) ))

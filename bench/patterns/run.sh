@@ -23,7 +23,7 @@ head -c "$size" /dev/zero > "$work/zeros"
 rm "$work/zeros"
 
 echo "test command, best of $rounds runs, one core; MB/s of uncompressed data (10^6 bytes)"
-echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc) cores"
+echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc --all) cores"
 printf '%-18s %7s %9s %9s %9s %9s\n' archive "MB" UNLHA.DLL "lhasa t" "7zz t" "vs best"
 for archive in pattern literals jlha; do
   file=$work/$archive.lzh

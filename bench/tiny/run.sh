@@ -2,9 +2,10 @@
 # Archives of tiny pieces, where handing them to threads costs more than testing them: an LZH of
 # 2 million one-byte -lh0- members (many_lzh_members.py), a ZIP of 9 million empty members
 # (../hostile/many_entries.py), and a ZIP of one xz member of 1.5 MB of text in 93 750 blocks of
-# 16 bytes (xz --block-size=16, xz_member_zip.py). Each library's test command on 1, 4, 7 and 15
-# threads (pinned to that many cores with taskset, where the machine has them), beside `lhasa t`,
-# `unzip -t` or `xz -t` and `7zz t` on one core; target: no thread count slower than one.
+# 16 bytes (xz -T2 --block-size=16: each block header gives its sizes, as a threaded decoder
+# needs; xz_member_zip.py). Each library's test command on 1, 4, 7 and 15 threads (pinned to that
+# many cores with taskset, where the machine has them), beside `lhasa t`, `unzip -t` or `xz -t`
+# and `7zz t` on one core; target: no thread count slower than one.
 # Usage: bench/tiny/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
@@ -19,11 +20,11 @@ rounds=3
 python3 "$here/many_lzh_members.py" 2000000 "$work/members-2m.lzh"
 python3 "$here/../hostile/many_entries.py" 9000000 "$work/entries-9m.zip"
 repeated_headers 1500000 "$work/text"
-xz -T1 --block-size=16 -c "$work/text" > "$work/blocks.xz"
+xz -T2 --block-size=16 -c "$work/text" > "$work/blocks.xz"
 python3 "$here/xz_member_zip.py" "$work/blocks.xz" "$work/text" text "$work/xz-blocks.zip"
 
 echo "test command, best of $rounds runs, seconds"
-echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc) cores"
+echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc --all) cores"
 printf '%-16s' archive
 counts=()
 for threads in 1 4 7 15; do

@@ -29,7 +29,7 @@ gzip -6 -c "$work/text" > "$work/text.gz"
 rm -r "$work/text" "$work/run" "$work/one" "$work/many"
 
 echo "test command, best of $rounds runs; MB/s of uncompressed data (10^6 bytes)"
-echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc) cores"
+echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc --all) cores"
 printf '%-18s %7s %9s %9s %9s %9s %9s\n' archive "MB" UNLHA.DLL "bsdtar" "7zz t" "lhasa t" \
   "vs best"
 peak=0
