@@ -155,7 +155,7 @@ void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder) 
         settings.formats[f].available = false;
         settings.formats[f].loadProblem.clear();
         archivers[f] = Archiver();
-        if (f != CAB && load(archivers[f], Format(f), folder, settings.formats[f].loadProblem))
+        if (load(archivers[f], Format(f), folder, settings.formats[f].loadProblem))
             detected(settings.formats[f], archivers[f]);
     }
 }
@@ -175,7 +175,7 @@ void Dll_Bind(Settings& settings, Archivers& archivers, const LibraryFiles& file
         const bool found = settings.formats[f].available;
         settings.formats[f].available = false;
         archivers[f] = Archiver();
-        if (found && f != CAB && archivers[f].load(files[f], kArchiverNames[f]))
+        if (found && archivers[f].load(files[f], kArchiverNames[f]))
             detected(settings.formats[f], archivers[f]);
     }
 }

@@ -106,11 +106,11 @@ LibraryFiles libraryFiles(const Archivers& archivers);
 // The archiver folder: ../lib/tessarine next to the executable's folder, absolute, no trailing "/".
 QString SysDir_Get();
 
-// For LZH, ZIP, ARJ: opens the library in the folder and loads it, sets available and version and
-// switches on background mode; a file that is there but cannot be loaded gets its reason
-// (loadProblem), which libraryProblems() words for standard error and the about box. CAB is never
-// looked for. What is loaded is a sealed copy of the file in memory where the system allows one, so
-// that not even the file overwritten in place changes it.
+// For LZH, ZIP, ARJ and CAB: opens the library in the folder and loads it, sets available and
+// version and switches on background mode; a file that is there but cannot be loaded gets its
+// reason (loadProblem), which libraryProblems() words for standard error and the about box. What
+// is loaded is a sealed copy of the file in memory where the system allows one, so that not even
+// the file overwritten in place changes it.
 void Dll_Check(Settings& settings, Archivers& archivers, const QString& folder = SysDir_Get());
 // The same for a run's worker, told what Dll_Check found at start-up (`available`) and given the
 // descriptors it loaded from (`files`): only those libraries are loaded, from those descriptors, so

@@ -11,14 +11,14 @@ build_packages=(
   cmake ninja-build g++ pkg-config make dpkg-dev clang-format
   qt6-base-dev qt6-translations-l10n fonts-ipafont
   libsimpleini-dev libgtest-dev libgmock-dev
-  liblhasa-dev libisal-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  liblhasa-dev libisal-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libmspack-dev
   # the workers' system-call filter
   libseccomp-dev
   # the manual pages' generator, and what the package test checks the package with
   scdoc lintian appstream desktop-file-utils bash-completion man-db
 )
-bench_packages=(7zip unzip zip arj lhasa libarchive-tools time jlha-utils python3 isal lbzip2)
-fixture_packages=(zip 7zip arj jlha-utils zstd openjdk-17-jdk-headless lhasa python3)
+bench_packages=(7zip unzip zip arj lhasa libarchive-tools time jlha-utils python3 isal lbzip2 cabextract gcab)
+fixture_packages=(zip 7zip arj jlha-utils zstd openjdk-17-jdk-headless lhasa python3 gcab)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${1:-build}" in

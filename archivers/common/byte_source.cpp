@@ -37,13 +37,14 @@ struct FileHandle {
 
 class FileSource final : public ByteSource {
   public:
-    FileSource(std::shared_ptr<const FileHandle> file, uint64_t size)
-        : file_(std::move(file)), size_(size) {}
+    FileSource(std::shared_ptr<const FileHandle> file, uint64_t size, std::string path)
+        : file_(std::move(file)), size_(size), path_(std::move(path)) {}
     uint64_t size() const override { return size_; }
+    std::string path() const override { return path_; }
     // Positioned reads of one descriptor do not disturb each other; each reader has its own
     // read-ahead block.
     std::unique_ptr<ByteSource> clone() const override {
-        return std::make_unique<FileSource>(file_, size_);
+        return std::make_unique<FileSource>(file_, size_, path_);
     }
     int64_t readSome(uint64_t offset, void* dst, size_t len) override {
         if (offset >= size_) return 0;
@@ -79,6 +80,7 @@ class FileSource final : public ByteSource {
 
     std::shared_ptr<const FileHandle> file_;
     uint64_t size_;
+    std::string path_;
     std::unique_ptr<uint8_t[]> block_;
     uint64_t blockAt_ = 0;
     size_t blockLen_ = 0;
@@ -114,6 +116,7 @@ class SubSource final : public ByteSource {
         owned_ = std::move(owned);
     }
     uint64_t size() const override { return length_; }
+    std::string path() const override { return base_.path(); }
     std::unique_ptr<ByteSource> clone() const override {
         return std::make_unique<SubSource>(base_.clone(), offset_, length_);
     }
@@ -153,7 +156,7 @@ std::unique_ptr<ByteSource> openFile(const char* path, Outcome& why) {
     }
     why = Outcome::Ok;
     return std::make_unique<FileSource>(std::make_shared<const FileHandle>(fd),
-                                        static_cast<uint64_t>(st.st_size));
+                                        static_cast<uint64_t>(st.st_size), path);
 }
 
 std::unique_ptr<ByteSource> memorySource(const uint8_t* data, size_t size) {
@@ -162,6 +165,11 @@ std::unique_ptr<ByteSource> memorySource(const uint8_t* data, size_t size) {
 
 std::unique_ptr<ByteSource> subSource(ByteSource& base, uint64_t offset, uint64_t length) {
     return std::make_unique<SubSource>(base, offset, length);
+}
+
+std::unique_ptr<ByteSource> subSource(std::unique_ptr<ByteSource> base, uint64_t offset,
+                                      uint64_t length) {
+    return std::make_unique<SubSource>(std::move(base), offset, length);
 }
 
 InputStream::InputStream(ByteSource& src, uint64_t offset, uint64_t length)

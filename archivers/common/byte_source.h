@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace arc {
 
@@ -20,6 +21,9 @@ class ByteSource {
     // Another reader of the same bytes, to be read on another thread while this one is: a
     // source keeps read state of its own and is used by one thread at a time.
     virtual std::unique_ptr<ByteSource> clone() const = 0;
+    // The file the bytes are read from, as it was opened; empty for memory. An archive split
+    // over several files finds its other parts beside it.
+    virtual std::string path() const { return {}; }
 };
 
 // Opens a regular file for reading. A folder, a missing or unreadable file give CannotOpen.
@@ -28,6 +32,9 @@ std::unique_ptr<ByteSource> openFile(const char* path, Outcome& why);
 std::unique_ptr<ByteSource> memorySource(const uint8_t* data, size_t size);
 // A window [offset, offset + length) of another source, seen as starting at 0.
 std::unique_ptr<ByteSource> subSource(ByteSource& base, uint64_t offset, uint64_t length);
+// The same over a reader it keeps.
+std::unique_ptr<ByteSource> subSource(std::unique_ptr<ByteSource> base, uint64_t offset,
+                                      uint64_t length);
 
 // A sequential reader over a range of a source, with a fixed buffer. The compressed data of one
 // member is read through it. A member whose test no longer counts (memberAbandoned()) reads as a

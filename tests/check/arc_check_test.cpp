@@ -25,7 +25,7 @@ struct ArcRow {
     // Expected lines; "%H" is the header of the row's path, "%P" the path, "%O" the out folder.
     QStringList lines;
     int16_t verdict;
-    std::array<QStringList, 3> calls = {}; // expected calls of UNLHA, UNZIP, UNARJ
+    std::array<QStringList, 4> calls = {}; // expected calls of UNLHA, UNZIP, UNARJ, CAB
     QStringList existing = {};             // files already in "out"
     QString movedTo = {};                  // where the archive ends up, under the root; "" stays
 };
@@ -83,8 +83,15 @@ const ArcRow kRows[] = {
      .settings = [](Settings& s) { s[ARJ].available = false; },
      .lines = {"%H", kNotTarget},
      .verdict = 1},
-    {.name = ".CAB is never checked",
+    {.name = ".CAB goes to CAB.DLL",
      .path = "/d/a.cab",
+     .answers = {{CAB, {0, 1, 0}}},
+     .lines = {"%H", kCabCheck, kPassed},
+     .verdict = 0,
+     .calls = {{{}, {}, {}, {kRun, QStringLiteral("Command -t %P")}}}},
+    {.name = ".CAB without CAB.DLL is no check target",
+     .path = "/d/a.cab",
+     .settings = [](Settings& s) { s[CAB].available = false; },
      .lines = {"%H", kNotTarget},
      .verdict = 1},
     {.name = ".LHA with its switch off",
@@ -405,7 +412,7 @@ TEST_F(ArcCheckTable, Rows) {
         }
         EXPECT_EQ(host.lines, expected);
         EXPECT_EQ(verdict, row.verdict);
-        for (int f = LZH; f <= ARJ; ++f) {
+        for (int f = LZH; f <= CAB; ++f) {
             QStringList calls;
             for (QString call : row.calls[f])
                 calls << call.replace(QStringLiteral("%P"), path);

@@ -50,7 +50,10 @@ void copyAll(Folder& f) {
 }
 
 const DllRow kDllRows[] = {
-    {"all present, CAB never looked for", copyAll, {true, true, true, false}},
+    {"all four present", copyAll, {true, true, true, true}},
+    {"only CAB.DLL",
+     [](Folder& f) { f.copy(scriptedDir(), QStringLiteral("CAB.DLL")); },
+     {false, false, false, true}},
     {"empty folder", [](Folder&) {}, {false, false, false, false}},
     {"only UNLHA.DLL",
      [](Folder& f) { f.copy(scriptedDir(), QStringLiteral("UNLHA.DLL")); },
@@ -61,7 +64,7 @@ const DllRow kDllRows[] = {
          ASSERT_TRUE(QFile::remove(f.path() + QStringLiteral("/UNZIP.DLL")));
          f.write(QStringLiteral("UNZIP.DLL"), QByteArray(100, 'x'));
      },
-     {true, false, true, false},
+     {true, false, true, true},
      {nullptr, "invalid ELF header"}},
     {"UNZIP.DLL lacks its command symbol",
      [](Folder& f) {
@@ -122,12 +125,11 @@ TEST(DllCheck, ReadsVersionAndSwitchesOnBackgroundMode) {
     EXPECT_EQ(settings[LZH].version, 101);
     EXPECT_EQ(settings[ZIP].version, 250);
     EXPECT_EQ(settings[ARJ].version, 103);
-    EXPECT_EQ(settings[CAB].version, 0);
+    EXPECT_EQ(settings[CAB].version, 104);
     const QStringList expected{QStringLiteral("GetVersion"),
                                QStringLiteral("SetBackGroundMode -1")};
-    for (Format f : {LZH, ZIP, ARJ})
+    for (Format f : {LZH, ZIP, ARJ, CAB})
         EXPECT_EQ(libs[f].calls(), expected) << "format " << f;
-    EXPECT_TRUE(libs[CAB].calls().isEmpty());
 }
 
 TEST(DllCheck, LibraryWithoutASymbolIsNeverCalled) {
@@ -155,7 +157,7 @@ TEST(DllCheck, TheThreadBudgetReachesALibraryThatHasTheCall) {
     Settings settings;
     Archivers built;
     Dll_Check(settings, built, archiverDir());
-    for (Format f : {LZH, ZIP, ARJ}) {
+    for (Format f : {LZH, ZIP, ARJ, CAB}) {
         EXPECT_TRUE(built[f].setThreads(2)) << kArchiverNames[f].file;
         EXPECT_TRUE(built[f].setThreads(1)) << kArchiverNames[f].file;
     }
@@ -181,14 +183,14 @@ TEST(DllCheck, BindsTheBuiltLibraries) {
     Settings settings;
     Archivers archivers;
     Dll_Check(settings, archivers, archiverDir());
-    for (Format f : {LZH, ZIP, ARJ}) {
+    for (Format f : {LZH, ZIP, ARJ, CAB}) {
         EXPECT_TRUE(settings[f].available) << kArchiverNames[f].file;
         EXPECT_GT(settings[f].version, 0) << kArchiverNames[f].file;
         ASSERT_TRUE(archivers[f].loaded()) << kArchiverNames[f].file;
         EXPECT_EQ(archivers[f].getRunning(), 0) << "idle outside a call";
     }
     EXPECT_EQ(settings[ZIP].version, 100);
-    EXPECT_FALSE(settings[CAB].available);
+    EXPECT_EQ(settings[CAB].version, 100);
 }
 
 // The libraries load from a folder whose name is not UTF-8 (a program unpacked into a Shift-JIS

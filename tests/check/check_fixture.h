@@ -17,9 +17,11 @@ namespace lines {
 inline const QString kLzhProbe = QStringLiteral("　ＬＺＨ確認中です");
 inline const QString kZipProbe = QStringLiteral("　ＺＩＰ確認中です");
 inline const QString kArjProbe = QStringLiteral("　ＡＲＪ確認中です");
+inline const QString kCabProbe = QStringLiteral("　ＣＡＢ確認中です");
 inline const QString kLzhCheck = QStringLiteral("　ＬＺＨ検査中です");
 inline const QString kZipCheck = QStringLiteral("　ＺＩＰ検査中です");
 inline const QString kArjCheck = QStringLiteral("　ＡＲＪ検査中です");
+inline const QString kCabCheck = QStringLiteral("　ＣＡＢ検査中です");
 inline const QString kLzhFinal = QStringLiteral("　ＬＺＨ最終検査中です");
 inline const QString kArjFinal = QStringLiteral("　ＡＲＪ最終検査中です");
 inline const QString kPassed = QStringLiteral("　この圧縮ファイルは正常です");
@@ -58,8 +60,8 @@ class CheckFixture : public ::testing::Test {
 
     CheckContext context() { return CheckContext{settings, archivers, host}; }
 
-    std::array<ScriptedArchiver, 3> libs{ScriptedArchiver(LZH), ScriptedArchiver(ZIP),
-                                         ScriptedArchiver(ARJ)};
+    std::array<ScriptedArchiver, 4> libs{ScriptedArchiver(LZH), ScriptedArchiver(ZIP),
+                                         ScriptedArchiver(ARJ), ScriptedArchiver(CAB)};
     Settings settings;
     Archivers archivers;
     RecordingHost host;

@@ -38,6 +38,7 @@ dpkg -x "$deb" "$root"
 doc=$root/usr/share/doc/tessarine
 for file in usr/bin/tessarine usr/bin/tessarine-check usr/lib/tessarine/tessarine-worker \
   usr/lib/tessarine/UNLHA.DLL usr/lib/tessarine/UNZIP.DLL usr/lib/tessarine/UNARJ.DLL \
+  usr/lib/tessarine/CAB.DLL \
   usr/share/tessarine/TESSAR.HLP \
   usr/share/applications/tessarine.desktop usr/share/icons/hicolor/scalable/apps/tessarine.svg \
   usr/share/metainfo/io.github.tessarine.tessarine.metainfo.xml \
@@ -77,8 +78,9 @@ check() {
   XDG_CONFIG_HOME=$work "$root/usr/bin/tessarine-check" --settings "$work/TESSAR.INI" "$@"
 }
 
-# Sound archives of all three libraries pass only when the libraries were found and loaded.
-check "$fixtures/good.lzh" "$fixtures/good.zip" "$fixtures/good.arj" >"$work/good.txt" ||
+# Sound archives of all four libraries pass only when the libraries were found and loaded.
+check "$fixtures/good.lzh" "$fixtures/good.zip" "$fixtures/good.arj" \
+  "$2/tests/archivers/cab/fixtures/mszip.cab" >"$work/good.txt" ||
   { cat "$work/good.txt" >&2; fail "sound archives did not pass"; }
 status=0
 check "$fixtures/bad.zip" >"$work/bad.txt" || status=$?

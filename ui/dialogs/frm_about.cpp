@@ -80,10 +80,11 @@ frmAbout::frmAbout(const Settings& settings, SettingsStore& store, QWidget* pare
     lblAboutVersion->setText(QStringLiteral("Ver.") + QStringLiteral(TESSARINE_VERSION));
     lblAboutProgName->setText(QStringLiteral("Tessarine for Win16"));
 
-    // The libraries found at start-up fill the lines from the top, without gaps; then each one
-    // that is there but could not be loaded, with the loader's reason (whole in its tooltip).
+    // The libraries found at start-up fill the lines from the top, without gaps (CAB.DLL, the
+    // fourth, after the other three); then each one that is there but could not be loaded, with
+    // the loader's reason (whole in its tooltip).
     const std::pair<Format, const char*> libraries[] = {
-        {LZH, "UNLHA.DLL"}, {ZIP, "UNZIP.DLL"}, {ARJ, "UNARJ.DLL"}};
+        {LZH, "UNLHA.DLL"}, {ZIP, "UNZIP.DLL"}, {ARJ, "UNARJ.DLL"}, {CAB, "CAB.DLL"}};
     int k = 0;
     for (const auto& [format, name] : libraries)
         if (settings[format].available)

@@ -72,8 +72,6 @@ frmOption::frmOption(Settings& settings, SettingsStore& store,
     pnlCAB = formControl<Panel3D>(pnlOption, QStringLiteral("pnlCAB"), {120, 2520, 4695, 495});
     ckbCAB_EXE = checkBox(pnlCAB, QStringLiteral("ckbCAB_EXE"), QStringLiteral(".EXE"),
                           {240, 120, 1100, 240});
-    // There is no CAB library to probe self-extractors with, so this box is never offered.
-    ckbCAB_EXE->setVisible(false);
     ckbMove = checkBox(pnlOption, QStringLiteral("ckbMove"), QStringLiteral("異常ファイル移動"),
                        {120, 3120, 4695, 240});
     pnlMove = formControl<Panel3D>(pnlOption, QStringLiteral("pnlMove"), {120, 3360, 4695, 495});
@@ -111,9 +109,10 @@ frmOption::frmOption(Settings& settings, SettingsStore& store,
     onClick(ckbLZH, [this] { showVariants(); });
     onClick(ckbZIP, [this] { showVariants(); });
     onClick(ckbARJ, [this] { showVariants(); });
+    onClick(ckbCAB, [this] { showVariants(); });
     onClick(ckbMove, [this] { enableMoveOptions(); });
-    for (QCheckBox* box : {ckbLZH_EXE, ckbLZH_X, ckbLZH_LHA, ckbZIP_EXE, ckbARJ_EXE, ckbCAB,
-                           ckbCAB_EXE, ckbMoveOpt[0], ckbMoveOpt[1], ckbMoveOpt[2]})
+    for (QCheckBox* box : {ckbLZH_EXE, ckbLZH_X, ckbLZH_LHA, ckbZIP_EXE, ckbARJ_EXE, ckbCAB_EXE,
+                           ckbMoveOpt[0], ckbMoveOpt[1], ckbMoveOpt[2]})
         onClick(box, nothingMore);
     connect(btnOk, &QPushButton::clicked, this, &frmOption::confirm);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -152,7 +151,7 @@ void frmOption::Dll_Disable() {
     enable(LZH, {ckbLZH, ckbLZH_EXE, ckbLZH_X, ckbLZH_LHA});
     enable(ZIP, {ckbZIP, ckbZIP_EXE});
     enable(ARJ, {ckbARJ, ckbARJ_EXE});
-    enable(CAB, {ckbCAB});
+    enable(CAB, {ckbCAB, ckbCAB_EXE});
 }
 
 void frmOption::Opt_Load() {
@@ -212,6 +211,8 @@ void frmOption::showVariants() {
     ckbLZH_LHA->setVisible(lzh);
     ckbZIP_EXE->setVisible(ckbZIP->checkState() == Qt::Checked);
     ckbARJ_EXE->setVisible(ckbARJ->checkState() == Qt::Checked);
+    // Without CAB.DLL no self-extractor can be probed for a cabinet, so the box is not offered.
+    ckbCAB_EXE->setVisible(settings_[CAB].available && ckbCAB->checkState() == Qt::Checked);
 }
 
 // Greyed move categories keep their values.

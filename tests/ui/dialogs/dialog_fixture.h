@@ -22,6 +22,7 @@ class DialogTest : public testing::Test {
         settings[LZH].version = 142;
         settings[ZIP].version = 100;
         settings[ARJ].version = 50;
+        settings[CAB].version = 100;
     }
 
     // A click where the user would click: on the box's indicator.

@@ -22,21 +22,35 @@ TEST_F(AboutTest, VerMake) {
         EXPECT_EQ(frmAbout::VerMake(row.version), row.text) << row.version;
 }
 
-TEST_F(AboutTest, LibraryLinesFillFromTheTopInTheOrderLzhZipArj) {
+TEST_F(AboutTest, LibraryLinesFillFromTheTopInTheOrderLzhZipArjCab) {
     const struct {
-        bool lzh, zip, arj;
+        bool lzh, zip, arj, cab;
         std::array<const char*, 4> lines;
     } rows[] = {
-        {false, false, true, {"UNARJ.DLL Ver.0.50", "", "", ""}},
-        {true, true, true, {"UNLHA.DLL Ver.1.42", "UNZIP.DLL Ver.1.00", "UNARJ.DLL Ver.0.50", ""}},
-        {true, false, true, {"UNLHA.DLL Ver.1.42", "UNARJ.DLL Ver.0.50", "", ""}},
-        {false, false, false, {"", "", "", ""}},
+        {false, false, true, false, {"UNARJ.DLL Ver.0.50", "", "", ""}},
+        {true,
+         true,
+         true,
+         false,
+         {"UNLHA.DLL Ver.1.42", "UNZIP.DLL Ver.1.00", "UNARJ.DLL Ver.0.50", ""}},
+        {true,
+         true,
+         true,
+         true,
+         {"UNLHA.DLL Ver.1.42", "UNZIP.DLL Ver.1.00", "UNARJ.DLL Ver.0.50", "CAB.DLL Ver.1.00"}},
+        {true,
+         false,
+         true,
+         true,
+         {"UNLHA.DLL Ver.1.42", "UNARJ.DLL Ver.0.50", "CAB.DLL Ver.1.00", ""}},
+        {false, false, false, false, {"", "", "", ""}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.lines[0]);
         settings[LZH].available = row.lzh;
         settings[ZIP].available = row.zip;
         settings[ARJ].available = row.arj;
+        settings[CAB].available = row.cab;
         frmAbout d(settings, store);
         d.showModeless();
         for (int i = 0; i < 4; ++i)

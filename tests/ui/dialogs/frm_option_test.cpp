@@ -40,7 +40,7 @@ TEST_F(OptionTest, FirstShowWithDefaults) {
     EXPECT_EQ(d.ckbZIP->checkState(), Qt::Unchecked);
     EXPECT_EQ(d.ckbARJ->checkState(), Qt::Checked);
     EXPECT_EQ(d.ckbCAB->checkState(), Qt::Checked);
-    EXPECT_FALSE(d.ckbCAB->isEnabled()); // there is never a CAB library
+    EXPECT_FALSE(d.ckbCAB->isEnabled()); // the fixture has no CAB library
     EXPECT_TRUE(offered(d.ckbLZH_EXE) && offered(d.ckbLZH_X) && offered(d.ckbLZH_LHA));
     EXPECT_FALSE(offered(d.ckbZIP_EXE));
     EXPECT_TRUE(offered(d.ckbARJ_EXE));
@@ -236,7 +236,23 @@ TEST_F(OptionTest, VariantsFollowTheirFormat) {
     }
 }
 
-TEST_F(OptionTest, CabExeIsNeverOfferedYetLoadedSavedAndReset) {
+// With CAB.DLL the CAB switch and its self-extractor box work as ARJ's do.
+TEST_F(OptionTest, WithCabDllTheCabBoxesAreOffered) {
+    settings[CAB].available = true;
+    frmOption& d = show();
+    EXPECT_TRUE(d.ckbCAB->isEnabled());
+    EXPECT_TRUE(offered(d.ckbCAB_EXE));
+    click(d.ckbCAB_EXE);
+    click(d.ckbCAB);
+    EXPECT_FALSE(offered(d.ckbCAB_EXE));
+    click(d.ckbCAB);
+    EXPECT_TRUE(offered(d.ckbCAB_EXE));
+    click(d.btnOk);
+    EXPECT_TRUE(settings[CAB].exe);
+    EXPECT_TRUE(settings[CAB].enabled);
+}
+
+TEST_F(OptionTest, WithoutCabDllCabExeIsNeverOfferedYetLoadedSavedAndReset) {
     settings[CAB].exe = true;
     frmOption& d = show();
     EXPECT_EQ(d.ckbCAB_EXE->checkState(), Qt::Checked);

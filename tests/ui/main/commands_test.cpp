@@ -110,7 +110,7 @@ TEST_F(Commands, CopyPutsTheLinesOnTheClipboardAndAnEmptyLogEmptiesIt) {
 // A change confirmed in the options dialog rebuilds the pattern and empties the lists.
 TEST_F(Commands, AConfirmedOptionChangeRebuildsThePatternAndClearsTheLists) {
     start({}, scriptedDir());
-    ASSERT_EQ(window->pnlLeft->flbFileIn->pattern(), "*.LZH;*.ARJ");
+    ASSERT_EQ(window->pnlLeft->flbFileIn->pattern(), "*.LZH;*.ARJ;*.CAB");
     window->pnlLeft->Command_Add({"/p/a.lzh"});
     addLines();
     frmOption& options = window->loadOption();
@@ -118,7 +118,7 @@ TEST_F(Commands, AConfirmedOptionChangeRebuildsThePatternAndClearsTheLists) {
     options.ckbZIP->click();
     options.btnOk->click();
     EXPECT_TRUE(settings[ZIP].enabled);
-    EXPECT_EQ(window->pnlLeft->flbFileIn->pattern(), "*.LZH;*.ZIP;*.ARJ");
+    EXPECT_EQ(window->pnlLeft->flbFileIn->pattern(), "*.LZH;*.ZIP;*.ARJ;*.CAB");
     EXPECT_EQ(window->pnlLeft->ltbKaitouIn->count(), 0);
     EXPECT_EQ(window->logModel().count(), 0);
     EXPECT_EQ(&window->loadOption(), &options); // loaded once, hidden by its button

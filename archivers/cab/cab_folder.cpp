@@ -1,0 +1,139 @@
+#include "archivers/cab/cab_folder.h"
+
+#include "archivers/common/report.h"
+
+#include <algorithm>
+
+namespace cab {
+
+namespace {
+
+using arc::fail;
+using arc::llu;
+using arc::Outcome;
+
+std::vector<arc::ByteSource*> sourcesOf(const Span& span) {
+    std::vector<arc::ByteSource*> sources;
+    for (const Piece& piece : span)
+        sources.push_back(piece.part->src.get());
+    return sources;
+}
+
+Outcome checkPieces(const FolderPlan& plan) {
+    const uint16_t compression =
+        plan.span.front().part->cab.folders[plan.span.front().folder].compression;
+    for (const Piece& piece : plan.span)
+        if (piece.part->cab.folders[piece.folder].compression != compression)
+            return fail(Outcome::BrokenHeader,
+                        "folder %u: its part in \"%s\" is compressed otherwise (type %04X, not "
+                        "%04X)",
+                        plan.folder, piece.part->name.c_str(),
+                        piece.part->cab.folders[piece.folder].compression, compression);
+    return Outcome::Ok;
+}
+
+std::string shown(const File& file) {
+    return arc::displayName(file.name, file.codePage());
+}
+
+Outcome checkFiles(const FolderPlan& plan) {
+    for (const File* file : plan.files)
+        if (file->end() > plan.length.uncompressed)
+            return fail(Outcome::BrokenHeader,
+                        "file \"%s\": bytes %u to %llu of folder %u, which holds %llu",
+                        shown(*file).c_str(), file->folderOffset, llu(file->end()), plan.folder,
+                        llu(plan.length.uncompressed));
+    std::vector<const File*> byStart = plan.files;
+    std::sort(byStart.begin(), byStart.end(), [](const File* a, const File* b) {
+        return a->folderOffset != b->folderOffset ? a->folderOffset < b->folderOffset
+                                                  : a->end() < b->end();
+    });
+    const File* reach = nullptr; // of the files so far, the one that ends last
+    for (const File* file : byStart) {
+        if (reach && file->folderOffset < reach->end() && file->size > 0 &&
+            (file->folderOffset != reach->folderOffset || file->size != reach->size))
+            return fail(Outcome::BrokenHeader,
+                        "files \"%s\" and \"%s\" overlap in folder %u (bytes %u to %llu and %u to "
+                        "%llu)",
+                        shown(*reach).c_str(), shown(*file).c_str(), plan.folder,
+                        reach->folderOffset, llu(reach->end()), file->folderOffset,
+                        llu(file->end()));
+        if (!reach || file->end() > reach->end()) reach = file;
+    }
+    return Outcome::Ok;
+}
+
+} // namespace
+
+Outcome planFolders(CabinetSet& set, std::vector<FolderPlan>& plans) {
+    const Cabinet& cab = set.main().cab;
+    plans.assign(cab.folders.size(), FolderPlan());
+    for (const File& file : cab.files)
+        plans[cab.folderOf(file)].files.push_back(&file);
+    for (uint16_t i = 0; i < plans.size(); ++i) {
+        FolderPlan& plan = plans[i];
+        plan.folder = i;
+        if (Outcome spanned = set.span(i, plan.span); spanned != Outcome::Ok) return spanned;
+        if (Outcome pieces = checkPieces(plan); pieces != Outcome::Ok) return pieces;
+        if (Outcome walked = folderLength(plan.span, sourcesOf(plan.span), i, plan.length);
+            walked != Outcome::Ok)
+            return walked;
+        std::stable_sort(plan.files.begin(), plan.files.end(),
+                         [](const File* a, const File* b) { return a->end() < b->end(); });
+        if (Outcome files = checkFiles(plan); files != Outcome::Ok) return files;
+    }
+    return Outcome::Ok;
+}
+
+Outcome FolderTester::decodeBlocks(const FolderPlan& plan,
+                                   const std::vector<arc::ByteSource*>& sources,
+                                   FileProgress& progress) {
+    if (!block_) block_ = std::make_unique_for_overwrite<uint8_t[]>(kMaxBlockData);
+    mszip_.reset();
+    BlockWalker walker(plan.span, sources, plan.folder);
+    Block block;
+    Outcome walked;
+    uint64_t position = 0;
+    while (walker.next(block, walked)) {
+        if (Outcome read = readBlock(block, sources, plan.span, plan.folder, block_.get());
+            read != Outcome::Ok)
+            return read;
+        if (plan.method() == kMszip) {
+            if (Outcome decoded = mszip_.block(block_.get(), block.size, block.uncompressed(),
+                                               plan.folder, block.number);
+                decoded != Outcome::Ok)
+                return decoded;
+        } else if (block.size != block.uncompressed()) {
+            return fail(Outcome::BrokenData,
+                        "folder %u, data block %llu: %u bytes stored, the block says %u",
+                        plan.folder, llu(block.number), block.size, block.uncompressed());
+        }
+        position += block.uncompressed();
+        progress.reached(position);
+    }
+    return walked;
+}
+
+Outcome FolderTester::test(const FolderPlan& plan) {
+    // This thread's own readers of the set's cabinets.
+    std::vector<std::unique_ptr<arc::ByteSource>> owned;
+    std::vector<arc::ByteSource*> sources;
+    for (const Piece& piece : plan.span) {
+        owned.push_back(piece.part->src->clone());
+        sources.push_back(owned.back().get());
+    }
+    FileProgress progress(plan.files);
+    if (plan.length.uncompressed == 0) return Outcome::Ok;
+    switch (plan.method()) {
+    case kStored:
+    case kMszip:
+        return decodeBlocks(plan, sources, progress);
+    case kQuantum:
+    case kLzx:
+        if (!mspack_) mspack_ = std::make_unique<MspackDecoder>();
+        return mspack_->decode(plan.span, sources, plan.folder, plan.length.uncompressed, progress);
+    }
+    return fail(Outcome::BrokenHeader, "folder %u: a compression type that is none", plan.folder);
+}
+
+} // namespace cab
