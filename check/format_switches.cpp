@@ -21,9 +21,11 @@ constexpr Switch kSwitches[] = {
     {u"x", LZH, &FormatRecord::x, u"Lzh_X", u".X"},
     {u"zip", ZIP, nullptr, u"Zip", u".ZIP"},
     {u"arj", ARJ, nullptr, u"Arj", u".ARJ"},
+    {u"cab", CAB, nullptr, u"Cab", u".CAB"},
     {u"lzh-exe", LZH, &FormatRecord::exe, u"Lzh_Exe", u".EXE"},
     {u"zip-exe", ZIP, &FormatRecord::exe, u"Zip_Exe", u".EXE"},
     {u"arj-exe", ARJ, &FormatRecord::exe, u"Arj_Exe", u".EXE"},
+    {u"cab-exe", CAB, &FormatRecord::exe, u"Cab_Exe", u".EXE"},
 };
 
 bool isOn(const Switch& s, const Settings& settings) {

@@ -8,7 +8,8 @@
 #include <QStringView>
 
 // The names a list may hold, in the order --help gives them: "lzh", "lha" (.LHA files as LZH),
-// "x" (.X files as LZH), "zip", "arj", "lzh-exe", "zip-exe", "arj-exe" (self-extractors), "all".
+// "x" (.X files as LZH), "zip", "arj", "cab", "lzh-exe", "zip-exe", "arj-exe", "cab-exe"
+// (self-extractors), "all".
 QStringList formatSwitchNames();
 
 // Switches on exactly the formats and variants of a comma-separated list of those names, and

@@ -73,7 +73,9 @@ Outcome CabinetSet::neighbour(Part& from, bool next, Part*& out) {
                     "\"%s\" goes on in the %s cabinet \"%s\" of its set, which is not beside it",
                     from.name.c_str(), which, shown.c_str());
     auto part = std::make_unique<Part>();
-    part->name = shown;
+    // The file found, which may be spelt otherwise than the header spells it.
+    const std::string found = src->path();
+    part->name = arc::displayName(found.substr(found.rfind('/') + 1), arc::CodePage::UnixOrDos);
     if (Outcome read = readCabinet(*src, part->cab); read != Outcome::Ok)
         return fail(read == Outcome::NotArchive ? Outcome::BrokenHeader : read,
                     "the %s cabinet \"%s\" of the set is %s", which, shown.c_str(),

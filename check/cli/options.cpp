@@ -61,7 +61,8 @@ const OptionRow kOptions[] = {
      }},
     {0, "formats", "LIST",
      "checks the formats of the comma-separated LIST instead of those the settings switch on: "
-     "lzh, lha (.LHA files as LZH), x (.X files as LZH), zip, arj, lzh-exe, zip-exe, arj-exe "
+     "lzh, lha (.LHA files as LZH), x (.X files as LZH), zip, arj, cab, lzh-exe, zip-exe, "
+     "arj-exe, cab-exe "
      "(self-extracting .EXE files; each turns its format on too), or all",
      nullptr,
      [](Options& o, const QString& value) -> Refusal {

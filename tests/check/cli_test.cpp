@@ -722,8 +722,8 @@ TEST_F(CliTest, FormatsAllChecksAZipTheSettingsSwitchOff) {
                     .hasMatch())
         << summary[0].toStdString();
     EXPECT_EQ(summary[1], u"tessarine-check: 1 archive not checked, their format switched off "
-                          "(zip): add it to --formats (--formats lzh,zip,arj) or set Zip=True in "
-                          "the settings file"_qs);
+                          "(zip): add it to --formats (--formats lzh,zip,arj,cab) or set Zip=True "
+                          "in the settings file"_qs);
     // Its own verdict in both reports, neither passed nor failed: a filter for the damaged ones
     // finds none.
     for (const auto& [format, option] :

@@ -6,13 +6,14 @@
 
 namespace {
 
-// The switches as one text: "LZH lha x exe / ZIP exe / ARJ" for what is on.
+// The switches as one text: "LZH lha x exe / ZIP exe / ARJ / CAB" for what is on.
 std::string switches(const Settings& s) {
+    const char* names[] = {" LZH", " ZIP", " ARJ", " CAB"};
     std::string text;
-    for (Format f : {LZH, ZIP, ARJ}) {
+    for (Format f : {LZH, ZIP, ARJ, CAB}) {
         const FormatRecord& r = s[f];
         if (!text.empty()) text += " /";
-        text += r.enabled ? (f == LZH ? " LZH" : f == ZIP ? " ZIP" : " ARJ") : " -";
+        text += r.enabled ? names[f] : " -";
         if (r.lha) text += " lha";
         if (r.x) text += " x";
         if (r.exe) text += " exe";
@@ -22,7 +23,7 @@ std::string switches(const Settings& s) {
 
 Settings everythingOn() {
     Settings s;
-    for (Format f : {LZH, ZIP, ARJ}) {
+    for (Format f : {LZH, ZIP, ARJ, CAB}) {
         s[f].enabled = s[f].exe = s[f].available = true;
     }
     s[LZH].lha = s[LZH].x = true;
@@ -34,13 +35,15 @@ TEST(FormatList, SwitchesOnExactlyWhatItNames) {
         const char* list;
         const char* switches;
     } rows[] = {
-        {"zip", "- / ZIP / -"},
-        {"lzh,arj", "LZH / - / ARJ"},
-        {"lha", "LZH lha / - / -"},
-        {"x,zip-exe", "LZH x / ZIP exe / -"},
-        {"arj-exe,lzh-exe", "LZH exe / - / ARJ exe"},
-        {"all", "LZH lha x exe / ZIP exe / ARJ exe"},
-        {"zip,zip", "- / ZIP / -"},
+        {"zip", "- / ZIP / - / -"},
+        {"lzh,arj", "LZH / - / ARJ / -"},
+        {"lha", "LZH lha / - / - / -"},
+        {"x,zip-exe", "LZH x / ZIP exe / - / -"},
+        {"arj-exe,lzh-exe", "LZH exe / - / ARJ exe / -"},
+        {"cab", "- / - / - / CAB"},
+        {"cab-exe", "- / - / - / CAB exe"},
+        {"all", "LZH lha x exe / ZIP exe / ARJ exe / CAB exe"},
+        {"zip,zip", "- / ZIP / - / -"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.list);
@@ -52,13 +55,13 @@ TEST(FormatList, SwitchesOnExactlyWhatItNames) {
 }
 
 TEST(FormatList, AnUnknownNameChangesNothing) {
-    for (const char* list : {"rar", "zip,cab", "", "zip,", "ZIP", "zip exe"}) {
+    for (const char* list : {"rar", "zip,rar", "", "zip,", "ZIP", "zip exe", "cab exe"}) {
         SCOPED_TRACE(list);
         Settings s;
         s[LZH].enabled = true;
         const std::optional<QString> unknown = applyFormatList(s, QString::fromUtf8(list));
         ASSERT_TRUE(unknown.has_value());
-        EXPECT_EQ(switches(s), "LZH / - / -");
+        EXPECT_EQ(switches(s), "LZH / - / - / -");
     }
     Settings s;
     EXPECT_EQ(applyFormatList(s, u"zip,rar,arj"_qs), u"rar"_qs);
@@ -80,8 +83,10 @@ TEST(FormatSwitchedOff, OnlyWhereASwitchKeptALibraryFromChecking) {
         {"/a/x.exe", "zip-exe,arj-exe", false}, // probed: one not recognised failed
         {"/a/x.exe", "zip", true},
         {"/a/x.exe", "lzh-exe,zip-exe,arj-exe", false},
+        {"/a/x.exe", "cab-exe", false},
         {"/a/x.txt", "zip", false},
-        {"/a/x.cab", "zip", false},
+        {"/a/x.cab", "zip", true},
+        {"/a/x.CAB", "cab", false},
         {"/a.zip/x", "lzh", false},
     };
     for (const auto& row : rows) {

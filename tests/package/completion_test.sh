@@ -59,6 +59,7 @@ expect "$files" --files-from ''
 expect "$files" -T ''
 expect $'zip\nzip-exe' --formats zi
 expect $'lzh,all\nlzh,arj\nlzh,arj-exe' --formats lzh,a
+expect $'lzh,cab\nlzh,cab-exe' --formats lzh,c
 expect "$files" --verbose ''
 expect a.lzh --depth 1 a
 expect old/c.arj old/
