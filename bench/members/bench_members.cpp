@@ -1,7 +1,7 @@
 // Times one library's test command on one archive with a given thread budget, each round in a
 // fresh process, and reports the best time and the largest peak resident memory of the rounds.
 //   bench-members DLL PREFIX ARCHIVE THREADS ROUNDS
-// PREFIX names the library's calls ("Unlha", "UnZip", "Unarj"): the command is PREFIX, the
+// PREFIX names the library's calls ("Unlha", "UnZip", "Unarj", "Cab"): the command is PREFIX, the
 // budget PREFIX's SetThreads (UnLhaSetThreads for Unlha). Prints "SECONDS PEAK_MIB CODE".
 #include <chrono>
 #include <cstdint>
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string prefix = argv[2];
-    const std::string line = std::string(prefix == "UnZip" ? "-t " : "t ") + argv[3];
+    const std::string line =
+        std::string(prefix == "UnZip" || prefix == "Cab" ? "-t " : "t ") + argv[3];
     const int threads = std::atoi(argv[4]);
     const int rounds = std::atoi(argv[5]);
     double fastest = 1e300;
