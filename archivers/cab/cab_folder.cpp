@@ -36,13 +36,13 @@ std::string shown(const File& file) {
     return arc::displayName(file.name, file.codePage());
 }
 
-Outcome checkFiles(const FolderPlan& plan) {
+Outcome checkFiles(const FolderPlan& plan, const FolderLength& length) {
     for (const File* file : plan.files)
-        if (file->end() > plan.length.uncompressed)
+        if (file->end() > length.uncompressed)
             return fail(Outcome::BrokenHeader,
                         "file \"%s\": bytes %u to %llu of folder %u, which holds %llu",
                         shown(*file).c_str(), file->folderOffset, llu(file->end()), plan.folder,
-                        llu(plan.length.uncompressed));
+                        llu(length.uncompressed));
     std::vector<const File*> byStart = plan.files;
     std::sort(byStart.begin(), byStart.end(), [](const File* a, const File* b) {
         return a->folderOffset != b->folderOffset ? a->folderOffset < b->folderOffset
@@ -65,6 +65,19 @@ Outcome checkFiles(const FolderPlan& plan) {
 
 } // namespace
 
+uint64_t FolderPlan::storedEstimate() const {
+    uint64_t bytes = 0;
+    for (const Piece& piece : span) {
+        const Cabinet& cab = piece.part->cab;
+        const uint64_t from = cab.folders[piece.folder].dataOffset;
+        const uint64_t to = piece.folder + 1u < cab.folders.size()
+                                ? cab.folders[piece.folder + 1u].dataOffset
+                                : cab.size;
+        bytes += to > from ? to - from : 0;
+    }
+    return bytes;
+}
+
 Outcome planFolders(CabinetSet& set, std::vector<FolderPlan>& plans) {
     const Cabinet& cab = set.main().cab;
     plans.assign(cab.folders.size(), FolderPlan());
@@ -75,14 +88,23 @@ Outcome planFolders(CabinetSet& set, std::vector<FolderPlan>& plans) {
         plan.folder = i;
         if (Outcome spanned = set.span(i, plan.span); spanned != Outcome::Ok) return spanned;
         if (Outcome pieces = checkPieces(plan); pieces != Outcome::Ok) return pieces;
-        if (Outcome walked = folderLength(plan.span, sourcesOf(plan.span), i, plan.length);
-            walked != Outcome::Ok)
-            return walked;
         std::stable_sort(plan.files.begin(), plan.files.end(),
                          [](const File* a, const File* b) { return a->end() < b->end(); });
-        if (Outcome files = checkFiles(plan); files != Outcome::Ok) return files;
     }
     return Outcome::Ok;
+}
+
+Outcome checkFolder(const FolderPlan& plan, const std::vector<arc::ByteSource*>& sources,
+                    FolderLength& length) {
+    if (Outcome walked = folderLength(plan.span, sources, plan.folder, length);
+        walked != Outcome::Ok)
+        return walked;
+    return checkFiles(plan, length);
+}
+
+Outcome checkFolder(const FolderPlan& plan) {
+    FolderLength length;
+    return checkFolder(plan, sourcesOf(plan.span), length);
 }
 
 Outcome FolderTester::decodeBlocks(const FolderPlan& plan,
@@ -122,8 +144,13 @@ Outcome FolderTester::test(const FolderPlan& plan) {
         owned.push_back(piece.part->src->clone());
         sources.push_back(owned.back().get());
     }
+    // A fault of the folder's tables or block headers belongs to no one file of it.
+    arc::endMember();
+    FolderLength length;
+    if (Outcome checked = checkFolder(plan, sources, length); checked != Outcome::Ok)
+        return checked;
     FileProgress progress(plan.files);
-    if (plan.length.uncompressed == 0) return Outcome::Ok;
+    if (length.uncompressed == 0) return Outcome::Ok;
     switch (plan.method()) {
     case kStored:
     case kMszip:
@@ -131,7 +158,7 @@ Outcome FolderTester::test(const FolderPlan& plan) {
     case kQuantum:
     case kLzx:
         if (!mspack_) mspack_ = std::make_unique<MspackDecoder>();
-        return mspack_->decode(plan.span, sources, plan.folder, plan.length.uncompressed, progress);
+        return mspack_->decode(plan.span, sources, plan.folder, length.uncompressed, progress);
     }
     return fail(Outcome::BrokenHeader, "folder %u: a compression type that is none", plan.folder);
 }

@@ -14,19 +14,30 @@ namespace cab {
 struct FolderPlan {
     uint16_t folder = 0; // in the tested cabinet
     Span span;
-    FolderLength length;
     std::vector<const File*> files; // in the order their ends come
     Method method() const { return span.front().part->cab.folders[span.front().folder].method(); }
+    // The bytes its data takes in the cabinets, as far as their tables tell, before its blocks
+    // are walked: how much work it is.
+    uint64_t storedEstimate() const;
 };
 
-// Makes the plan of each folder of the set's main cabinet, loading the neighbours the folders
-// need: every block header walked, every file inside its folder's stream, no two files
-// overlapping (an entry listed twice for the same bytes aside).
+// Makes the plan of each folder of the set's main cabinet, loading and checking the neighbours
+// the folders need.
 arc::Outcome planFolders(CabinetSet& set, std::vector<FolderPlan>& plans);
+
+// Walks every block header of the folder, reading through `sources` (one for each piece of its
+// span): its lengths, and every file inside its stream, no two overlapping (an entry listed
+// twice for the same bytes aside).
+arc::Outcome checkFolder(const FolderPlan& plan, const std::vector<arc::ByteSource*>& sources,
+                         FolderLength& length);
+// The same through the plan's own sources.
+arc::Outcome checkFolder(const FolderPlan& plan);
 
 class FolderTester {
   public:
-    // Decodes the whole folder, every block's checksum checked where it has one.
+    // Checks the folder as checkFolder does, then decodes it whole, every block's checksum
+    // checked where it has one. The walk over its headers is part of its test, so that it runs
+    // on the pool's threads with the decoding.
     arc::Outcome test(const FolderPlan& plan);
 
   private:

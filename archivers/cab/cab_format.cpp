@@ -36,7 +36,7 @@ std::string fileName(const std::string& path) {
 }
 
 // The cabinet of the file (at its start or behind a self-extractor's program), and the plans
-// of its folders over its set.
+// of its folders over its set; their blocks are not walked yet.
 Outcome prepare(arc::ByteSource& src, std::unique_ptr<CabinetSet>& set,
                 std::vector<FolderPlan>& plans) {
     const arc::ArchiveStart start = arc::findArchiveStart(src, kCabLead);
@@ -56,7 +56,10 @@ bool recognise(arc::ByteSource& src) {
 Outcome checkStructure(arc::ByteSource& src) {
     std::unique_ptr<CabinetSet> set;
     std::vector<FolderPlan> plans;
-    return prepare(src, set, plans);
+    if (Outcome prepared = prepare(src, set, plans); prepared != Outcome::Ok) return prepared;
+    for (const FolderPlan& plan : plans)
+        if (Outcome checked = checkFolder(plan); checked != Outcome::Ok) return checked;
+    return Outcome::Ok;
 }
 
 // The options of the command line change nothing in a test. Folders are independent streams,
@@ -74,7 +77,7 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/,
             const File* first = plan.files.empty() ? nullptr : plan.files.front();
             const Outcome added =
                 pool.add(first ? first->name : std::string(),
-                         first ? first->codePage() : arc::CodePage::ShiftJis, plan.length.stored,
+                         first ? first->codePage() : arc::CodePage::ShiftJis, plan.storedEstimate(),
                          [&lanes, &plan](unsigned lane) { return lanes[lane].test(plan); });
             if (added != Outcome::Ok) return added;
         }

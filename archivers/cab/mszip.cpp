@@ -16,13 +16,13 @@ using arc::llu;
 using arc::Outcome;
 
 constexpr uint32_t kWindow = 32768;
+constexpr size_t kDecoded = 256 * 1024;
 
 } // namespace
 
 MszipDecoder::MszipDecoder()
     : state_(std::make_unique<inflate_state>()),
-      // One byte more than a block gives: the room to see that a stream gives too many.
-      history_(std::make_unique_for_overwrite<uint8_t[]>(kWindow + kMaxBlockUncompressed + 1)) {}
+      decoded_(std::make_unique_for_overwrite<uint8_t[]>(kDecoded)) {}
 
 MszipDecoder::~MszipDecoder() = default;
 
@@ -32,16 +32,21 @@ Outcome MszipDecoder::block(const uint8_t* data, uint32_t size, uint32_t uncompr
         return fail(Outcome::BrokenData,
                     "folder %u, data block %llu: it does not begin with the MSZIP mark \"CK\"",
                     folder, llu(number));
+    // Room behind the history for a block and one byte more, to see a stream that gives more.
+    if (end_ + kMaxBlockUncompressed + 1 > kDecoded) {
+        std::memmove(decoded_.get(), decoded_.get() + end_ - kWindow, kWindow);
+        end_ = kWindow;
+    }
     inflate_state& s = *state_;
     isal_inflate_init(&s);
     s.crc_flag = ISAL_DEFLATE;
-    if (historyLen_ > 0 && isal_inflate_set_dict(&s, history_.get() + kWindow - historyLen_,
-                                                 historyLen_) != ISAL_DECOMP_OK)
+    const uint32_t history = static_cast<uint32_t>(std::min<size_t>(end_, kWindow));
+    if (history > 0 &&
+        isal_inflate_set_dict(&s, decoded_.get() + end_ - history, history) != ISAL_DECOMP_OK)
         return fail(Outcome::OutOfMemory, "the inflater takes no dictionary");
-    uint8_t* out = history_.get() + kWindow;
     s.next_in = const_cast<uint8_t*>(data + 2);
     s.avail_in = size - 2;
-    s.next_out = out;
+    s.next_out = decoded_.get() + end_;
     s.avail_out = uncompressed + 1;
     const int ret = isal_inflate(&s);
     const uint32_t produced = uncompressed + 1 - s.avail_out;
@@ -55,12 +60,7 @@ Outcome MszipDecoder::block(const uint8_t* data, uint32_t size, uint32_t uncompr
                     "folder %u, data block %llu: it decodes to %s%u bytes, the block says %u",
                     folder, llu(number), produced > uncompressed ? "more than " : "", produced,
                     uncompressed);
-    // The last 32 KiB of what came before and of this block, for the next block's matches.
-    if (produced >= kWindow)
-        std::memcpy(history_.get(), out + produced - kWindow, kWindow);
-    else
-        std::memmove(history_.get(), history_.get() + produced, kWindow);
-    historyLen_ = std::min(kWindow, historyLen_ + produced);
+    end_ += produced;
     return Outcome::Ok;
 }
 

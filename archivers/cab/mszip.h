@@ -20,7 +20,7 @@ class MszipDecoder {
     MszipDecoder& operator=(const MszipDecoder&) = delete;
 
     // A new folder: nothing decoded before it.
-    void reset() { historyLen_ = 0; }
+    void reset() { end_ = 0; }
     // Decodes one block of `size` bytes, which must give exactly `uncompressed` bytes; `folder`
     // and `number` name it in reasons.
     arc::Outcome block(const uint8_t* data, uint32_t size, uint32_t uncompressed, uint16_t folder,
@@ -28,9 +28,11 @@ class MszipDecoder {
 
   private:
     std::unique_ptr<inflate_state> state_;
-    // The last 32 KiB decoded end at kWindow; a block is decoded behind them.
-    std::unique_ptr<uint8_t[]> history_;
-    uint32_t historyLen_ = 0;
+    // What the folder decoded so far, up to `end_`: each block is decoded behind the one before,
+    // so the last 32 KiB are always right in front of it, and they are moved to the start only
+    // when the buffer is full (once every few dozen blocks).
+    std::unique_ptr<uint8_t[]> decoded_;
+    size_t end_ = 0;
 };
 
 } // namespace cab

@@ -708,6 +708,49 @@ TEST_F(CliTest, OutputTakesTheReportWhileTheLogGoesToStandardOutput) {
 
 // --formats overrides the settings' switches for the run: a ZIP that the settings switch off is
 // checked with "all"; without it the summary says how many were not checked and names the option.
+// With CAB.DLL, --formats all checks cabinets, whole or damaged, by the library's verdicts, and a
+// cabinet behind a program as a CAB self-extractor.
+TEST_F(CliTest, FormatsAllChecksCabinetsAndTheirSelfExtractors) {
+    const QString cabs = sourceDir() + u"/tests/archivers/cab/fixtures/"_qs;
+    for (const char* name : {"stored.cab", "mszip.cab"})
+        ASSERT_TRUE(QFile::copy(cabs + QString::fromLatin1(name), path(QString::fromLatin1(name))));
+    std::optional<QByteArray> cab = readWholeFile(path(u"mszip.cab"_qs));
+    ASSERT_TRUE(cab.has_value());
+    QByteArray damaged = *cab;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x10); // inside a data block
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    };
+    write(u"damaged.cab"_qs, damaged);
+    // A program of 1000 bytes whose MS-DOS header tells its size, the cabinet behind it.
+    QByteArray program(1000, 'p');
+    program[0] = 'M', program[1] = 'Z', program[2] = char(1000 % 512), program[4] = 2;
+    program[0x18] = 0x1C;
+    write(u"setup.exe"_qs, program + *cab);
+    writeSettings({"Cab_Exe=True"});
+
+    const Output out = run({"--formats", "all", "--format", "tsv", path(u"stored.cab"_qs),
+                            path(u"mszip.cab"_qs), path(u"damaged.cab"_qs), path(u"setup.exe"_qs)});
+    EXPECT_EQ(out.exitCode, 1) << out.errors.toStdString();
+    const auto rows = report_reader::readReport(out.bytes, ReportFormat::Tsv);
+    ASSERT_TRUE(rows && rows->size() == 4) << out.bytes.toStdString();
+    const ArchiveVerdict expected[] = {ArchiveVerdict::Passed, ArchiveVerdict::Passed,
+                                       ArchiveVerdict::Failed, ArchiveVerdict::Passed};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*rows)[i].verdict, expected[i]);
+        EXPECT_EQ((*rows)[i].format, std::optional<Format>(CAB));
+    }
+    EXPECT_EQ((*rows)[2].code, std::optional<int16_t>(int16_t(0x800C)));
+    EXPECT_EQ((*rows)[2].member, u"text.txt"_qs);
+    EXPECT_TRUE((*rows)[2].reason.contains(u"checksum"_qs)) << (*rows)[2].reason.toStdString();
+
+    // Without the CAB switches the cabinets are off, as any switched-off format is.
+    const Output off = run({"--formats", "zip", path(u"mszip.cab"_qs)});
+    EXPECT_EQ(off.exitCode, 3);
+}
+
 TEST_F(CliTest, FormatsAllChecksAZipTheSettingsSwitchOff) {
     writeSettings({"Zip=False"});
     const Output off = run({path("good.zip"), path("good.lzh")});
