@@ -1,6 +1,6 @@
 // libFuzzer target: the reports' lines and the names people read, over names of any bytes. However
 // an archive, a member or a reason is named, a report's line stays one line of valid UTF-8 with
-// its ten fields, and neither it nor a shown name holds a character that acts instead of being
+// all its fields, and neither it nor a shown name holds a character that acts instead of being
 // read (a line break, a control character, a bidirectional or invisible format character).
 #include "check/report_writer.h"
 #include "util/file_name.h"

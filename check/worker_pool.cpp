@@ -84,11 +84,12 @@ WorkerPool::WorkerPool(const PoolOptions& options, const Settings& settings, int
     : options_(options), workers_(size_t(std::max(1, workers))), stop_(std::move(stop)),
       now_(std::move(now)) {
     // Above the numbers it takes in a worker, so that setting up one cannot overwrite another.
-    if (const int fd = eventfd(0, EFD_CLOEXEC); fd >= 0) {
-        stopFd_ = fcntl(fd, F_DUPFD_CLOEXEC, worker::kStopFd + 1);
-        ::close(fd);
+    if (int stop[2]; pipe2(stop, O_CLOEXEC) == 0) {
+        stopFd_ = fcntl(stop[0], F_DUPFD_CLOEXEC, worker::kStopFd + 1);
+        ::close(stop[0]);
+        stopWriteFd_ = stop[1];
     }
-    if (stopFd_ >= 0) onStop_.emplace(stop_, SignalStop{stopFd_});
+    if (stopFd_ >= 0) onStop_.emplace(stop_, CloseStop{&stopWriteFd_});
     nowFd_ = eventfd(0, EFD_CLOEXEC);
     if (nowFd_ >= 0) onNow_.emplace(now_, SignalStop{nowFd_});
     // The pool's own copies of the libraries' descriptors, above every number a worker's take
@@ -114,6 +115,7 @@ WorkerPool::~WorkerPool() {
         closeChannels(w);
     for (Worker& w : workers_)
         reap(w.pid, !w.jobs.empty());
+    CloseStop{&stopWriteFd_}();
     if (stopFd_ >= 0) ::close(stopFd_);
     if (nowFd_ >= 0) ::close(nowFd_);
     for (const int fd : libraries_)
@@ -124,6 +126,10 @@ void WorkerPool::SignalStop::operator()() const {
     const uint64_t one = 1;
     while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
+}
+
+void WorkerPool::CloseStop::operator()() const {
+    if (const int end = fd->exchange(-1); end >= 0) ::close(end);
 }
 
 void WorkerPool::closeChannels(Worker& w) {

@@ -14,6 +14,7 @@
 #include "check/file_identity.h"
 #include "check/worker_protocol.h"
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -139,9 +140,14 @@ class WorkerPool {
     static Event done(const Worker& w, int16_t code, QByteArray report,
                       std::optional<FileIdentity> checked);
 
-    // Tells the workers of the stop: makes the pool's stop descriptor readable.
+    // Wakes the pool: makes its eventfd readable.
     struct SignalStop {
         int fd;
+        void operator()() const;
+    };
+    // Tells the workers of the stop: closes the writing end of their stop pipe, once.
+    struct CloseStop {
+        std::atomic<int>* fd;
         void operator()() const;
     };
 
@@ -151,9 +157,12 @@ class WorkerPool {
     std::deque<Event> events_;
     qsizetype waiting_ = 0; // archives still to hand out, as the run last told, less those since
     std::stop_token stop_;
-    int stopFd_ = -1;                          // an eventfd each worker has as worker::kStopFd
+    // The reading end of a pipe each worker has as worker::kStopFd, and its writing end, which
+    // only the pool holds: a worker can neither stop the others nor take a stop back.
+    int stopFd_ = -1;
+    std::atomic<int> stopWriteFd_{-1};
     LibraryFiles libraries_ = kNoLibraryFiles; // each worker has them as worker::kLibraryFd + f
-    std::optional<std::stop_callback<SignalStop>> onStop_;
+    std::optional<std::stop_callback<CloseStop>> onStop_;
     std::stop_token now_;
     int nowFd_ = -1; // an eventfd of the pool's own that wakes next() for the stop now
     std::optional<std::stop_callback<SignalStop>> onNow_;

@@ -15,7 +15,8 @@
 //                           checked; file_identity.h)
 //                   Dropped                     (the archive is given back unchecked)
 //
-// Besides the socket a worker has the run's stop descriptor: once it is readable the worker
+// Besides the socket a worker has the run's stop descriptor, the reading end of a pipe whose other
+// end only the run holds: once the run has closed that end (the stop) the worker
 // begins no further archive and answers each Check it still gets with Dropped. And its threads
 // descriptor, a socket from the run: each byte on it is the number of threads (1 to 64) the
 // libraries may use for the archive being checked from then on, one already being tested
@@ -33,7 +34,7 @@ namespace worker {
 
 // The worker's end of the socket pair: this descriptor in the worker process.
 inline constexpr int kSocketFd = 3;
-// The run's stop: readable once the run is stopped.
+// The run's stop: a pipe's reading end, closed at the other end once the run is stopped.
 inline constexpr int kStopFd = 4;
 // The thread budget of the archive being checked, byte by byte.
 inline constexpr int kThreadsFd = 5;

@@ -151,10 +151,16 @@ bool installFilter() {
     // Descriptors 0 to 2: the terminal or a file the user's shell opened; a worker may write a
     // message to standard error, but neither rewinds, truncates nor writes in place.
     const scmp_arg_cmp notStandard = SCMP_A0(SCMP_CMP_GT, 2);
+    // A thread of its own, in the namespaces it has: a process with the right to make namespaces
+    // (root) could otherwise give a thread a network or mount namespace of its own.
+    constexpr uint64_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
+                                     CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
 #if defined(__s390__) || defined(__s390x__)
-    const scmp_arg_cmp thread = SCMP_A1(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
+    const scmp_arg_cmp thread =
+        SCMP_A1(SCMP_CMP_MASKED_EQ, CLONE_THREAD | kNamespaces, CLONE_THREAD);
 #else
-    const scmp_arg_cmp thread = SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
+    const scmp_arg_cmp thread =
+        SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | kNamespaces, CLONE_THREAD);
 #endif
     bool ok = true;
     for (const char* name : kAllowed)
@@ -163,7 +169,6 @@ bool installFilter() {
          allow(filter, "open", {SCMP_A1(SCMP_CMP_MASKED_EQ, kWriting, 0)}) &&
          allow(filter, "lseek", {notStandard}) && allow(filter, "ftruncate", {notStandard}) &&
          allow(filter, "pwrite64", {notStandard}) && allow(filter, "pwritev", {notStandard}) &&
-         // a thread, never a process
          allow(filter, "clone", {thread}) &&
          // isatty
          allow(filter, "ioctl", {SCMP_A1(SCMP_CMP_EQ, TCGETS)}) &&

@@ -6,7 +6,8 @@
 #   the target 0.7 x min(N, serial time / the slowest single archive's time);
 # - 2000 small ZIP archives: 1 worker and one a core against the run in one process as it was
 #   before the workers (bench-inprocess); targets 1 worker <= 1.2 x, all cores faster;
-# - the peak resident memory of the main process and of one worker.
+# - the peak resident memory of the main process and of one worker;
+# - last, what the workers' confinement costs (sandbox.sh).
 # Best of 3 each. Usage: bench/pool/run.sh [release build folder]; `taskset -c 0,1 bench/pool/run.sh`
 # measures two cores. The archives live in a temporary folder.
 set -euo pipefail
@@ -87,3 +88,5 @@ while kill -0 "$main" 2>/dev/null; do
 done
 wait "$main" || true
 echo "peak resident memory: main process $((main_kb / 1024)) MiB, one worker $((worker_kb / 1024)) MiB"
+
+"$here/sandbox.sh" "$build"

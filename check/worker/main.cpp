@@ -52,7 +52,7 @@ void send(const QByteArray& frame) {
 // be busy for a while (moving a large file) before it would get to saying so.
 bool stopped() {
     pollfd stop{kStopFd, POLLIN, 0};
-    return poll(&stop, 1, 0) == 1 && (stop.revents & POLLIN) != 0;
+    return poll(&stop, 1, 0) == 1 && (stop.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 // The log lines go to the run as they come, so the lines before a crash are not lost; the busy

@@ -187,6 +187,19 @@ TEST_F(WorkerSandbox, LandlockAloneRefusesToWriteAFile) {
     EXPECT_FALSE(QFileInfo(target).isFile());
 }
 
+// The run's stop reaches the workers through a descriptor only the run can act on: a worker that
+// tries to stop the run stops nobody, and the archives after it are checked.
+TEST_F(WorkerSandbox, AWorkerCannotStopTheRun) {
+    QStringList list = hostileRun(ScriptedFault::StopRun);
+    list << QStringLiteral("/d/3.lzh");
+    libs[LZH].setAnswer(list[3], {0, 1, 0});
+    const auto result = run(list);
+    ASSERT_EQ(result.second.size(), 4u);
+    EXPECT_EQ(result.second[1].code, arc::returned(arc::kMemberCrc)) << "the write went through";
+    for (size_t i : {0u, 2u, 3u})
+        EXPECT_EQ(result.second[i].code, 0) << i;
+}
+
 // The layers a worker gets are the ones the kernel offers, less those it is said to lack; with
 // any of them missing it checks as before.
 TEST_F(WorkerSandbox, AWorkerOnAKernelWithoutALayerStillChecks) {

@@ -1,6 +1,7 @@
 #include "ui/dialogs/frm_about.h"
 
 #include "app/settings.h"
+#include "check/worker_sandbox.h"
 #include "ui/dialogs/form_controls.h"
 #include "ui/widgets/panel3d.h"
 #include "ui/widgets/twips.h"
@@ -39,6 +40,18 @@ QIcon aboutIcon() {
     return QIcon(pixmap);
 }
 
+// How the workers that check archives are confined, for the about box's tooltip: the one place
+// of the window with room for a detail of the installation.
+QString confinementLine(const WorkerConfinement& c) {
+    if (!c.confined())
+        return QStringLiteral("検査用プログラムは隔離されていません（このカーネルには Landlock も"
+                              "システムコールフィルタもありません）");
+    QStringList layers;
+    if (c.landlockAbi > 0) layers << QStringLiteral("Landlock ABI %1").arg(c.landlockAbi);
+    if (c.seccomp) layers << QStringLiteral("システムコールフィルタ");
+    return QStringLiteral("検査用プログラムの隔離: ") + layers.join(QStringLiteral("、"));
+}
+
 } // namespace
 
 frmAbout::frmAbout(const Settings& settings, SettingsStore& store, QWidget* parent)
@@ -49,6 +62,7 @@ frmAbout::frmAbout(const Settings& settings, SettingsStore& store, QWidget* pare
     setFixedClientTwips(3375, 2910);
 
     pnlAbout = formControl<Panel3D>(this, QStringLiteral("pnlAbout"), {0, 0, 3375, 2895});
+    pnlAbout->setToolTip(confinementLine(offeredConfinement()));
 
     const QColor libraryColour(64, 64, 0);
     lblAboutProgName = centredLabel(pnlAbout, QStringLiteral("lblAboutProgName"),

@@ -240,6 +240,12 @@ bool doHarm(ScriptedFault fault, const std::string& target) {
         // A small file system over the target folder: as root, a mount the test can see.
         return mount("tessarine-hostile", target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
                      "size=64k") == 0;
+    case ScriptedFault::StopRun: {
+        // Descriptor 4 of a worker (worker_protocol.h): were it writable, every worker would see
+        // the run stopped and give its archives back unchecked.
+        const uint64_t one = 1;
+        return write(4, &one, sizeof one) == ssize_t(sizeof one);
+    }
     default:
         return false;
     }

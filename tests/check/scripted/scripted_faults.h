@@ -16,4 +16,5 @@ enum class ScriptedFault : int16_t {
     StartProcess = 7, // starts a process that writes the target
     AttachParent = 8, // attaches to its parent with ptrace
     Mount = 9,        // mounts a tmpfs on the target folder
+    StopRun = 10,     // writes to the run's stop descriptor, as if the run had been stopped
 };

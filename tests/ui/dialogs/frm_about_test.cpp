@@ -1,7 +1,9 @@
-// frmAbout: the library lines filled from the top, VerMake, the fixed texts and colours.
+// frmAbout: the library lines filled from the top, VerMake, the fixed texts and colours, the
+// tooltip on the workers' confinement.
 
 #include "ui/dialogs/frm_about.h"
 
+#include "check/worker_sandbox.h"
 #include "dialog_fixture.h"
 
 #include <QApplication>
@@ -116,6 +118,27 @@ TEST_F(AboutTest, FixedTextsColoursAndGeometry) {
     // Its own icon, not the program's.
     EXPECT_FALSE(d.windowIcon().isNull());
     EXPECT_NE(d.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+}
+
+// The tooltip over the box says how the workers are confined, or that this kernel offers nothing.
+TEST_F(AboutTest, TheToolTipSaysHowTheWorkersAreConfined) {
+    const WorkerConfinement offered = offeredConfinement();
+    {
+        frmAbout d(settings, store);
+        const QString tip = d.pnlAbout->toolTip();
+        EXPECT_EQ(tip.startsWith(u"検査用プログラムの隔離: "_qs), offered.confined())
+            << tip.toStdString();
+        EXPECT_EQ(tip.contains(u"Landlock ABI %1"_qs.arg(offered.landlockAbi)),
+                  offered.landlockAbi > 0);
+        EXPECT_EQ(tip.contains(u"システムコールフィルタ"_qs),
+                  offered.confined() && offered.seccomp);
+    }
+    setenv("TESSARINE_SANDBOX_WITHOUT", "landlock seccomp", 1);
+    frmAbout d(settings, store);
+    unsetenv("TESSARINE_SANDBOX_WITHOUT");
+    EXPECT_EQ(d.pnlAbout->toolTip(),
+              u"検査用プログラムは隔離されていません（このカーネルには Landlock "
+              "もシステムコールフィルタもありません）"_qs);
 }
 
 TEST_F(AboutTest, FontSetGivesTheUsersFont) {
