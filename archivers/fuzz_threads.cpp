@@ -1,5 +1,6 @@
 // libFuzzer target: the test of every format on four threads (members in parallel, bzip2 blocks,
-// xz threads) must give the outcome of the test on one.
+// xz threads, under a memory account of 32 MiB) must give the outcome of the test on one.
+#include "archivers/common/memory_account.h"
 #include "archivers/common/report.h"
 #include "archivers/unarj/arj_format.h"
 #include "archivers/unlha/lzh_archive.h"
@@ -22,6 +23,13 @@ arc::Outcome testOn(const arc::FormatDescriptor& format, const uint8_t* data, si
 }
 
 } // namespace
+
+// A small memory account, so that members whose dictionaries do not fit beside each other wait
+// for each other here too.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    arc::memoryAccount().setLimit(uint64_t(32) << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const arc::FormatDescriptor* format :
