@@ -39,6 +39,7 @@ bool KnownReports::add(const QString& reportPath) {
     const std::optional<ReportFormat> format = ReportReader::formatOf(line);
     if (!format) return false;
     ReportReader reader(*format);
+    records_.reserve(records_.size() + size_t(file->size() / 256)); // a record is 300 bytes or so
     const auto index = uint32_t(reports_.size());
     qint64 offset = 0;
     for (; !line.isEmpty(); line = file->readLine()) {

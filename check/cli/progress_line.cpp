@@ -20,7 +20,8 @@ QString ProgressLine::text(int64_t done, std::optional<int64_t> total, int64_t f
                            double seconds) {
     QString line = QString::number(done);
     if (total) line += QStringLiteral(" of %1").arg(*total);
-    line += QStringLiteral(" archives, %1 failed").arg(failed);
+    line += (done == 1 && !total ? QStringLiteral(" archive") : QStringLiteral(" archives")) +
+            QStringLiteral(", %1 failed").arg(failed);
     if (seconds > 0) {
         line += QStringLiteral(", %1 MB/s").arg(bytes / 1e6 / seconds, 0, 'f', 1);
         if (total && done > 0)

@@ -996,9 +996,9 @@ TEST_F(CliTest, TheStatusLineIsForTerminalsOnly) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen.toStdString();
-    // "1 of 1 archives" once the walk that counts them is through, "1 archives" before.
+    // "1 of 1 archives" once the walk that counts them is through, "1 archive" before.
     const qsizetype drawn = QString::fromLatin1(screen).indexOf(
-        QRegularExpression(u"\r\x1B\\[K1 (of 1 )?archives, 0 failed"_qs));
+        QRegularExpression(u"\r\x1B\\[K1 (of 1 archives|archive), 0 failed"_qs));
     const qsizetype cleared = screen.lastIndexOf("\r\x1B[K");
     const qsizetype summary = screen.indexOf("tessarine-check: 1 checked");
     EXPECT_GE(drawn, 0) << screen.toStdString();
@@ -1010,6 +1010,7 @@ TEST_F(CliTest, TheStatusLineIsForTerminalsOnly) {
     EXPECT_EQ(ProgressLine::text(1200, 5000, 3, 25e6, 2.0),
               u"1200 of 5000 archives, 3 failed, 12.5 MB/s, 7 s left"_qs);
     EXPECT_EQ(ProgressLine::text(10, std::nullopt, 0, 0, 0), u"10 archives, 0 failed"_qs);
+    EXPECT_EQ(ProgressLine::text(1, std::nullopt, 1, 0, 0), u"1 archive, 1 failed"_qs);
 }
 
 TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
