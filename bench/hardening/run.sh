@@ -2,7 +2,10 @@
 # What the release build's hardening flags (dpkg-buildflags: fortify, stack protector, relro and
 # bind-now, PIE) cost each decoder: every method of the three libraries on 100 MB of text (stored
 # on random bytes), the hardened release's library against the same sources built without the
-# flags (in BUILD-unhardened, configured and built here), rounds taking turns, best of 5.
+# flags (in BUILD-unhardened, configured and built here), rounds taking turns, best of 5; first a
+# control row, the hardened library against itself, for how far apart two equal runs come on this
+# machine now. (zip deflate, bzip2 and lzma decode in the system's ISA-L, libbz2 and liblzma, the
+# same in both builds: their rows differ only by noise and the library's own buffering.)
 # Usage: bench/hardening/run.sh [release build folder]; pin it for steadier figures:
 # `taskset -c 2 bench/hardening/run.sh`. The archives live in a temporary folder.
 set -euo pipefail
@@ -33,10 +36,12 @@ head -c "$size" /dev/urandom > "$work/random"
   for m in 1 2 3 4; do arj a -m$m -y m$m.arj text >/dev/null; done
 )
 lib=lib/tessarine
+"$build/bin/bench-hardening" Unlha "t -+ -y1 -gm1" "$build/$lib/UNLHA.DLL" "$build/$lib/UNLHA.DLL" \
+  $rounds "-lh5- against itself:$work/lh5.lzh:$size"
 "$build/bin/bench-hardening" UnZip -t "$build/$lib/UNZIP.DLL" "$plain/$lib/UNZIP.DLL" $rounds \
   "zip stored:$work/stored.zip:$size" "zip deflate:$work/deflate.zip:$size" \
   "zip deflate64:$work/deflate64.zip:$size" "zip bzip2:$work/bzip2.zip:$size" \
-  "zip lzma:$work/lzma.zip:$size"
+  "zip lzma:$work/lzma.zip:$size" | tail -n +2
 "$build/bin/bench-hardening" Unlha "t -+ -y1 -gm1" "$build/$lib/UNLHA.DLL" "$plain/$lib/UNLHA.DLL" \
   $rounds "lzh -lh5-:$work/lh5.lzh:$size" "lzh -lh6-:$work/lh6.lzh:$size" \
   "lzh -lh7-:$work/lh7.lzh:$size" | tail -n +2
