@@ -2,6 +2,7 @@
 
 #include "archivers/common/result_codes.h"
 #include "check/archive_result.h"
+#include "check/library_report.h"
 #include "check/nested_descent.h"
 #include "check/relocation.h"
 #include "check/result_msg.h"
@@ -142,12 +143,8 @@ int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Sett
                     memberPath(failed) + Result_Line(code));
         verdict = 1; // an inner failure is a library code: the archive failed
     }
-    // The report holds member names that may not be UTF-8 only where a library wrote them so;
-    // each of its lines is shown as its bytes are.
-    for (const QByteArray& line : shownReport.split('\n')) {
-        if (!line.isEmpty())
-            log.AddExec(QStringLiteral("　　") + displayName(decodeFileName(line)));
-    }
+    for (const QString& line : reportLines(shownReport))
+        log.AddExec(QStringLiteral("　　") + line);
     VerdictDetail d{verdict != 0, {}};
     const int16_t final =
         relocate ? Relocate(path, verdict, out, log, checked, &d.movedTo) : verdict;

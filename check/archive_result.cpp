@@ -1,39 +1,39 @@
 #include "check/archive_result.h"
 
-#include "util/file_name.h"
+#include "check/library_report.h"
 #include <QRegularExpression>
 
 ReportFailure reportFailure(const QByteArray& report) {
-    // The failure line is the report's last: the members that passed come before it.
-    static const QRegularExpression failureLine(QStringLiteral("^0x[0-9A-F]{4}: (.*)$"));
-    const QList<QByteArray> lines = report.trimmed().split('\n');
-    // A member name may hold bytes that are not UTF-8 where a library wrote them so.
-    const QRegularExpressionMatch match =
-        failureLine.match(matchableName(decodeFileName(lines.back())));
-    if (!match.hasMatch()) return {};
-    QString why = decodeFileName(lines.back()).mid(match.capturedStart(1));
+    const std::optional<ReportedFailure> failed = readLibraryReport(report).failure;
+    if (!failed) return {};
+    ReportFailure failure{failed->member.value_or(QString()),
+                          reasonText(failed->reasonId, failed->reasonParams), failed->reasonId,
+                          failed->reasonParams};
+    // The members down to the archive inside that failed, each followed by what holds it.
+    static const QRegularExpression holds(QStringLiteral("^holds (LZH|ZIP|ARJ|CAB): "));
     const QString memberOpen = QStringLiteral("member \"");
     const QString memberClose = QStringLiteral("\": ");
-    // The members down to the archive inside that failed, each followed by what holds it.
-    static const QRegularExpression holds(QStringLiteral("\": holds (LZH|ZIP|ARJ|CAB): "));
-    QStringList chain;
+    static const QRegularExpression innerHolds(QStringLiteral("\": holds (LZH|ZIP|ARJ|CAB): "));
+    QString why = failure.reason;
+    if (!failed->member || !holds.match(why).hasMatch()) return failure;
+    failure.nested = true;
+    why = why.mid(holds.match(why).capturedEnd());
     // An archive inside that failed in itself, not in a member, keeps the words: its reason
     // reads "holds LZH: header at ...".
+    if (!why.startsWith(memberOpen)) return failure;
     while (why.startsWith(memberOpen)) {
-        const QRegularExpressionMatch inner = holds.match(why, memberOpen.size());
+        const QRegularExpressionMatch inner = innerHolds.match(why, memberOpen.size());
         if (!inner.hasMatch() || !why.mid(inner.capturedEnd()).startsWith(memberOpen)) break;
-        chain << why.mid(memberOpen.size(), inner.capturedStart() - memberOpen.size());
+        failure.inside << why.mid(memberOpen.size(), inner.capturedStart() - memberOpen.size());
         why = why.mid(inner.capturedEnd());
     }
-    ReportFailure failure{{}, why, {}};
     const qsizetype close = why.lastIndexOf(memberClose);
     if (why.startsWith(memberOpen) && close >= memberOpen.size()) {
-        chain << why.mid(memberOpen.size(), close - memberOpen.size());
+        failure.inside << why.mid(memberOpen.size(), close - memberOpen.size());
         failure.reason = why.mid(close + memberClose.size());
+    } else {
+        failure.reason = why;
     }
-    if (!chain.isEmpty()) failure.member = chain.takeFirst();
-    failure.inside = chain;
-    failure.nested = !chain.isEmpty() || holds.match(why).hasMatch();
     return failure;
 }
 
@@ -74,6 +74,20 @@ QString verdictName(ArchiveVerdict verdict) {
         return QStringLiteral("unchecked");
     case ArchiveVerdict::Off:
         return QStringLiteral("off");
+    }
+    return {};
+}
+
+QString fateName(MemberFate fate) {
+    switch (fate) {
+    case MemberFate::Sound:
+        return QStringLiteral("sound");
+    case MemberFate::Damaged:
+        return QStringLiteral("damaged");
+    case MemberFate::Skipped:
+        return QStringLiteral("skipped");
+    case MemberFate::Unreached:
+        return QStringLiteral("unreached");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "check/check_run.h"
 
 #include "check/format_switches.h"
+#include "check/library_report.h"
 #include "check/relocation.h"
 #include "check/report_writer.h"
 #include "check/result_msg.h"
@@ -38,9 +39,6 @@ ArchiveResult checkedResult(int16_t depth, const Pending& p, const VerdictDetail
     r.verdict = switchedOff ? ArchiveVerdict::Off : verdictOf(*p.code);
     r.code = p.code;
     r.result = Result_Line(*p.code).remove(0, 1); // the indent, an ideographic space
-    r.member = failure.member;
-    r.reason = failure.reason;
-    r.inside = failure.inside;
     r.movedTo = detail.movedTo;
     r.seconds = p.seconds;
     if (p.checked) {
@@ -48,6 +46,11 @@ ArchiveResult checkedResult(int16_t depth, const Pending& p, const VerdictDetail
         r.modifiedNs = p.checked->modifiedSeconds * 1'000'000'000 + p.checked->modifiedNanoseconds;
     }
     r.checkedAt = p.checkedAt;
+    r.member = failure.member;
+    r.reason = failure.reason;
+    r.inside = failure.inside;
+    r.reasonId = failure.reasonId;
+    r.reasonParams = failure.reasonParams;
     return r;
 }
 

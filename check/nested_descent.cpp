@@ -1,6 +1,9 @@
 #include "check/nested_descent.h"
 
+#include "archivers/common/report_record.h"
+
 #include "archivers/common/result_codes.h"
+#include "util/file_name.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -296,11 +299,11 @@ struct NestedTap {
         if (code == 0) return 0;
         const std::string holds = std::string("holds ") + format + ": ";
         std::string lines;
-        std::string_view failure;
-        while (!report.empty()) {
-            const size_t end = std::min(report.find('\n'), report.size());
-            const std::string_view line = report.substr(0, end);
-            report.remove_prefix(std::min(end + 1, report.size()));
+        std::string failure;
+        // The report's records as a person reads them, names shown as the log shows them.
+        for (const std::string& line : arc::readableLines(report, [](const std::string& value) {
+                 return displayName(decodeFileName(QByteArray::fromStdString(value))).toStdString();
+             })) {
             constexpr std::string_view warning = "warning: ";
             if (line.starts_with(warning)) {
                 lines += holds;

@@ -29,6 +29,8 @@ struct Fields {
     virtual std::optional<QString> text(const char* name) const = 0;
     // A number's digits (or true/false) as written.
     virtual std::optional<QString> number(const char* name) const { return text(name); }
+    // A name (path, member, moved_to): its text, whose escapes give its bytes (tsv).
+    virtual std::optional<QString> name(const char* key) const { return text(key); }
 };
 
 struct TsvFields : Fields {
@@ -55,6 +57,16 @@ struct JsonFields : Fields {
         if (!v.isDouble()) return std::nullopt;
         return QString::number(v.toDouble(), 'f', v.toDouble() == double(v.toInteger()) ? 0 : 3);
     }
+    // The bytes of NAME_bytes where it is there (base64; a name that is not UTF-8), else NAME.
+    // A record whose NAME_bytes is no base64 reads as holding no name, so it is refused.
+    std::optional<QString> name(const char* key) const override {
+        const QJsonValue bytes = object.value(QLatin1StringView(key) + u"_bytes"_qs);
+        if (!bytes.isString()) return text(key);
+        const auto decoded = QByteArray::fromBase64Encoding(
+            bytes.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return std::nullopt;
+        return decodeFileName(*decoded);
+    }
 };
 
 template <typename T> bool readNumber(const Fields& f, const char* name, std::optional<T>& into) {
@@ -74,7 +86,7 @@ template <typename T> bool readNumber(const Fields& f, const char* name, std::op
 
 std::optional<ArchiveResult> resultOf(const Fields& f) {
     ArchiveResult r;
-    const std::optional<QString> path = f.text("path");
+    const std::optional<QString> path = f.name("path");
     const std::optional<ArchiveVerdict> verdict =
         verdictNamed(f.text("verdict").value_or(QString()));
     const std::optional<std::optional<Format>> format =
@@ -95,9 +107,10 @@ std::optional<ArchiveResult> resultOf(const Fields& f) {
     }
     r.depth = int16_t(depth.value_or(1));
     r.result = f.text("result").value_or(QString());
-    r.member = f.text("member").value_or(QString());
+    r.member = f.name("member").value_or(QString());
     r.reason = f.text("reason").value_or(QString());
-    r.movedTo = f.text("moved_to").value_or(QString());
+    r.reasonId = f.text("reason_id").value_or(QString());
+    r.movedTo = f.name("moved_to").value_or(QString());
     r.checkedAt = f.text("checked_at").value_or(QString());
     r.known = known == u"true";
     return r;
@@ -111,6 +124,15 @@ std::optional<QString> tsvUnescape(QByteArrayView cell) {
     for (qsizetype i = 0; i < cell.size(); ++i) {
         const char c = cell[i];
         if (c == '\t' || c == '\n' || c == '\r' || c == '"') return std::nullopt;
+        const auto hex = [&](qsizetype digits) -> std::optional<uint> {
+            const QByteArrayView text =
+                cell.sliced(i + 1, std::min<qsizetype>(digits, cell.size() - i - 1));
+            bool ok = false;
+            const uint value = text.toByteArray().toUInt(&ok, 16);
+            if (!ok || text.size() != digits) return std::nullopt;
+            i += digits;
+            return value;
+        };
         if (c != '\\') {
             bytes += c;
             continue;
@@ -133,13 +155,15 @@ std::optional<QString> tsvUnescape(QByteArrayView cell) {
             bytes += '"';
             break;
         case 'x': {
-            bool ok = false;
-            const QByteArrayView digits =
-                cell.sliced(i + 1, std::min<qsizetype>(2, cell.size() - i - 1));
-            const int byte = digits.toByteArray().toInt(&ok, 16);
-            if (!ok || digits.size() != 2) return std::nullopt;
-            bytes += char(byte);
-            i += 2;
+            const std::optional<uint> byte = hex(2);
+            if (!byte) return std::nullopt;
+            bytes += char(*byte);
+            break;
+        }
+        case 'u': {
+            const std::optional<uint> character = hex(4);
+            if (!character) return std::nullopt;
+            bytes += QString(QChar(char16_t(*character))).toUtf8();
             break;
         }
         case 'u': { // a character, as its UTF-8

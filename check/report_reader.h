@@ -33,5 +33,5 @@ class ReportReader {
 
 // Undoes the TSV escapes of report_writer.h (\\ \t \n \r \" \xNN \uNNNN); nothing for a lone
 // backslash, an unknown escape, a bad \xNN or \uNNNN, or a raw tab, newline, carriage return or
-// double quote. A \xNN is a byte of a name, a \uNNNN a character.
+// double quote. \xNN is the byte NN, \uNNNN the character in UTF-8: the bytes are the name's.
 std::optional<QString> tsvUnescape(QByteArrayView cell);

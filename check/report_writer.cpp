@@ -1,7 +1,6 @@
 #include "check/report_writer.h"
 
 #include "util/file_name.h"
-#include <array>
 #include <chrono>
 #include <optional>
 
@@ -9,16 +8,21 @@ namespace {
 
 constexpr int64_t kNano = 1'000'000'000;
 using nanoseconds_t = std::chrono::duration<int64_t, std::nano>;
+using nanoseconds_t = std::chrono::duration<int64_t, std::nano>;
 
-// Upper-case hex digits, as the log shows a byte or a character.
-void appendHex(QString& out, const char* prefix, int width, uint value) {
+// \xNN and \uNNNN in upper case for TSV, as the log shows a byte; \uNNNN in lower case for JSON,
+// as JSON writers do.
+void appendHex(QString& out, const char* prefix, int width, uint value, bool upper) {
     out += QLatin1StringView(prefix);
-    out += QStringLiteral("%1").arg(value, width, 16, QChar(u'0')).toUpper();
+    const QString digits = QStringLiteral("%1").arg(value, width, 16, QChar(u'0'));
+    out += upper ? digits.toUpper() : digits;
 }
 
-// \uNNNN in lower case, as JSON writers do.
-void appendJsonEscape(QString& out, uint value) {
-    out += QStringLiteral("\\u%1").arg(value, 4, 16, QChar(u'0'));
+// A character a report writes as an escape: one that acts instead of being read (a control
+// character, a line separator, a bidirectional or invisible format character: util/file_name.h),
+// and the byte-order mark, which some readers drop at a value's start (Qt's JSON parser does).
+bool isEscaped(char16_t c) {
+    return isActingCharacter(c) || c == 0xFEFF;
 }
 
 // The escapes of both formats: a backslash, double quote, tab, newline and carriage return.
@@ -43,32 +47,36 @@ bool appendCommonEscape(QString& out, QChar c) {
     return false;
 }
 
+// A value of TSV. A carried byte (a name that is not UTF-8) is its \xNN; so is a C0 control or
+// DEL, whose byte it is; every other escaped character is \uNNNN, a character and not a byte.
 void appendTsv(QString& out, QStringView text) {
     for (const QChar c : text) {
         if (appendCommonEscape(out, c)) continue;
         if (isCarriedByte(c))
-            appendHex(out, "\\x", 2, c.unicode() - 0xDC00);
-        else if (isActingCharacter(c.unicode()) && c.unicode() < 0x80)
-            appendHex(out, "\\x", 2, c.unicode());
-        else if (isActingCharacter(c.unicode())) // \xNN of 0x80 and above is a byte of a path
-            appendHex(out, "\\u", 4, c.unicode());
+            appendHex(out, "\\x", 2, c.unicode() - 0xDC00, true);
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            appendHex(out, "\\x", 2, c.unicode(), true);
+        else if (isEscaped(c.unicode()))
+            appendHex(out, "\\u", 4, c.unicode(), true);
         else
             out += c;
     }
 }
 
-void appendJson(QString& out, QStringView text) {
+// A string of JSON, of valid Unicode: a lone surrogate (none but a carried byte, which a name's
+// own form writes) would be U+FFFD.
+void appendJsonString(QString& out, QStringView text) {
     out += u'"';
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (appendCommonEscape(out, c)) continue;
-        // A surrogate of a pair is UTF-8 as the pair; a lone one (a carried byte) can only be an
-        // escape.
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
-        } else if (isActingCharacter(c.unicode()) || c.isSurrogate()) {
-            appendJsonEscape(out, c.unicode());
+        } else if (c.isSurrogate()) {
+            out += QChar(0xFFFD);
+        } else if (isEscaped(c.unicode())) {
+            appendHex(out, "\\u", 4, c.unicode(), false);
         } else {
             out += c;
         }
@@ -76,18 +84,138 @@ void appendJson(QString& out, QStringView text) {
     out += u'"';
 }
 
-// The names of the fields in their order; for JSON each one with its quotes and colon, and the
-// comma before it but the first.
-constexpr std::array<const char*, 14> kFields{
-    "path",   "format",   "depth",   "verdict", "code",  "result",     "member",
-    "reason", "moved_to", "seconds", "size",    "mtime", "checked_at", "known"};
-constexpr std::array<const char*, 14> kJsonKeys{
-    "{\"path\":",   ",\"format\":", ",\"depth\":",      ",\"verdict\":",  ",\"code\":",
-    ",\"result\":", ",\"member\":", ",\"reason\":",     ",\"moved_to\":", ",\"seconds\":",
-    ",\"size\":",   ",\"mtime\":",  ",\"checked_at\":", ",\"known\":"};
+bool hasCarriedBytes(QStringView name) {
+    for (const QChar c : name)
+        if (isCarriedByte(c)) return true;
+    return false;
+}
+
+// Before each value: the tab of TSV, or the key of JSON with the comma before it but the first.
+class Line {
+  public:
+    explicit Line(ReportFormat format) : tsv_(format == ReportFormat::Tsv) {}
+
+    void text(const char* key, QStringView value) {
+        next(key);
+        tsv_ ? appendTsv(line_, value) : appendJsonString(line_, value);
+    }
+    // A name: in JSON its text and its bytes.
+    void name(const char* key, const std::optional<QString>& value) {
+        if (tsv_) {
+            text(key, value.value_or(QString()));
+            return;
+        }
+        next(key);
+        const bool bytes = value && hasCarriedBytes(*value);
+        if (!value)
+            line_ += u"null";
+        else
+            appendJsonString(line_, bytes ? displayName(*value) : *value);
+        next((QByteArray(key) + "_bytes").constData());
+        if (bytes)
+            line_ += u'"' + QString::fromLatin1(encodeFileName(*value).toBase64()) + u'"';
+        else
+            line_ += u"null";
+    }
+    void number(const char* key, const std::optional<QString>& value) {
+        next(key);
+        if (value)
+            line_ += *value;
+        else if (!tsv_)
+            line_ += u"null";
+    }
+    // A JSON value written whole (an array).
+    void raw(const char* key, const QString& json) {
+        next(key);
+        line_ += json;
+    }
+    QString end() {
+        line_ += tsv_ ? QStringView(u"\n") : QStringView(u"}\n");
+        return std::move(line_);
+    }
+
+  private:
+    void next(const char* key) {
+        if (!tsv_) {
+            line_ += fields_ == 0 ? u"{\"" : u",\"";
+            line_ += QLatin1StringView(key);
+            line_ += u"\":";
+        } else if (fields_ > 0) {
+            line_ += u'\t';
+        }
+        ++fields_;
+    }
+
+    bool tsv_;
+    QString line_;
+    int fields_ = 0;
+};
+
+std::optional<QString> numberText(std::optional<int64_t> value) {
+    return value ? std::optional(QString::number(*value)) : std::nullopt;
+}
+
+std::optional<QString> numberText(std::optional<uint64_t> value) {
+    return value ? std::optional(QString::number(*value)) : std::nullopt;
+}
+
+std::optional<QString> codeText(std::optional<int16_t> code) {
+    return code ? numberText(std::optional<int64_t>(*code)) : std::nullopt;
+}
+
+QString jsonMembers(const std::vector<MemberResult>& members) {
+    QString array = u"["_qs;
+    for (const MemberResult& m : members) {
+        if (array.size() > 1) array += u',';
+        Line line(ReportFormat::Json);
+        line.name("name", m.name);
+        line.text("fate", fateName(m.fate));
+        line.number("code", codeText(m.code));
+        const auto optionalText = [&](const char* key, const QString& value) {
+            if (value.isEmpty())
+                line.raw(key, u"null"_qs);
+            else
+                line.text(key, value);
+        };
+        optionalText("reason_id", m.reasonId);
+        optionalText("reason", m.reason);
+        optionalText("method", m.method);
+        line.number("packed", numberText(m.packed));
+        line.number("size", numberText(m.size));
+        array += line.end().chopped(1); // its newline
+    }
+    return array + u']';
+}
+
+// A member's row of TSV, under its archive's.
+QString tsvMemberRow(const ArchiveResult& r, const MemberResult& m) {
+    Line line(ReportFormat::Tsv);
+    line.text("path", r.path);
+    line.text("format", formatName(r.format));
+    line.number("depth", QString::number(r.depth));
+    line.text("verdict", fateName(m.fate));
+    line.number("code", codeText(m.code));
+    line.text("result", {});
+    line.name("member", m.name);
+    line.text("reason", m.reason);
+    line.text("moved_to", {});
+    line.number("seconds", std::nullopt);
+    line.number("size", std::nullopt);
+    line.number("mtime", std::nullopt);
+    line.text("checked_at", {});
+    line.number("known", r.known ? u"true"_qs : u"false"_qs);
+    line.text("reason_id", m.reasonId);
+    line.text("record", u"member");
+    line.number("member_packed", numberText(m.packed));
+    line.number("member_size", numberText(m.size));
+    line.text("member_method", m.method);
+    return line.end();
+}
 
 } // namespace
 
+// Calendar arithmetic of our own: QDateTime looks the local time zone up again at each call,
+// which costs more than the rest of a known archive's record.
 // Calendar arithmetic of our own: QDateTime looks the local time zone up again at each call,
 // which costs more than the rest of a known archive's record.
 QString reportTime(int64_t nanoseconds) {
@@ -125,59 +253,63 @@ std::optional<int64_t> reportTimeNs(QStringView text) {
     return (daySeconds + hour * 3600 + minute * 60 + second) * kNano + number(20, 9);
 }
 
-QStringList reportFields() {
-    QStringList names;
-    for (const char* name : kFields)
-        names << QLatin1StringView(name);
+QStringList reportFields(bool members) {
+    QStringList names{u"path"_qs,       u"format"_qs,  u"depth"_qs,    u"verdict"_qs,
+                      u"code"_qs,       u"result"_qs,  u"member"_qs,   u"reason"_qs,
+                      u"moved_to"_qs,   u"seconds"_qs, u"size"_qs,     u"mtime"_qs,
+                      u"checked_at"_qs, u"known"_qs,   u"reason_id"_qs};
+    if (members)
+        names << u"record"_qs << u"member_packed"_qs << u"member_size"_qs << u"member_method"_qs;
     return names;
 }
 
-QByteArray reportHeader(ReportFormat format) {
-    return format == ReportFormat::Tsv ? reportFields().join(u'\t').toUtf8() + '\n' : QByteArray();
+QByteArray reportHeader(ReportFormat format, bool members) {
+    return format == ReportFormat::Tsv ? reportFields(members).join(u'\t').toUtf8() + '\n'
+                                       : QByteArray();
 }
 
-// Written straight into one line: a run of many small archives writes as many lines.
-QByteArray reportLine(const ArchiveResult& r, ReportFormat format) {
+QByteArray reportLine(const ArchiveResult& r, ReportFormat format, bool members) {
     const bool tsv = format == ReportFormat::Tsv;
-    QString line;
-    line.reserve(256 + r.path.size() + r.reason.size());
-    size_t field = 0;
-    // Before each value: the tab of TSV, or the key of JSON.
-    const auto next = [&] {
-        if (!tsv)
-            line += QLatin1StringView(kJsonKeys[field]);
-        else if (field > 0)
-            line += u'\t';
-        ++field;
-    };
-    const auto text = [&](QStringView value) {
-        next();
-        tsv ? appendTsv(line, value) : appendJson(line, value);
-    };
-    const auto number = [&](const std::optional<QString>& value) {
-        next();
-        if (value)
-            line += *value;
-        else if (!tsv)
-            line += u"null";
-    };
-    text(r.path);
-    text(formatName(r.format));
-    number(QString::number(r.depth));
-    text(verdictName(r.verdict));
-    number(r.code ? std::optional(QString::number(*r.code)) : std::nullopt);
-    text(r.result);
-    text(memberPath(r));
-    text(r.reason);
-    text(r.movedTo);
-    number(r.seconds ? std::optional(QString::number(*r.seconds, 'f', 3)) : std::nullopt);
-    number(r.size ? std::optional(QString::number(*r.size)) : std::nullopt);
+    Line line(format);
+    line.name("path", r.path);
+    line.text("format", formatName(r.format));
+    line.number("depth", QString::number(r.depth));
+    line.text("verdict", verdictName(r.verdict));
+    line.number("code", codeText(r.code));
+    line.text("result", r.result);
+    line.name("member", memberPath(r));
+    if (!tsv) {
+        if (r.reasonId.isEmpty())
+            line.raw("reason_id", u"null"_qs);
+        else
+            line.text("reason_id", r.reasonId);
+    }
+    line.text("reason", r.reason);
+    line.name("moved_to", r.movedTo);
+    line.number("seconds",
+                r.seconds ? std::optional(QString::number(*r.seconds, 'f', 3)) : std::nullopt);
+    line.number("size", numberText(r.size));
     if (r.modifiedNs)
-        text(reportTime(*r.modifiedNs));
+        line.text("mtime", reportTime(*r.modifiedNs));
     else
-        number(std::nullopt);
-    text(r.checkedAt);
-    number(r.known ? QStringLiteral("true") : QStringLiteral("false"));
-    line += tsv ? QStringView(u"\n") : QStringView(u"}\n");
-    return line.toUtf8();
+        line.number("mtime", std::nullopt);
+    line.text("checked_at", r.checkedAt);
+    line.number("known", r.known ? u"true"_qs : u"false"_qs);
+    if (tsv) {
+        line.text("reason_id", r.reasonId);
+        if (members) {
+            line.text("record", u"archive");
+            line.text("member_packed", {});
+            line.text("member_size", {});
+            line.text("member_method", {});
+        }
+    } else if (members) {
+        line.raw("members", jsonMembers(r.members.value_or(std::vector<MemberResult>())));
+    }
+    QString text = line.end();
+    if (tsv && members && r.members) {
+        for (const MemberResult& m : *r.members)
+            text += tsvMemberRow(r, m);
+    }
+    return text.toUtf8();
 }

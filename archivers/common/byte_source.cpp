@@ -138,20 +138,20 @@ class SubSource final : public ByteSource {
 std::unique_ptr<ByteSource> openFile(const char* path, Outcome& why) {
     why = Outcome::CannotOpen;
     if (path == nullptr || *path == '\0') {
-        fail(Outcome::CannotOpen, "no file named");
+        fail(Outcome::CannotOpen, arc::Reason::NoFileNamed);
         return nullptr;
     }
     // Without blocking: opening a FIFO (or a link to one) would wait for a writer for ever.
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        fail(Outcome::CannotOpen, "cannot open the file: %s", std::strerror(errno));
+        fail(Outcome::CannotOpen, arc::Reason::OpenFailed, {std::strerror(errno)});
         return nullptr;
     }
     struct stat st {};
     // Only regular files are archives: a folder, a device or a pipe cannot be read at positions.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        fail(Outcome::CannotOpen, "not a regular file");
+        fail(Outcome::CannotOpen, arc::Reason::NotRegularFile);
         return nullptr;
     }
     why = Outcome::Ok;

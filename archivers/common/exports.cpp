@@ -78,17 +78,17 @@ template <class Test> TestResult guarded(Test&& test) {
     try {
         return test();
     } catch (const std::bad_alloc&) {
-        return {fail(Outcome::OutOfMemory, "out of memory"), 0};
+        return {fail(Outcome::OutOfMemory, Reason::OutOfMemory), 0};
     } catch (...) {
         // Nothing else is thrown on purpose; an unexpected failure is reported as unreadable
         // data rather than let out of a C call.
-        return {fail(Outcome::ReadError, "unexpected failure while reading"), 0};
+        return {fail(Outcome::ReadError, Reason::UnexpectedFailure), 0};
     }
 }
 
 // The report goes to the caller's buffer with its NUL. One too long for it loses members of its
 // listing, whole lines from the end, before its last line, which says why a check failed; a last
-// line too long itself is cut at a character boundary.
+// line too long itself is cut (a record is ASCII, report.h, so no character is split).
 void writeReport(const std::string& report, char* output, int16_t size) {
     const size_t room = static_cast<size_t>(size) - 1;
     std::string fitted = report;
@@ -101,9 +101,7 @@ void writeReport(const std::string& report, char* output, int16_t size) {
                                                                : report.substr(0, listing + 1)) +
                  last;
     }
-    size_t len = std::min(fitted.size(), room);
-    while (len > 0 && len < fitted.size() && (static_cast<uint8_t>(fitted[len]) & 0xC0) == 0x80)
-        --len;
+    const size_t len = std::min(fitted.size(), room);
     std::memcpy(output, fitted.data(), len);
     output[len] = '\0';
 }

@@ -11,9 +11,7 @@ Outcome claimedOutcome(const FormatDescriptor& format, ByteSource& src, Outcome 
     if (!start.claimed) return Outcome::NotArchive;
     keeper.commit();
     if (start.outcome != Outcome::Ok) return start.outcome;
-    return fail(Outcome::ReadError,
-                "the archive starts at %llu, but its end was not found: the file is cut short",
-                llu(start.offset));
+    return fail(Outcome::ReadError, arc::Reason::ArchiveCutShort, {start.offset});
 }
 
 bool recogniseArchive(const FormatDescriptor& format, ByteSource& src) {

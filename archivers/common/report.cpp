@@ -1,5 +1,6 @@
 #include "archivers/common/report.h"
 
+#include "archivers/common/report_record.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -22,21 +23,18 @@ constexpr size_t kWarningBound = 16 * 1024;
 
 struct State {
     bool active = false;
-    Outcome outcome = Outcome::Ok;
-    std::string reason;
-    // The member being tested: its name as stored, and shown (made only once the report needs
-    // it: converting every name of a large archive would cost more than testing it).
+    Failure failure; // the latest reason recorded
+    // The member being tested, by its name as stored.
     std::string rawMember;
     CodePage codePage = CodePage::ShiftJis;
-    std::string member;
-    bool named = false;
     bool inMember = false;
     std::string listing;
     uint64_t unlisted = 0; // members passed beyond the listing's bound
     std::string warnings;
     uint64_t unwarned = 0; // warnings beyond their bound
     // A MemberRecord's: the members passed, by their names as stored, for the report of its call
-    // to list (and convert) as far as its bound allows.
+    // to list (and convert: converting every name of a large archive would cost more than
+    // testing it) as far as its bound allows.
     bool recording = false;
     std::vector<std::pair<std::string, CodePage>> passed;
     std::vector<std::string> warned;
@@ -44,11 +42,12 @@ struct State {
 
 thread_local State state;
 
+const char kHexDigits[] = "0123456789ABCDEF";
+
 void appendEscaped(std::string& out, uint8_t byte) {
-    static const char hex[] = "0123456789ABCDEF";
     out += "\\x";
-    out += hex[byte >> 4];
-    out += hex[byte & 0xF];
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0xF];
 }
 
 // The code point of one converted character in UTF-8 (iconv gives only valid sequences).
@@ -92,20 +91,36 @@ std::string codeText(Outcome outcome) {
     return text;
 }
 
-const std::string& memberName() {
-    if (!state.named) {
-        state.member = displayName(state.rawMember, state.codePage);
-        state.named = true;
+// The name field of a member: its report name, cut at a character's start past the bound.
+void appendName(std::string& out, std::string_view rawName, CodePage codePage) {
+    std::string name = reportName(rawName, codePage);
+    if (name.size() > kNameBound) {
+        size_t cut = kNameBound;
+        while (cut > 0 && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+        name += "\u2026";
     }
-    return state.member;
+    appendField(out, "name", name);
+}
+
+// The reason's fields: its identifier and parameters.
+void appendReason(std::string& out, const Failure& failure) {
+    if (!failure.reason) return;
+    appendField(out, "reason", reasonInfo(*failure.reason).id);
+    for (const std::string& param : failure.params)
+        appendField(out, "arg", param);
 }
 
 // Lists a member that passed, as far as the listing's bound allows.
 void addListed(std::string_view rawName, CodePage codePage) {
-    if (state.listing.size() < kListingBound)
-        state.listing += "ok " + displayName(rawName, codePage) + "\n";
-    else
+    if (state.listing.size() < kListingBound) {
+        state.listing += "ok";
+        appendName(state.listing, rawName, codePage);
+        state.listing += '\n';
+    } else {
         ++state.unlisted;
+    }
 }
 
 void addWarning(const std::string& line) {
@@ -115,69 +130,35 @@ void addWarning(const std::string& line) {
         ++state.unwarned;
 }
 
-void record(Outcome outcome, const char* format, va_list args) {
+void record(Outcome outcome, Reason reason, std::vector<std::string> params) {
+    state.failure.outcome = outcome;
+    state.failure.reason = reason;
+    state.failure.params = std::move(params);
+    state.failure.inMember = state.inMember;
+    if (state.inMember) {
+        state.failure.rawMember = state.rawMember;
+        state.failure.codePage = state.codePage;
+    } else {
+        state.failure.rawMember.clear();
+    }
+}
+
+std::vector<std::string> paramTexts(std::initializer_list<ReasonParam> params) {
+    std::vector<std::string> texts;
+    texts.reserve(params.size());
+    for (const ReasonParam& param : params)
+        texts.push_back(param.text());
+    return texts;
+}
+
+bool recordedFor(Outcome outcome) {
+    return state.failure.outcome == outcome && state.failure.reason.has_value();
+}
+
+void recordText(Outcome outcome, const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    state.outcome = outcome;
-    state.reason = state.inMember ? "member \"" + memberName() + "\": " + text : text;
-}
-
-} // namespace
-
-Outcome fail(Outcome outcome, const char* format, ...) {
-    if (!state.active) return outcome;
-    va_list args;
-    va_start(args, format);
-    record(outcome, format, args);
-    va_end(args);
-    return outcome;
-}
-
-Outcome failUnlessRecorded(Outcome outcome, const char* format, ...) {
-    if (!state.active || (state.outcome == outcome && !state.reason.empty())) return outcome;
-    va_list args;
-    va_start(args, format);
-    record(outcome, format, args);
-    va_end(args);
-    return outcome;
-}
-
-void beginMember(std::string_view rawName, CodePage codePage) {
-    if (!state.active) return;
-    state.rawMember.assign(rawName);
-    state.codePage = codePage;
-    state.named = false;
-    state.inMember = true;
-    state.outcome = Outcome::Ok;
-    state.reason.clear();
-}
-
-void memberPassed() {
-    if (!state.active || !state.inMember) return;
-    if (state.recording)
-        state.passed.emplace_back(state.rawMember, state.codePage);
-    else
-        addListed(state.rawMember, state.codePage);
-    endMember();
-}
-
-void endMember() {
-    state.inMember = false;
-    state.rawMember.clear();
-    state.member.clear();
-    state.named = false;
-}
-
-void warnMember(std::string_view note) {
-    if (!state.active) return;
-    std::string line = "warning: ";
-    if (state.inMember) line += "member \"" + memberName() + "\": ";
-    line.append(note);
-    line += '\n';
-    if (state.recording)
-        state.warned.push_back(std::move(line));
-    else
-        addWarning(line);
+    record(outcome, Reason::Text, {text});
 }
 
 // Whether the bytes are UTF-8 throughout.
@@ -198,11 +179,118 @@ bool isUtf8(std::string_view bytes) {
     return valid;
 }
 
-std::string displayName(std::string_view rawName, CodePage codePage) {
+bool printableAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The name in UTF-8 when it converts whole from the code page.
+std::optional<std::string> converted(std::string_view rawName, CodePage codePage) {
+    if (codePage == CodePage::Utf8) {
+        if (!isUtf8(rawName)) return std::nullopt;
+        return std::string(rawName);
+    }
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    // A byte of Shift-JIS is at most three of UTF-8 (a half-width katakana).
+    std::string out(rawName.size() * 3, '\0');
+    char* in = const_cast<char*>(rawName.data());
+    size_t inLeft = rawName.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    const bool whole =
+        iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    iconv_close(cd);
+    if (!whole) return std::nullopt;
+    out.resize(static_cast<size_t>(outPtr - out.data()));
+    return out;
+}
+
+} // namespace
+
+ReasonParam hex(uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", digits, llu(value));
+    return ReasonParam(std::string_view(text));
+}
+
+Outcome fail(Outcome outcome, Reason reason, std::initializer_list<ReasonParam> params) {
+    if (state.active) record(outcome, reason, paramTexts(params));
+    return outcome;
+}
+
+Outcome failUnlessRecorded(Outcome outcome, Reason reason,
+                           std::initializer_list<ReasonParam> params) {
+    if (state.active && !recordedFor(outcome)) record(outcome, reason, paramTexts(params));
+    return outcome;
+}
+
+Outcome fail(Outcome outcome, const char* format, ...) {
+    if (!state.active) return outcome;
+    va_list args;
+    va_start(args, format);
+    recordText(outcome, format, args);
+    va_end(args);
+    return outcome;
+}
+
+Outcome failUnlessRecorded(Outcome outcome, const char* format, ...) {
+    if (!state.active || recordedFor(outcome)) return outcome;
+    va_list args;
+    va_start(args, format);
+    recordText(outcome, format, args);
+    va_end(args);
+    return outcome;
+}
+
+void beginMember(std::string_view rawName, CodePage codePage) {
+    if (!state.active) return;
+    state.rawMember.assign(rawName);
+    state.codePage = codePage;
+    state.inMember = true;
+    state.failure = Failure{};
+}
+
+void memberPassed() {
+    if (!state.active || !state.inMember) return;
+    if (state.recording)
+        state.passed.emplace_back(state.rawMember, state.codePage);
+    else
+        addListed(state.rawMember, state.codePage);
+    endMember();
+}
+
+void endMember() {
+    state.inMember = false;
+    state.rawMember.clear();
+}
+
+void warnMember(std::string_view note) {
+    if (!state.active) return;
+    std::string line = "warning";
+    appendField(line, "reason", reasonInfo(Reason::Text).id);
+    appendField(line, "arg", note);
+    if (state.inMember) appendName(line, state.rawMember, state.codePage);
+    line += '\n';
+    if (state.recording)
+        state.warned.push_back(std::move(line));
+    else
+        addWarning(line);
+}
+
+std::string reportName(std::string_view rawName, CodePage codePage) {
     // Printable ASCII reads the same in each code page; setting up a conversion for it cost more
     // than the test of a small member.
-    if (std::all_of(rawName.begin(), rawName.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-        return std::string(rawName);
+    if (printableAscii(rawName)) return std::string(rawName);
+    if (codePage == CodePage::UnixOrDos)
+        codePage = isUtf8(rawName) ? CodePage::Utf8 : CodePage::ShiftJis;
+    if (std::optional<std::string> name = converted(rawName, codePage)) return *name;
+    // A name the archive's code page does not read may still be UTF-8 (written by a tool that
+    // did not mark it); otherwise only its bytes can say which member it is.
+    return std::string(rawName);
+}
+
+std::string displayName(std::string_view rawName, CodePage codePage) {
+    if (printableAscii(rawName)) return std::string(rawName);
     if (codePage == CodePage::UnixOrDos)
         codePage = isUtf8(rawName) ? CodePage::Utf8 : CodePage::ShiftJis;
     std::string out;
@@ -220,16 +308,16 @@ std::string displayName(std::string_view rawName, CodePage codePage) {
         // One character at a time (at most two bytes of Shift-JIS, four of UTF-8), so a byte that
         // does not convert costs only itself.
         size_t taken = 0;
-        char converted[8];
+        char convertedChar[8];
         for (size_t len = 1; len <= 4 && pos + len <= rawName.size() && taken == 0; ++len) {
             char* in = const_cast<char*>(rawName.data() + pos);
             size_t inLeft = len;
-            char* outPtr = converted;
-            size_t outLeft = sizeof converted;
+            char* outPtr = convertedChar;
+            size_t outLeft = sizeof convertedChar;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
                 inLeft == 0) {
-                appendShown(out, converted, static_cast<size_t>(outPtr - converted));
+                appendShown(out, convertedChar, static_cast<size_t>(outPtr - convertedChar));
                 taken = len;
             }
         }
@@ -255,20 +343,29 @@ ReportScope::~ReportScope() {
 }
 
 std::string ReportScope::reason(Outcome outcome) const {
-    return state.active && state.outcome == outcome ? state.reason : std::string();
+    if (!state.active || !recordedFor(outcome)) return {};
+    const Failure& f = state.failure;
+    const std::string why =
+        reasonText(reasonInfo(*f.reason).id, f.params,
+                   [](const std::string& param) { return displayName(param, CodePage::ShiftJis); });
+    return f.inMember ? "member \"" + displayName(f.rawMember, f.codePage) + "\": " + why : why;
 }
 
 namespace {
 
 std::string reportText(Outcome outcome) {
     std::string report = state.listing;
-    if (state.unlisted > 0)
-        report += "(" + std::to_string(state.unlisted) + " more members sound)\n";
+    if (state.unlisted > 0) report += "more sound=" + std::to_string(state.unlisted) + "\n";
     report += state.warnings;
-    if (state.unwarned > 0) report += "(" + std::to_string(state.unwarned) + " more warnings)\n";
+    if (state.unwarned > 0) report += "more warnings=" + std::to_string(state.unwarned) + "\n";
     if (outcome == Outcome::Ok) return report;
-    const std::string why = state.active && state.outcome == outcome ? state.reason : std::string();
-    report += codeText(outcome) + ": " + (why.empty() ? "no reason recorded" : why) + "\n";
+    report += "fail code=" + codeText(outcome);
+    if (recordedFor(outcome)) {
+        const Failure& f = state.failure;
+        appendReason(report, f);
+        if (f.inMember) appendName(report, f.rawMember, f.codePage);
+    }
+    report += '\n';
     return report;
 }
 
@@ -310,8 +407,7 @@ void MemberRecord::start(bool wanted) {
 
 void MemberRecord::stop() {
     if (!recorded_) return;
-    outcome_ = state.outcome;
-    reason_ = std::move(state.reason);
+    failure_ = std::move(state.failure);
     rawMember_ = std::move(state.rawMember);
     codePage_ = state.codePage;
     inMember_ = state.inMember;
@@ -331,21 +427,16 @@ void MemberRecord::addListing() const {
 void MemberRecord::adopt() const {
     if (!state.active || !recorded_) return;
     addListing();
-    state.outcome = outcome_;
-    state.reason = reason_;
+    state.failure = failure_;
     state.rawMember = rawMember_;
     state.codePage = codePage_;
-    state.member.clear();
-    state.named = false;
     state.inMember = inMember_;
 }
 
-ReasonKeeper::ReasonKeeper() : outcome_(state.outcome), reason_(state.reason) {}
+ReasonKeeper::ReasonKeeper() : saved_(state.failure) {}
 
 ReasonKeeper::~ReasonKeeper() {
-    if (committed_) return;
-    state.outcome = outcome_;
-    state.reason = std::move(reason_);
+    if (!committed_) state.failure = std::move(saved_);
 }
 
 } // namespace arc

@@ -1,11 +1,31 @@
 #pragma once
 // Why a check failed, and which members it tested: the library's report. Every place that decides
-// a failing outcome records its reason where it decides it (`return fail(Outcome::..., "...")`),
-// without a report being passed down to it: a call of the library that wants a report opens a
-// ReportScope, which collects for that call and thread alone. Outside a scope nothing is kept.
+// a failing outcome records its reason where it decides it (`return fail(Outcome::..., Reason::...,
+// {params})`), without a report being passed down to it: a call of the library that wants a
+// report opens a ReportScope, which collects for that call and thread alone. Outside a scope
+// nothing is kept.
+//
+// The report is for the program to read, never shown as it is: one record a line, a kind word
+// and then fields " key=value", each value percent-encoded (every byte outside 0x21-0x7E, and
+// "%", is %XX), so that no name or parameter can break a line or pass for another field.
+//   ok        name= [method= packed= size=]            a member that passed
+//   skipped   name= reason= [arg=]... [method= ...]    a member not tested (every member asked for)
+//   damaged   name= code= reason= [arg=]... [...]      a member that failed (every member)
+//   unreached [name=] code= reason= [arg=]...          the walk stopped: nothing after it was
+//                                                       tested (every member asked for)
+//   warning   reason= [arg=]... [name=]                something not looked into (nested archives)
+//   more      sound=N | warnings=N                     records beyond the listing's bound
+//   fail      code=0xNNNN [reason= [arg=]...] [name=]  the last line: why the call failed
+// A name is the member's name decoded from its code page, in UTF-8, or the bytes stored in the
+// archive when neither its code page nor UTF-8 reads them; one over kNameBound bytes is cut and
+// ends in "…". The reasons and their parameters are in reasons.h.
 
 #include "archivers/common/outcome.h"
+#include "archivers/common/reasons.h"
+#include <concepts>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,19 +40,45 @@ enum class CodePage : uint8_t {
     UnixOrDos, // written on Unix: UTF-8 where the name is UTF-8, Shift-JIS otherwise
 };
 
+// The longest name a report writes whole: more than any file system takes for a path.
+constexpr size_t kNameBound = 4096;
+
 // A 64-bit offset or size as the argument of a "%llu".
 inline unsigned long long llu(uint64_t value) {
     return value;
 }
 
-// Records `reason` (printf-style) as the reason for `outcome` and returns the outcome. The
+// One parameter of a reason, as the report writes it: a number in decimal, or a text (a method's
+// name, a system error), whatever bytes it holds.
+class ReasonParam {
+  public:
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) ReasonParam(T value) : text_(std::to_string(value)) {}
+    ReasonParam(const char* text) : text_(text) {}
+    ReasonParam(std::string_view text) : text_(text) {}
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+// `value` in upper-case hexadecimal, at least `digits` digits: a CRC or a field of flags.
+ReasonParam hex(uint64_t value, int digits);
+
+// Records `reason` with its parameters as the reason for `outcome` and returns the outcome. The
 // latest reason recorded is the one reported, so a check that goes past a failure it only
 // probed (a candidate header in a self-extractor's stub) keeps it from the report with
 // ReasonKeeper.
-Outcome fail(Outcome outcome, const char* format, ...) __attribute__((format(printf, 2, 3)));
+Outcome fail(Outcome outcome, Reason reason, std::initializer_list<ReasonParam> params = {});
 
 // The same, but only where no reason for `outcome` was recorded since the member began: for a
 // caller that adds a general reason to a failure its callee may have explained better.
+Outcome failUnlessRecorded(Outcome outcome, Reason reason,
+                           std::initializer_list<ReasonParam> params = {});
+
+// The older form, a printf-style English text: reported as Reason::Text with the text as its
+// parameter. Kept for code written before the reasons had identifiers; new code names a Reason.
+Outcome fail(Outcome outcome, const char* format, ...) __attribute__((format(printf, 2, 3)));
 Outcome failUnlessRecorded(Outcome outcome, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
@@ -43,7 +89,8 @@ void memberPassed();
 // Ends the member without listing it (skipped members are counted, not tested).
 void endMember();
 // A warning about the member now being tested (something in it was not looked into, and why):
-// the report says "warning: member "NAME": note" for it, whatever becomes of the member.
+// the report gives it a record, "warning reason=text arg=NOTE name=NAME", whatever becomes of
+// the member.
 void warnMember(std::string_view note);
 
 // A member name in UTF-8: bytes that do not convert from the code page are written as \xNN, and
@@ -51,6 +98,10 @@ void warnMember(std::string_view note);
 // and the bidirectional and invisible format characters (U+202A-U+202E, U+2066-U+2069, U+200E,
 // U+200F, U+061C) as \uNNNN: the form the program's displayName (util/file_name.h) shows names in.
 std::string displayName(std::string_view rawName, CodePage codePage);
+
+// The name a report gives a member: decoded from its code page into UTF-8, or its bytes as
+// stored where neither the code page nor UTF-8 reads them; not escaped.
+std::string reportName(std::string_view rawName, CodePage codePage);
 
 // Collects the report of one call on this thread. Scopes do not nest: an inner one is ignored.
 class ReportScope {
@@ -60,12 +111,13 @@ class ReportScope {
     ReportScope(const ReportScope&) = delete;
     ReportScope& operator=(const ReportScope&) = delete;
 
-    // The reason recorded for `outcome`; empty when the latest reason was recorded for another
-    // outcome or none was recorded.
+    // The reason recorded for `outcome` in English, `member "NAME": ` in front of it inside a
+    // member; empty when the latest reason was recorded for another outcome or none was
+    // recorded. For the libraries' own tests: the report carries the identifier.
     std::string reason(Outcome outcome) const;
-    // The report of a call that ended with `outcome`: a line per sound member (up to 16 KiB of
+    // The report of a call that ended with `outcome`: a record per sound member (up to 16 KiB of
     // them, then how many more), the warnings (up to 16 KiB of them, then how many more), then
-    // for a failure the failing member and why.
+    // for a failure the "fail" record.
     std::string text(Outcome outcome) const;
 
   private:
@@ -74,6 +126,17 @@ class ReportScope {
 
 // Whether this thread collects a report now.
 bool reportWanted();
+
+// A reason recorded: its outcome, its identifier and parameters, and the member it was recorded
+// in, if any.
+struct Failure {
+    Outcome outcome = Outcome::Ok;
+    std::optional<Reason> reason;
+    std::vector<std::string> params;
+    bool inMember = false;
+    std::string rawMember;
+    CodePage codePage = CodePage::ShiftJis;
+};
 
 // One member's part of a report, recorded on a thread of its own (a MemberPool's) and added to
 // the report of the thread that asked for the test, in archive order.
@@ -91,8 +154,8 @@ class MemberRecord {
 
   private:
     bool recorded_ = false;
-    Outcome outcome_ = Outcome::Ok;
-    std::string reason_;
+    Failure failure_;
+    // The member being tested when it stopped (one that threw), which later failures name.
     std::string rawMember_;
     CodePage codePage_ = CodePage::ShiftJis;
     bool inMember_ = false;
@@ -127,8 +190,7 @@ class ReasonKeeper {
     void commit() { committed_ = true; }
 
   private:
-    Outcome outcome_;
-    std::string reason_;
+    Failure saved_;
     bool committed_ = false;
 };
 

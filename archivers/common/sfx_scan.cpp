@@ -108,10 +108,7 @@ ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule) {
     // Checked again for the reason in full.
     if (damaged) return {rule.check(src, *damaged), *damaged, true};
     if (gaveUp)
-        return {fail(Outcome::NotArchive,
-                     "no sound header of the format before the search had read %llu bytes of "
-                     "candidates",
-                     llu(kSfxScanBudget))};
+        return {fail(Outcome::NotArchive, arc::Reason::SearchBudgetSpent, {kSfxScanBudget})};
     if (sound && programSize && *programSize < *sound &&
         (rule.mayStart(src, *programSize) ||
          wipedBefore(src, *programSize, *sound, rule.hintLen))) {
@@ -119,10 +116,7 @@ ArchiveStart findArchiveStart(ByteSource& src, const HeaderRule& rule) {
         if (outcome != Outcome::Ok) return {outcome, *programSize, true};
     }
     if (sound) return {Outcome::Ok, *sound, false};
-    return {fail(Outcome::NotArchive,
-                 "no header of the format at the start of the file, behind a program, or as a "
-                 "sound header in its first %llu bytes",
-                 llu(kSfxScanLimit))};
+    return {fail(Outcome::NotArchive, arc::Reason::NoArchiveFound, {kSfxScanLimit})};
 }
 
 } // namespace arc

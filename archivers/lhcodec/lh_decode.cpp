@@ -72,8 +72,7 @@ Outcome LhDecoder::decodeStored(InputStream& in, uint64_t outSize, Sink& out) {
         out.put(buffer_.get(), n);
     if (in.failed()) return Outcome::ReadError;
     if (!sizesAgree)
-        return fail(Outcome::MemberCrc, "stored data of %llu bytes, the original size is %llu",
-                    llu(packed), llu(outSize));
+        return fail(Outcome::MemberCrc, arc::Reason::StoredLengthMismatch, {packed, outSize});
     return Outcome::Ok;
 }
 
@@ -103,9 +102,7 @@ Outcome LhDecoder::decodeWithLiblhasa(const char* method, InputStream& in, uint6
     // past the stream (PMarc's own extractor reads no further), and -pm2- comes from the same
     // program.
     if (in.remaining() != 0 && std::strncmp(method, "-pm", 3) != 0)
-        return fail(Outcome::MemberCrc,
-                    "the compressed data ends with %llu of its packed bytes unread",
-                    llu(in.remaining()));
+        return fail(Outcome::MemberCrc, arc::Reason::DataBytesLeft, {in.remaining()});
     return Outcome::Ok;
 }
 

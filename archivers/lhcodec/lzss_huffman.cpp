@@ -491,11 +491,16 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
     uint64_t origin = 0 - static_cast<uint64_t>(history); // produced = pos + origin
     const unsigned maxPositionCode = method.historyBits;
     // What was decoded before the damage still goes out, as far as it got.
-    const auto damaged = [&](const char* what) {
+    const auto damaged = [&](arc::Reason what) {
         out.put(buf + flushed, pos - flushed);
         if (in.failed()) return Outcome::ReadError; // the source's failure has its own reason
-        return fail(Outcome::MemberCrc, "the compressed data is damaged at byte %llu of %llu: %s",
-                    llu(s.bitsTaken() / 8), llu(packedBits / 8), what);
+        // Codes read past the data's end are the zeros the reader fills in: the data ran out.
+        // Otherwise the damage was found in the byte of the last bit taken, counted from 1.
+        const uint64_t taken = s.bitsTaken();
+        if (taken > packedBits)
+            return fail(Outcome::MemberCrc, arc::Reason::DataEndsEarlySized, {packedBits / 8});
+        return fail(Outcome::MemberCrc, what,
+                    {std::max<uint64_t>(1, (taken + 7) / 8), packedBits / 8});
     };
 
     for (;;) {
@@ -509,7 +514,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
             continue;
         }
         if (s.blockLeft == 0) {
-            if (!s.readBlockHeader(method)) return damaged("a block's code tables mean nothing");
+            if (!s.readBlockHeader(method)) return damaged(arc::Reason::DamagedCodeTables);
             continue;
         }
         const uint64_t remaining = outSize - produced;
@@ -524,7 +529,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
         const uint8_t* next = s.next;
         const uint8_t* inEnd = s.end;
         unsigned left = s.blockLeft;
-        const char* broken = nullptr;
+        std::optional<arc::Reason> broken;
         const auto save = [&] {
             s.bits = bits;
             s.count = count;
@@ -582,7 +587,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
             const int symbol = s.literalCode.decode(bits, count);
             if (symbol < 256) {
                 if (symbol < 0) {
-                    broken = "no literal or length code starts there";
+                    broken = arc::Reason::DamagedNoLengthCode;
                     break;
                 }
                 buf[pos++] = static_cast<uint8_t>(symbol);
@@ -591,14 +596,14 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
             const unsigned matchLen = static_cast<unsigned>(symbol) - 256 + kMinMatch;
             const int code = s.positionCode.decode(bits, count);
             if (code < 0) {
-                broken = "no position code starts there";
+                broken = arc::Reason::DamagedNoPositionCode;
                 break;
             }
             // Position code p > 1 means p - 1 more bits b: the offset is 2^(p-1) + b.
             size_t offset = static_cast<size_t>(code);
             if (code > 1) {
                 if (static_cast<unsigned>(code) > maxPositionCode) {
-                    broken = "a match reaches farther back than the method's window";
+                    broken = arc::Reason::DamagedMatchPastWindow;
                     break;
                 }
                 const unsigned extra = static_cast<unsigned>(code) - 1;
@@ -607,12 +612,12 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
                 count -= extra;
             }
             if (matchLen > outEnd - pos) {
-                broken = "a match runs past the member's original size";
+                broken = arc::Reason::DamagedMatchPastSize;
                 break;
             }
             const size_t distance = offset + 1;
             if (distance > method.maxDistance) {
-                broken = "a match reaches farther back than the method's dictionary";
+                broken = arc::Reason::DamagedMatchPastDictionary;
                 break;
             }
             if (distance > pos + origin) {
@@ -627,7 +632,7 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
         }
         save();
         s.blockLeft = left;
-        if (broken != nullptr) return damaged(broken);
+        if (broken) return damaged(*broken);
     }
 
     out.put(buf + flushed, pos - flushed);
@@ -635,13 +640,10 @@ Outcome LzssHuffmanDecoder::decode(const LzssHuffmanMethod& method, InputStream&
     // The stream must end in the range's last byte: no bit past it, no whole byte left over.
     const uint64_t taken = s.bitsTaken();
     if (s.overrun() || taken > packedBits)
-        return fail(Outcome::MemberCrc,
-                    "the compressed data ends before the original size is decoded (%llu bytes)",
-                    llu(packedBits / 8));
+        return fail(Outcome::MemberCrc, arc::Reason::DataEndsEarlySized, {packedBits / 8});
     if (packedBits - taken >= 8)
-        return fail(Outcome::MemberCrc,
-                    "the compressed data ends with %llu of its %llu packed bytes unread",
-                    llu((packedBits - taken) / 8), llu(packedBits / 8));
+        return fail(Outcome::MemberCrc, arc::Reason::DataBytesUnread,
+                    {(packedBits - taken) / 8, packedBits / 8});
     return Outcome::Ok;
 }
 

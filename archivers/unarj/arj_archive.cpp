@@ -28,9 +28,8 @@ bool claimsHeader(arc::ByteSource& src, uint64_t offset) {
 Outcome readMainHeader(arc::ByteSource& src, uint64_t offset, Header& main) {
     if (Outcome read = readHeader(src, offset, main); read != Outcome::Ok) return read;
     if (main.end || main.fileType != kCommentHeader)
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: the first header is no main header (file type %u)",
-                    llu(offset), main.end ? 0u : main.fileType);
+        return fail(Outcome::BrokenHeader, arc::Reason::FirstHeaderNotMain,
+                    {offset, main.end ? 0u : main.fileType});
     return Outcome::Ok;
 }
 
@@ -54,11 +53,10 @@ Outcome walkArchive(arc::ByteSource& src, const std::function<Outcome(const Memb
         if (Outcome read = readHeader(src, offset, member.header); read != Outcome::Ok) return read;
         if (member.header.end) return Outcome::Ok;
         member.dataOffset = member.header.next;
-        if (member.dataOffset + member.header.compressedSize > src.size())
-            return fail(Outcome::ReadError,
-                        "member \"%s\" (header at %llu): the file ends inside its data",
-                        arc::displayName(member.header.name, member.header.codePage()).c_str(),
-                        llu(offset));
+        if (member.dataOffset + member.header.compressedSize > src.size()) {
+            arc::beginMember(member.header.name, member.header.codePage());
+            return fail(Outcome::ReadError, arc::Reason::MemberDataCut, {offset});
+        }
         if (Outcome checked = onMember(member); checked != Outcome::Ok) return checked;
         offset = member.dataOffset + member.header.compressedSize;
     }

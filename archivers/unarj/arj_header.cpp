@@ -27,17 +27,15 @@ struct BasicHeader {
 Outcome readBasicHeader(arc::ByteSource& src, uint64_t offset, BasicHeader& basic) {
     uint8_t lead[4];
     if (!src.readAt(offset, lead, sizeof lead))
-        return fail(Outcome::ReadError, "header at %llu: the file ends inside its id and size",
-                    llu(offset));
+        return fail(Outcome::ReadError, arc::Reason::HeaderLeadCut, {offset});
     if (std::memcmp(lead, kHeaderId, sizeof kHeaderId) != 0)
-        return fail(Outcome::BrokenHeader, "header at %llu: no header id 60 EA", llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::HeaderIdMissing, {offset});
     basic.size = le16(lead + 2);
     if (basic.size > kMaxBasicHeaderSize)
-        return fail(Outcome::BrokenHeader, "header at %llu: basic header size %u is over %u",
-                    llu(offset), basic.size, kMaxBasicHeaderSize);
+        return fail(Outcome::BrokenHeader, arc::Reason::BasicHeaderTooLarge,
+                    {offset, basic.size, kMaxBasicHeaderSize});
     if (basic.size > 0 && !src.readAt(offset + sizeof lead, basic.bytes, basic.size + 4u))
-        return fail(Outcome::ReadError, "header at %llu: the file ends inside the basic header",
-                    llu(offset));
+        return fail(Outcome::ReadError, arc::Reason::BasicHeaderCut, {offset});
     return Outcome::Ok;
 }
 
@@ -54,33 +52,28 @@ Outcome readExtendedHeaders(arc::ByteSource& src, uint64_t offset, uint64_t& nex
     for (;;) {
         uint8_t sizeBytes[2];
         if (!src.readAt(offset, sizeBytes, sizeof sizeBytes))
-            return fail(Outcome::ReadError,
-                        "extended header at %llu: the file ends inside its size", llu(offset));
+            return fail(Outcome::ReadError, arc::Reason::ExtensionSizeCut, {offset});
         offset += sizeof sizeBytes;
         const uint16_t size = le16(sizeBytes);
         if (size == 0) break;
         if (offset + size + 4 > src.size())
-            return fail(Outcome::BrokenHeader,
-                        "extended header at %llu: size %u runs past the end of the file",
-                        llu(offset - 2), size);
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionSizePastFileEnd,
+                        {offset - 2, size});
         uint32_t crc = 0;
         uint8_t chunk[4096];
         for (uint32_t done = 0; done < size;) {
             const uint32_t n = std::min<uint32_t>(sizeof chunk, size - done);
             if (!src.readAt(offset + done, chunk, n))
-                return fail(Outcome::ReadError, "extended header at %llu: cannot read",
-                            llu(offset));
+                return fail(Outcome::ReadError, arc::Reason::ExtensionReadFailed, {offset});
             crc = arc::crc32Update(crc, chunk, n);
             done += n;
         }
         uint8_t stored[4];
         if (!src.readAt(offset + size, stored, sizeof stored))
-            return fail(Outcome::ReadError, "extended header at %llu: cut inside its CRC-32",
-                        llu(offset - 2));
+            return fail(Outcome::ReadError, arc::Reason::ExtensionCrcCut, {offset - 2});
         if (crc != le32(stored))
-            return fail(Outcome::HeaderChecksum,
-                        "extended header at %llu: CRC-32 is %08X, the header says %08X",
-                        llu(offset - 2), crc, le32(stored));
+            return fail(Outcome::HeaderChecksum, arc::Reason::ExtensionCrc32Mismatch,
+                        {offset - 2, arc::hex(crc, 8), arc::hex(le32(stored), 8)});
         offset += size + 4u;
     }
     next = offset;
@@ -91,8 +84,8 @@ Outcome checkCrc(const BasicHeader& basic, uint64_t offset) {
     const uint32_t crc = arc::crc32Update(0, basic.bytes, basic.size);
     const uint32_t stored = le32(basic.bytes + basic.size);
     if (crc == stored) return Outcome::Ok;
-    return fail(Outcome::HeaderChecksum, "header at %llu: CRC-32 is %08X, the header says %08X",
-                llu(offset), crc, stored);
+    return fail(Outcome::HeaderChecksum, arc::Reason::HeaderCrc32Mismatch,
+                {offset, arc::hex(crc, 8), arc::hex(stored, 8)});
 }
 
 } // namespace
@@ -111,12 +104,10 @@ Outcome readHeader(arc::ByteSource& src, uint64_t offset, Header& header) {
     const uint8_t* b = basic.bytes;
     const uint8_t first = b[0];
     if (first < kMinFirstHeaderSize || first > basic.size)
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: first header size %u does not fit (%u to %u)", llu(offset),
-                    first, kMinFirstHeaderSize, basic.size);
+        return fail(Outcome::BrokenHeader, arc::Reason::FirstHeaderSizeWrong,
+                    {offset, first, kMinFirstHeaderSize, basic.size});
     if (!stringsFit(b, first, basic.size))
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: name and comment do not end inside the header", llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::NameCommentPastHeader, {offset});
     header.name = reinterpret_cast<const char*>(b + first);
     header.version = b[1];
     header.hostOs = b[3];
@@ -134,8 +125,7 @@ Outcome checkBasicHeaderAt(arc::ByteSource& src, uint64_t offset) {
     BasicHeader basic;
     if (Outcome read = readBasicHeader(src, offset, basic); read != Outcome::Ok) return read;
     if (basic.size == 0)
-        return fail(Outcome::BrokenHeader, "header at %llu: an end marker, not a main header",
-                    llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::EndMarkerNotMainHeader, {offset});
     return checkCrc(basic, offset);
 }
 

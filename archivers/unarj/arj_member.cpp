@@ -68,14 +68,14 @@ Outcome MemberTester::decodeChecked(arc::ByteSource& src, const Member& member,
     const Header& h = member.header;
     arc::InputStream in(src, member.dataOffset, h.compressedSize);
     if (Outcome decoded = decode(h.method, in, h.originalSize, out); decoded != Outcome::Ok)
-        return arc::failUnlessRecorded(decoded, "method %u data (%u bytes at %llu) does not decode",
-                                       h.method, h.compressedSize, arc::llu(member.dataOffset));
+        return arc::failUnlessRecorded(decoded, arc::Reason::MethodDataDoesNotDecode,
+                                       {h.method, h.compressedSize, member.dataOffset});
     if (sink.length() != h.originalSize)
-        return arc::fail(Outcome::MemberCrc, "%llu bytes decoded, the header says %u",
-                         arc::llu(sink.length()), h.originalSize);
+        return arc::fail(Outcome::MemberCrc, arc::Reason::LengthMismatch,
+                         {sink.length(), h.originalSize});
     if (sink.crc() != h.crc)
-        return arc::fail(Outcome::MemberCrc, "CRC-32 of the data is %08X, the header says %08X",
-                         sink.crc(), h.crc);
+        return arc::fail(Outcome::MemberCrc, arc::Reason::Crc32Mismatch,
+                         {arc::hex(sink.crc(), 8), arc::hex(h.crc, 8)});
     return Outcome::Ok;
 }
 

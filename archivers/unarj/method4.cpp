@@ -117,8 +117,7 @@ Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink
     uint64_t produced = 0;
     const auto streamEnded = [&in] {
         if (in.failed()) return Outcome::ReadError;
-        return arc::fail(Outcome::BrokenData,
-                         "the compressed data ends before the original size is decoded");
+        return arc::fail(Outcome::BrokenData, arc::Reason::DataEndsEarly);
     };
 
     while (produced < outSize) {
@@ -138,9 +137,9 @@ Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink
         const unsigned length = n + 2;
         const unsigned distance = distanceCode(bits);
         if (length > outSize - produced)
-            return arc::fail(Outcome::BrokenData, "a match runs past the member's original size");
+            return arc::fail(Outcome::BrokenData, arc::Reason::MatchPastOriginalSize);
         if (distance >= produced)
-            return arc::fail(Outcome::BrokenData, "a match reaches before the member's first byte");
+            return arc::fail(Outcome::BrokenData, arc::Reason::MatchBeforeFirstByte);
         arc::copyMatch(win + pos, distance + 1, length);
         pos += length;
         produced += length;
@@ -150,9 +149,8 @@ Outcome Method4Decoder::decode(arc::InputStream& in, uint64_t outSize, arc::Sink
     if (in.failed()) return Outcome::ReadError;
     // The stream ends in the range's last byte: a whole byte left over is damage too.
     if (packedBits - bits.bitsTaken() >= 8)
-        return arc::fail(Outcome::BrokenData,
-                         "the compressed data ends with %llu of its %llu packed bytes unread",
-                         arc::llu((packedBits - bits.bitsTaken()) / 8), arc::llu(packedBits / 8));
+        return arc::fail(Outcome::BrokenData, arc::Reason::DataBytesUnread,
+                         {(packedBits - bits.bitsTaken()) / 8, packedBits / 8});
     return Outcome::Ok;
 }
 

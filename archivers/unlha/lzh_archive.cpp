@@ -50,13 +50,10 @@ std::optional<uint64_t> dataAfter(arc::ByteSource& src, uint64_t from, uint64_t 
 // nothing after the mark but padding. Otherwise the first header was wiped out.
 Outcome checkEmpty(arc::ByteSource& src, uint64_t offset) {
     if (const auto data = dataAfter(src, offset + 1, offset + kWipedWindow))
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: an end mark before any member, but data follows at %llu",
-                    llu(offset), llu(*data));
+        return fail(Outcome::BrokenHeader, arc::Reason::EndMarkThenData, {offset, *data});
     if (src.size() - offset > kWipedWindow)
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: an end mark before any member, then %llu more bytes",
-                    llu(offset), llu(src.size() - offset - 1));
+        return fail(Outcome::BrokenHeader, arc::Reason::EndMarkThenBytes,
+                    {offset, src.size() - offset - 1});
     return Outcome::Ok;
 }
 
@@ -88,9 +85,8 @@ Outcome checkFirst(arc::ByteSource& src, uint64_t offset, arc::ChainEnds* chains
     MemberHeader header;
     if (Outcome read = readHeader(src, offset, header, chains); read != Outcome::Ok) return read;
     if (header.packedSize > src.size() - header.dataOffset)
-        return fail(Outcome::ReadError,
-                    "header at %llu: the file ends inside the member's data (%llu bytes from %llu)",
-                    llu(offset), llu(header.packedSize), llu(header.dataOffset));
+        return fail(Outcome::ReadError, arc::Reason::FirstMemberDataCut,
+                    {offset, header.packedSize, header.dataOffset});
     return Outcome::Ok;
 }
 
@@ -113,21 +109,21 @@ Outcome walk(arc::ByteSource& src, uint64_t start,
     while (pos < src.size()) {
         uint8_t lead[kHeaderLead];
         const size_t len = readLead(src, pos, lead);
-        if (len == 0) return fail(Outcome::ReadError, "cannot read at %llu", llu(pos));
+        if (len == 0) return fail(Outcome::ReadError, arc::Reason::ReadFailed, {pos});
         if (pos == start && lead[0] == 0) return checkEmpty(src, pos);
         // A 0 byte followed by a method and level is a header that lost its size byte, not the
         // end: taking it for the end would pass the members it hides unchecked.
         if (lead[0] == 0) {
             if (!claimsHeader(lead, len)) return Outcome::Ok;
-            return fail(Outcome::BrokenHeader, "header at %llu: header size 0", llu(pos));
+            return fail(Outcome::BrokenHeader, arc::Reason::HeaderSizeZero, {pos});
         }
         MemberHeader header;
         Outcome read = readHeader(src, pos, header);
         if (read != Outcome::Ok) return read;
-        if (header.packedSize > src.size() - header.dataOffset)
-            return fail(Outcome::ReadError,
-                        "member \"%s\" (header at %llu): the file ends inside its data",
-                        arc::displayName(header.name, header.codePage()).c_str(), llu(pos));
+        if (header.packedSize > src.size() - header.dataOffset) {
+            arc::beginMember(header.name, header.codePage());
+            return fail(Outcome::ReadError, arc::Reason::MemberDataCut, {pos});
+        }
         Outcome visited = visit(header);
         if (visited != Outcome::Ok) return visited;
         pos = header.dataOffset + header.packedSize;
@@ -142,15 +138,14 @@ Outcome decodeMember(arc::ByteSource& src, const MemberHeader& header, arc::LhDe
     arc::InputStream in(src, header.dataOffset, header.packedSize);
     Outcome decoded = decoder.decode(header.method, in, header.originalSize, out);
     if (decoded != Outcome::Ok)
-        return arc::failUnlessRecorded(decoded, "%s data (%llu bytes at %llu) does not decode",
-                                       header.method, llu(header.packedSize),
-                                       llu(header.dataOffset));
+        return arc::failUnlessRecorded(decoded, arc::Reason::DataDoesNotDecode,
+                                       {header.method, header.packedSize, header.dataOffset});
     if (sink.length() != header.originalSize)
-        return fail(Outcome::MemberCrc, "%llu bytes decoded, the header says %llu",
-                    llu(sink.length()), llu(header.originalSize));
+        return fail(Outcome::MemberCrc, arc::Reason::LengthMismatch,
+                    {sink.length(), header.originalSize});
     if (sink.crc() != header.crc)
-        return fail(Outcome::MemberCrc, "CRC-16 of the data is 0x%04X, the header says 0x%04X",
-                    sink.crc(), header.crc);
+        return fail(Outcome::MemberCrc, arc::Reason::Crc16Mismatch,
+                    {arc::hex(sink.crc(), 4), arc::hex(header.crc, 4)});
     return Outcome::Ok;
 }
 

@@ -85,25 +85,17 @@ Outcome walkExtensions(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint
     const uint64_t first = pos;
     while (next != 0) {
         if (next < 3)
-            return fail(Outcome::BrokenHeader,
-                        "header at %llu: extended header at %llu has size %u, too small",
-                        llu(offset), llu(pos), next);
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionTooSmall, {offset, pos, next});
         if (next > packedSize - (pos - first))
-            return fail(Outcome::BrokenHeader,
-                        "header at %llu: extended header at %llu runs past the packed size",
-                        llu(offset), llu(pos));
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionPastPackedSize, {offset, pos});
         if (next > kMaxLevel1Extensions - (pos - first))
-            return fail(Outcome::BrokenHeader,
-                        "header at %llu: its extended headers run past %llu bytes", llu(offset),
-                        llu(kMaxLevel1Extensions));
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionsOverBound,
+                        {offset, kMaxLevel1Extensions});
         if (next > src.size() - pos)
-            return fail(Outcome::BrokenHeader,
-                        "header at %llu: extended header at %llu runs past the end of the file",
-                        llu(offset), llu(pos));
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionPastFileEnd, {offset, pos});
         uint8_t nextSize[2];
         if (!src.readAt(pos + next - 2, nextSize, 2))
-            return fail(Outcome::BrokenHeader, "header at %llu: cannot read extended header",
-                        llu(offset));
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionUnreadable, {offset});
         pos += next;
         next = le16(nextSize);
     }
@@ -143,13 +135,10 @@ Outcome walkRemembered(arc::ByteSource& src, uint64_t offset, uint64_t pos, uint
     }
     chains.finish(found);
     if (!found.sound)
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: its extended headers from %llu do not end inside the file",
-                    llu(offset), llu(first));
+        return fail(Outcome::BrokenHeader, arc::Reason::ExtensionsNoEnd, {offset, first});
     if (found.at - first > std::min(packedSize, kMaxLevel1Extensions))
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: its extended headers run past the packed size or %llu bytes",
-                    llu(offset), llu(kMaxLevel1Extensions));
+        return fail(Outcome::BrokenHeader, arc::Reason::ExtensionsPastPackedSize,
+                    {offset, kMaxLevel1Extensions});
     end = found.at;
     return Outcome::Ok;
 }
@@ -162,33 +151,28 @@ Outcome readLevel01(arc::ByteSource& src, uint64_t offset, MemberHeader& header,
                     arc::ChainEnds* chains) {
     uint8_t size;
     if (!src.readAt(offset, &size, 1))
-        return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
-                    llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::HeaderCut, {offset});
     const size_t total = size + 2u;
     std::vector<uint8_t> h;
     if (total < 24)
-        return fail(Outcome::BrokenHeader, "header at %llu: header size %u is too small",
-                    llu(offset), size);
+        return fail(Outcome::BrokenHeader, arc::Reason::HeaderSizeTooSmall, {offset, size});
     if (!readAll(src, offset, total, h))
-        return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
-                    llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::HeaderCut, {offset});
     // The checksum comes first: it covers every byte after itself, so damage anywhere in them,
     // the name length included, is reported as the checksum error it is.
     uint8_t sum = 0;
     for (size_t i = 2; i < total; ++i)
         sum = static_cast<uint8_t>(sum + h[i]);
     if (sum != h[1])
-        return fail(Outcome::HeaderChecksum,
-                    "header at %llu: checksum is 0x%02X, the header says 0x%02X", llu(offset), sum,
-                    h[1]);
+        return fail(Outcome::HeaderChecksum, arc::Reason::HeaderChecksumMismatch,
+                    {offset, arc::hex(sum, 2), arc::hex(h[1], 2)});
 
     const size_t nameLen = h[21];
     const size_t crcAt = 22 + nameLen;
     const bool level1 = h[kLevelAt] == 1;
     if (total < crcAt + 2 + (level1 ? 3u : 0u))
-        return fail(Outcome::BrokenHeader,
-                    "header at %llu: name length %zu does not fit the header size %zu", llu(offset),
-                    nameLen, total);
+        return fail(Outcome::BrokenHeader, arc::Reason::NameLengthPastHeader,
+                    {offset, nameLen, total});
 
     takeCommonFields(h.data(), header);
     header.name = pathName(h.data() + 22, nameLen);
@@ -219,21 +203,18 @@ Outcome readExtendedHeaders(uint64_t offset, std::vector<uint8_t>& h, size_t fir
     std::string dir, name;
     while (next != 0) {
         if (next < 1 + sizeLen)
-            return fail(Outcome::BrokenHeader,
-                        "header at %llu: extended header at +%zu has size %llu, too small",
-                        llu(offset), pos, llu(next));
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionInHeaderTooSmall,
+                        {offset, pos, next});
         if (next > h.size() - pos)
-            return fail(Outcome::BrokenHeader,
-                        "header at %llu: extended header at +%zu (size %llu) runs past the "
-                        "header's size %zu",
-                        llu(offset), pos, llu(next), h.size());
+            return fail(Outcome::BrokenHeader, arc::Reason::ExtensionPastHeader,
+                        {offset, pos, next, h.size()});
         const size_t len = static_cast<size_t>(next);
         const uint8_t* ext = h.data() + pos;
         const size_t dataLen = len - 1 - sizeLen;
         if (ext[0] == kExtHeaderCrc) {
             if (dataLen < 2)
-                return fail(Outcome::BrokenHeader, "header at %llu: header CRC extension too small",
-                            llu(offset));
+                return fail(Outcome::BrokenHeader, arc::Reason::HeaderCrcExtensionTooSmall,
+                            {offset});
             crcAt = pos + 1;
         } else if (ext[0] == kExtFileName) {
             name = pathName(ext + 1, dataLen);
@@ -253,9 +234,8 @@ Outcome readExtendedHeaders(uint64_t offset, std::vector<uint8_t>& h, size_t fir
         h[crcAt] = h[crcAt + 1] = 0;
         const uint16_t crc = crc16(0, h.data(), h.size());
         if (crc != stored)
-            return fail(Outcome::HeaderChecksum,
-                        "header at %llu: header CRC is 0x%04X, the header says 0x%04X", llu(offset),
-                        crc, stored);
+            return fail(Outcome::HeaderChecksum, arc::Reason::HeaderCrc16Mismatch,
+                        {offset, arc::hex(crc, 4), arc::hex(stored, 4)});
     }
     return Outcome::Ok;
 }
@@ -267,18 +247,14 @@ Outcome readExtendedHeaders(uint64_t offset, std::vector<uint8_t>& h, size_t fir
 Outcome readLevel2(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t fixed[26];
     if (!src.readAt(offset, fixed, sizeof fixed))
-        return fail(Outcome::BrokenHeader,
-                    "level 2 header at %llu: the file ends inside the header", llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::Level2HeaderCut, {offset});
     size_t total = le16(fixed);
     if (fixed[kOsIdAt] == kOs9) total += kOs9HeaderShortBy;
     std::vector<uint8_t> h;
     if (total < sizeof fixed)
-        return fail(Outcome::BrokenHeader, "level 2 header at %llu: header size %zu is too small",
-                    llu(offset), total);
+        return fail(Outcome::BrokenHeader, arc::Reason::Level2HeaderSizeTooSmall, {offset, total});
     if (!readAll(src, offset, total, h))
-        return fail(Outcome::BrokenHeader,
-                    "level 2 header at %llu: the file ends inside the header (size %zu)",
-                    llu(offset), total);
+        return fail(Outcome::BrokenHeader, arc::Reason::Level2HeaderCutSized, {offset, total});
     takeCommonFields(h.data(), header);
     header.crc = le16(h.data() + 21);
     header.osId = static_cast<char>(h[kOsIdAt]);
@@ -293,21 +269,16 @@ Outcome readLevel2(arc::ByteSource& src, uint64_t offset, MemberHeader& header) 
 Outcome readLevel3(arc::ByteSource& src, uint64_t offset, MemberHeader& header) {
     uint8_t fixed[32];
     if (!src.readAt(offset, fixed, sizeof fixed))
-        return fail(Outcome::BrokenHeader,
-                    "level 3 header at %llu: the file ends inside the header", llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::Level3HeaderCut, {offset});
     if (le16(fixed) != 4)
-        return fail(Outcome::BrokenHeader, "level 3 header at %llu: size-field width %u, not 4",
-                    llu(offset), le16(fixed));
+        return fail(Outcome::BrokenHeader, arc::Reason::Level3SizeWidth, {offset, le16(fixed)});
     const uint64_t total = le32(fixed + 24);
     std::vector<uint8_t> h;
     if (total < sizeof fixed || total > kMaxLevel3Header)
-        return fail(Outcome::BrokenHeader,
-                    "level 3 header at %llu: header size %llu is not believed", llu(offset),
-                    llu(total));
+        return fail(Outcome::BrokenHeader, arc::Reason::Level3HeaderSizeUnbelievable,
+                    {offset, total});
     if (!readAll(src, offset, total, h))
-        return fail(Outcome::BrokenHeader,
-                    "level 3 header at %llu: the file ends inside the header (size %llu)",
-                    llu(offset), llu(total));
+        return fail(Outcome::BrokenHeader, arc::Reason::Level3HeaderCutSized, {offset, total});
     takeCommonFields(h.data(), header);
     header.crc = le16(h.data() + 21);
     header.osId = static_cast<char>(h[kOsIdAt]);
@@ -353,8 +324,8 @@ Outcome readFields(arc::ByteSource& src, uint64_t offset, const uint8_t* lead, M
     case 3:
         return readLevel3(src, offset, header);
     default:
-        return fail(Outcome::BrokenHeader, "header at %llu: level %u, not 0 to 3", llu(offset),
-                    lead[kLevelAt]);
+        return fail(Outcome::BrokenHeader, arc::Reason::HeaderLevelUnknown,
+                    {offset, lead[kLevelAt]});
     }
 }
 
@@ -369,16 +340,14 @@ Outcome readHeader(arc::ByteSource& src, uint64_t offset, MemberHeader& header,
                    arc::ChainEnds* chains) {
     uint8_t lead[kHeaderLead];
     if (!readLead(src, offset, lead))
-        return fail(Outcome::BrokenHeader, "header at %llu: the file ends inside the header",
-                    llu(offset));
+        return fail(Outcome::BrokenHeader, arc::Reason::HeaderCut, {offset});
     header.offset = offset;
     const Outcome read = readFields(src, offset, lead, header, chains);
     // The method is judged after the checksum or CRC, so damage to it reads as the checksum
     // error it also is. Only a well-formed id ("-xxx-") names a method; anything else is damage.
     if (read == Outcome::Ok && !isMethod(lead + kMethodAt))
-        return fail(
-            Outcome::BrokenHeader, "header at %llu: \"%s\" is no method id", llu(offset),
-            arc::displayName(std::string_view(header.method, 5), arc::CodePage::ShiftJis).c_str());
+        return fail(Outcome::BrokenHeader, arc::Reason::MethodIdInvalid,
+                    {offset, std::string_view(header.method, 5)});
     return read;
 }
 

@@ -56,10 +56,8 @@ class Zip64Values {
 
 arc::Outcome shortRead(const arc::InputStream& in, uint64_t entry) {
     if (in.failed())
-        return arc::fail(arc::Outcome::ReadError, "directory entry %llu cannot be read",
-                         arc::llu(entry));
-    return arc::fail(arc::Outcome::BrokenHeader, "the directory ends inside its entry %llu",
-                     arc::llu(entry));
+        return arc::fail(arc::Outcome::ReadError, arc::Reason::DirectoryEntryUnreadable, {entry});
+    return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::DirectoryEntryCut, {entry});
 }
 
 // Entry `index` (from 0) of the directory, its name, extra field and comment read into `scratch`.
@@ -68,8 +66,7 @@ arc::Outcome readEntry(arc::InputStream& directory, uint64_t index, Member& memb
     uint8_t h[kCentralSize];
     if (directory.read(h, kCentralSize) != kCentralSize) return shortRead(directory, index);
     if (le32(h) != kCentralSignature)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "directory entry %llu does not begin with its signature", arc::llu(index));
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::DirectoryEntrySignature, {index});
     const uint16_t nameLength = le16(h + 28);
     scratch.resize(nameLength + le16(h + 30) + le16(h + 32));
     if (directory.read(scratch.data(), scratch.size()) != scratch.size())
@@ -87,9 +84,8 @@ arc::Outcome readEntry(arc::InputStream& directory, uint64_t index, Member& memb
     Zip64Values zip64(findExtra(Bytes(scratch).subspan(nameLength, le16(h + 30)), kZip64ExtraId));
     if (!zip64.widen(member.size) || !zip64.widen(member.compressedSize) ||
         !zip64.widen(member.headerOffset))
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "directory entry %llu: a size or offset of all ones has no zip64 value",
-                         arc::llu(index));
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::DirectoryEntryZip64Missing,
+                         {index});
     return arc::Outcome::Ok;
 }
 
@@ -117,9 +113,8 @@ arc::Outcome Directory::read(arc::ByteSource& archive, const EndRecord& end) {
     }
     // The directory holds exactly the entries the end record counts.
     if (directory.remaining() != 0)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "the directory holds more than the %llu entries the end record counts",
-                         arc::llu(end.entries));
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::DirectoryEntriesOverCount,
+                         {end.entries});
 
     std::sort(spans_.begin(), spans_.end(),
               [](const Span& a, const Span& b) { return a.start < b.start; });
@@ -134,8 +129,7 @@ arc::Outcome Directory::read(arc::ByteSource& archive, const EndRecord& end) {
     if (atDirectory != spans_.end() && atDirectory->start == end.directoryOffset)
         shared = std::min(shared.value_or(UINT64_MAX), end.directoryOffset);
     if (shared)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "two entries name the same local header, at %llu", arc::llu(*shared));
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderShared, {*shared});
     for (const Span& span : spans_) {
         if (span.start > end.directoryOffset || span.shortest > limitAfter(span.start) - span.start)
             return findOverlap(archive);
@@ -156,23 +150,18 @@ arc::Outcome Directory::findOverlap(arc::ByteSource& archive) const {
     const arc::Outcome outcome = forEach(archive, [&](Member& m) {
         const uint64_t i = index++;
         if (m.headerOffset > end_.directoryOffset)
-            return arc::fail(arc::Outcome::BrokenHeader,
-                             "directory entry %llu: its local header at %llu lies past the "
-                             "directory at %llu",
-                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(end_.directoryOffset));
+            return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderPastDirectory,
+                             {i, m.headerOffset, end_.directoryOffset});
         const uint64_t room = m.limit - m.headerOffset;
         const uint64_t shortest = kLocalSize + m.name.size();
         if (shortest > room || m.compressedSize > room - shortest)
-            return arc::fail(arc::Outcome::BrokenHeader,
-                             "directory entry %llu: its local header at %llu and %llu bytes of "
-                             "data overlap what begins at %llu",
-                             arc::llu(i), arc::llu(m.headerOffset), arc::llu(m.compressedSize),
-                             arc::llu(m.limit));
+            return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::MemberOverlapsNext,
+                             {i, m.headerOffset, m.compressedSize, m.limit});
         return arc::Outcome::Ok;
     });
     if (outcome != arc::Outcome::Ok) return outcome;
     // Only a directory that read differently the second time comes here.
-    return arc::fail(arc::Outcome::ReadError, "the directory changed while it was read");
+    return arc::fail(arc::Outcome::ReadError, arc::Reason::DirectoryChanged);
 }
 
 arc::Outcome Directory::forEach(arc::ByteSource& archive,
@@ -196,22 +185,17 @@ arc::Outcome checkLocalHeader(arc::ByteSource& archive, Member& member, Bytes he
                               std::vector<uint8_t>& scratch) {
     const unsigned long long at = member.headerOffset;
     if (head.size() < kLocalSize)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "the local header at %llu does not fit in front of what follows it", at);
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderOverlapsNext, {at});
     const uint8_t* h = head.data();
     if (le32(h) != kLocalSignature)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "no local header signature at %llu, where the directory has one", at);
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderSignature, {at});
     const uint16_t flags = le16(h + 6);
     if (((flags ^ member.flags) & (kEncrypted | kDescriptor)) != 0)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "the local header at %llu has flags %04X, the directory %04X (encryption "
-                         "or data descriptor)",
-                         at, flags, member.flags);
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderFlagsDiffer,
+                         {at, arc::hex(flags, 4), arc::hex(member.flags, 4)});
     if (le16(h + 8) != member.method)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "the local header at %llu has method %u, the directory %u", at,
-                         le16(h + 8), member.method);
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderMethodDiffers,
+                         {at, le16(h + 8), member.method});
     const uint32_t crc = le32(h + 14);
     uint64_t compressedSize = le32(h + 18), size = le32(h + 22);
     const size_t nameLength = le16(h + 26), extraLength = le16(h + 28);
@@ -219,26 +203,21 @@ arc::Outcome checkLocalHeader(arc::ByteSource& archive, Member& member, Bytes he
     const uint64_t room = member.limit - member.headerOffset;
     const uint64_t headerSize = kLocalSize + nameLength + extraLength;
     if (headerSize > room || member.compressedSize > room - headerSize)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "the local header at %llu (%llu bytes) and %llu bytes of data overlap "
-                         "what begins at %llu",
-                         at, arc::llu(headerSize), arc::llu(member.compressedSize),
-                         arc::llu(member.limit));
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalMemberOverlapsNext,
+                         {at, headerSize, member.compressedSize, member.limit});
     member.dataOffset = member.headerOffset + headerSize;
     if (headerSize > head.size()) {
         scratch.assign(head.begin(), head.end());
         scratch.resize(static_cast<size_t>(headerSize));
         if (!archive.readAt(member.headerOffset + head.size(), scratch.data() + head.size(),
                             scratch.size() - head.size()))
-            return arc::fail(arc::Outcome::ReadError, "the local header at %llu cannot be read",
-                             at);
+            return arc::fail(arc::Outcome::ReadError, arc::Reason::LocalHeaderUnreadable, {at});
         head = scratch;
     }
     const uint8_t* localName = head.data() + kLocalSize;
     if (nameLength != member.name.size() ||
         std::memcmp(localName, member.name.data(), nameLength) != 0)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "the local header at %llu names another file than the directory", at);
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderNameDiffers, {at});
     if ((flags & kDescriptor) != 0) return arc::Outcome::Ok;
 
     // A local zip64 field holds both sizes, the uncompressed one first (writers that stream
@@ -250,15 +229,13 @@ arc::Outcome checkLocalHeader(arc::ByteSource& archive, Member& member, Bytes he
     } else {
         Zip64Values values(zip64);
         if (!values.widen(size) || !values.widen(compressedSize))
-            return arc::fail(arc::Outcome::BrokenHeader,
-                             "the local header at %llu: a size of all ones has no zip64 value", at);
+            return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderZip64Missing,
+                             {at});
     }
     if (crc != member.crc || size != member.size || compressedSize != member.compressedSize)
-        return arc::fail(arc::Outcome::BrokenHeader,
-                         "the local header at %llu has CRC-32 %08X and sizes %llu/%llu, the "
-                         "directory %08X and %llu/%llu",
-                         at, crc, arc::llu(size), arc::llu(compressedSize), member.crc,
-                         arc::llu(member.size), arc::llu(member.compressedSize));
+        return arc::fail(arc::Outcome::BrokenHeader, arc::Reason::LocalHeaderFieldsDiffer,
+                         {at, arc::hex(crc, 8), size, compressedSize, arc::hex(member.crc, 8),
+                          member.size, member.compressedSize});
     return arc::Outcome::Ok;
 }
 

@@ -27,9 +27,8 @@ bool entriesFit(const EndRecord& end) {
 // Nothing when no zip64 end record signature is at either place; `why` when one is there but its
 // size field does not make it end at the locator.
 std::optional<uint64_t> zip64RecordStart(arc::ByteSource& src, uint64_t locatorAt,
-                                         uint64_t declaredAt, const char*& why) {
-    constexpr const char* kSizeWrong =
-        "the zip64 end record's size field does not make it end where its locator begins";
+                                         uint64_t declaredAt, Refusal& why) {
+    constexpr arc::Reason kSizeWrong = arc::Reason::Zip64EndSizeWrong;
     uint8_t head[12];
     const uint64_t plainAt = locatorAt - kZip64EndSize;
     if (src.readAt(plainAt, head, sizeof head) && le32(head) == kZip64EndSignature) {
@@ -47,36 +46,30 @@ std::optional<uint64_t> zip64RecordStart(arc::ByteSource& src, uint64_t locatorA
 
 // The classic end record's fields that the zip64 end record holds too: each is either its
 // all-ones placeholder or the zip64 record's value.
-const char* classicContradicts(const uint8_t* e, const uint8_t* record) {
+Refusal classicContradicts(const uint8_t* e, const uint8_t* record) {
     struct Field {
         uint64_t classic, placeholder, zip64;
-        const char* why;
+        arc::Reason why;
     };
     const Field fields[] = {
-        {le16(e + 4), 0xFFFF, le32(record + 16),
-         "the end record's disk number contradicts the zip64 end record's"},
-        {le16(e + 6), 0xFFFF, le32(record + 20),
-         "the end record's disk of the directory contradicts the zip64 end record's"},
-        {le16(e + 8), 0xFFFF, le64(record + 24),
-         "the end record's count of entries on this disk contradicts the zip64 end record's"},
-        {le16(e + 10), 0xFFFF, le64(record + 32),
-         "the end record's count of entries contradicts the zip64 end record's"},
-        {le32(e + 12), 0xFFFFFFFF, le64(record + 40),
-         "the end record's directory size contradicts the zip64 end record's"},
-        {le32(e + 16), 0xFFFFFFFF, le64(record + 48),
-         "the end record's directory offset contradicts the zip64 end record's"},
+        {le16(e + 4), 0xFFFF, le32(record + 16), arc::Reason::EndDiskContradicts},
+        {le16(e + 6), 0xFFFF, le32(record + 20), arc::Reason::EndDirectoryDiskContradicts},
+        {le16(e + 8), 0xFFFF, le64(record + 24), arc::Reason::EndDiskEntriesContradict},
+        {le16(e + 10), 0xFFFF, le64(record + 32), arc::Reason::EndEntriesContradict},
+        {le32(e + 12), 0xFFFFFFFF, le64(record + 40), arc::Reason::EndDirectorySizeContradicts},
+        {le32(e + 16), 0xFFFFFFFF, le64(record + 48), arc::Reason::EndDirectoryOffsetContradicts},
     };
     for (const Field& field : fields) {
         if (field.classic != field.placeholder && field.classic != field.zip64) return field.why;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // The zip64 end record of the end record `e` at `endAt`: its locator lies right in front of the
 // end record, the record itself in front of the locator. Its values count; those of `e` must be
 // placeholders or agree. `why` tells why a record that is there was refused.
 std::optional<EndRecord> zip64Record(arc::ByteSource& src, const uint8_t* e, uint64_t endAt,
-                                     const char*& why) {
+                                     Refusal& why) {
     if (endAt < kZip64LocatorSize + kZip64EndSize) return std::nullopt;
     uint8_t locator[kZip64LocatorSize];
     const uint64_t locatorAt = endAt - kZip64LocatorSize;
@@ -90,22 +83,22 @@ std::optional<EndRecord> zip64Record(arc::ByteSource& src, const uint8_t* e, uin
     // writers count 0 disks), and that disk holds all its entries.
     if (le32(locator + 4) != 0 || le32(locator + 16) > 1 || le32(record + 16) != 0 ||
         le32(record + 20) != 0) {
-        why = "the zip64 end record or its locator names another disk than this one";
+        why = arc::Reason::Zip64EndOtherDisk;
         return std::nullopt;
     }
     if (le64(record + 24) != le64(record + 32)) {
-        why = "the zip64 end record counts other entries on this disk than in the archive";
+        why = arc::Reason::Zip64EndSplitEntries;
         return std::nullopt;
     }
     if ((why = classicContradicts(e, record))) return std::nullopt;
     EndRecord end{0, le64(record + 48), le64(record + 40), le64(record + 32)};
     if (declaredAt > *recordAt || end.directoryOffset > declaredAt ||
         end.directorySize > declaredAt - end.directoryOffset) {
-        why = "the zip64 end record's directory does not lie in front of it";
+        why = arc::Reason::Zip64EndDirectoryMisplaced;
         return std::nullopt;
     }
     if (!entriesFit(end)) {
-        why = "the zip64 end record counts more entries than its directory can hold";
+        why = arc::Reason::Zip64EndEntriesOverRoom;
         return std::nullopt;
     }
     end.shift = *recordAt - declaredAt;
@@ -113,7 +106,7 @@ std::optional<EndRecord> zip64Record(arc::ByteSource& src, const uint8_t* e, uin
 }
 
 std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64_t endAt,
-                                  const char*& why) {
+                                  Refusal& why) {
     // A zip64 end record in front of this one holds the archive's values.
     if (auto end = zip64Record(src, e, endAt, why)) return end;
     if (why) return std::nullopt;
@@ -122,11 +115,11 @@ std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64
     const uint64_t offset = le32(e + 16);
     // Disk 0 of one, holding all the entries.
     if (le16(e + 4) != 0 || le16(e + 6) != 0) {
-        why = "the end record names another disk than this one";
+        why = arc::Reason::EndOtherDisk;
         return std::nullopt;
     }
     if (le16(e + 8) != entries) {
-        why = "the end record counts other entries on this disk than in the archive";
+        why = arc::Reason::EndSplitEntries;
         return std::nullopt;
     }
     // The directory ends where the end record (or a zip64 record) begins; whatever lies in front
@@ -139,12 +132,12 @@ std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64
             directoryEnd = endAt - kZip64LocatorSize - kZip64EndSize;
     }
     if (size > directoryEnd || offset > directoryEnd - size) {
-        why = "the end record's directory (its offset and size) does not lie in front of it";
+        why = arc::Reason::EndDirectoryMisplaced;
         return std::nullopt;
     }
     const EndRecord end{directoryEnd - size - offset, offset, size, entries};
     if (!entriesFit(end)) {
-        why = "the end record counts more entries than its directory can hold";
+        why = arc::Reason::EndEntriesOverRoom;
         return std::nullopt;
     }
     return end;
@@ -152,8 +145,8 @@ std::optional<EndRecord> recordAt(arc::ByteSource& src, const uint8_t* e, uint64
 
 } // namespace
 
-std::optional<EndRecord> findEndRecord(arc::ByteSource& src, const char** refusal) {
-    if (refusal) *refusal = nullptr;
+std::optional<EndRecord> findEndRecord(arc::ByteSource& src, Refusal* refusal) {
+    if (refusal) refusal->reset();
     const uint64_t fileSize = src.size();
     if (fileSize < kEndSize) return std::nullopt;
     const uint64_t tailAt = fileSize - std::min<uint64_t>(fileSize, kEndSize + kMaxComment);
@@ -162,10 +155,10 @@ std::optional<EndRecord> findEndRecord(arc::ByteSource& src, const char** refusa
 
     // From the end backwards: the last end record in the file is the archive's; a signature
     // inside a comment or member data further in front is never reached first.
-    const char* refused = nullptr;
+    Refusal refused;
     for (size_t i = tail.size() - kEndSize + 1; i-- > 0;) {
         if (le32(&tail[i]) != kEndSignature) continue;
-        const char* why = nullptr;
+        Refusal why;
         if (auto end = recordAt(src, &tail[i], tailAt + i, why)) return end;
         // A refused record whose comment ends where the file ends is the archive's own.
         if (!refused && i + kEndSize + le16(&tail[i + 20]) == tail.size()) refused = why;

@@ -34,13 +34,10 @@ arc::Outcome checkLocalHeader(arc::ByteSource& src, uint64_t offset) {
     constexpr size_t kLocalHeaderSize = 30;
     uint8_t h[kLocalHeaderSize];
     if (!src.readAt(offset, h, sizeof h))
-        return arc::fail(arc::Outcome::ReadError, "local header at %llu: the file ends inside it",
-                         arc::llu(offset));
+        return arc::fail(arc::Outcome::ReadError, arc::Reason::LocalHeaderCut, {offset});
     const uint64_t variable = static_cast<uint64_t>(h[26] | h[27] << 8) + (h[28] | h[29] << 8);
     if (variable > src.size() - offset - kLocalHeaderSize)
-        return arc::fail(arc::Outcome::ReadError,
-                         "local header at %llu: the file ends inside its name or extra field",
-                         arc::llu(offset));
+        return arc::fail(arc::Outcome::ReadError, arc::Reason::LocalHeaderNameCut, {offset});
     return arc::Outcome::Ok;
 }
 
@@ -51,12 +48,10 @@ constexpr arc::HeaderRule kZipLead{4, looksLikeLocalHeader, claimsLocalHeader, c
 class Archive {
   public:
     arc::Outcome open(arc::ByteSource& file) {
-        const char* refusal = nullptr;
+        Refusal refusal;
         auto end = findEndRecord(file, &refusal);
-        if (!end && refusal) return arc::fail(arc::Outcome::BrokenHeader, "%s", refusal);
-        if (!end)
-            return arc::fail(arc::Outcome::NotArchive,
-                             "no end of central directory record in the last 64 KiB");
+        if (!end && refusal) return arc::fail(arc::Outcome::BrokenHeader, *refusal);
+        if (!end) return arc::fail(arc::Outcome::NotArchive, arc::Reason::NoEndRecord);
         window_ = arc::subSource(file, end->shift, file.size() - end->shift);
         return directory_.read(*window_, *end);
     }
@@ -76,8 +71,8 @@ arc::Outcome readLocalHeader(arc::ByteSource& window, Member& member, uint8_t* b
                              uint64_t want, size_t& got, std::vector<uint8_t>& scratch) {
     got = static_cast<size_t>(std::min(want, member.limit - member.headerOffset));
     if (!window.readAt(member.headerOffset, buffer, got))
-        return arc::fail(arc::Outcome::ReadError, "the local header at %llu cannot be read",
-                         arc::llu(member.headerOffset));
+        return arc::fail(arc::Outcome::ReadError, arc::Reason::LocalHeaderUnreadable,
+                         {member.headerOffset});
     return checkLocalHeader(window, member, {buffer, got}, scratch);
 }
 
@@ -105,7 +100,7 @@ class Prefetched final : public arc::ByteSource {
 
 // A file is a ZIP when it ends with an end record, even one whose directory is damaged.
 bool recognise(arc::ByteSource& src) {
-    const char* refusal = nullptr;
+    Refusal refusal;
     return findEndRecord(src, &refusal) || refusal;
 }
 
@@ -146,19 +141,16 @@ arc::Outcome decodeMember(Lane& lane, Member& m, const Codec& codec, const arc::
     const MemberInfo member{m.method, m.flags, m.compressedSize, m.size};
     const arc::Outcome decoded = codec.decode(in, member, work, out);
     if (decoded == arc::Outcome::MemberCrc)
-        return arc::failUnlessRecorded(
-            decoded, "its data decodes to more than the %llu bytes the directory says",
-            arc::llu(m.size));
+        return arc::failUnlessRecorded(decoded, arc::Reason::DataLongerThanDirectory, {m.size});
     if (decoded != arc::Outcome::Ok)
-        return arc::failUnlessRecorded(
-            decoded, "method %u data (%llu bytes at %llu) does not decode", m.method,
-            arc::llu(m.compressedSize), arc::llu(m.dataOffset));
+        return arc::failUnlessRecorded(decoded, arc::Reason::MethodDataDoesNotDecode,
+                                       {m.method, m.compressedSize, m.dataOffset});
     if (sink.length() != m.size)
-        return arc::fail(arc::Outcome::MemberCrc, "%llu bytes decoded, the directory says %llu",
-                         arc::llu(sink.length()), arc::llu(m.size));
+        return arc::fail(arc::Outcome::MemberCrc, arc::Reason::LengthMismatchDirectory,
+                         {sink.length(), m.size});
     if (sink.crc() != m.crc)
-        return arc::fail(arc::Outcome::MemberCrc,
-                         "CRC-32 of the data is %08X, the directory says %08X", sink.crc(), m.crc);
+        return arc::fail(arc::Outcome::MemberCrc, arc::Reason::Crc32MismatchDirectory,
+                         {arc::hex(sink.crc(), 8), arc::hex(m.crc, 8)});
     return arc::Outcome::Ok;
 }
 

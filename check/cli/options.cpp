@@ -254,18 +254,22 @@ result line, without its indent), member and reason (which member failed and why
 library's report; inside an archive inside the archive, the path down to it, disk1/game.lzh ->
 MAIN.EXE), moved_to (its path in the output folder, empty when not moved), seconds (the
 check's time), size and mtime (of the file the check read), checked_at (when the check ended),
-known (true for a record taken from a --known report). Times are UTC, ISO 8601 to the
-nanosecond (2026-12-21T08:00:00.123456789Z). The archives
-come in the order of the log whatever --jobs; a code and seconds are empty (tsv) or null (json)
-for an unchecked archive.
+known (true for a record taken from a --known report), reason_id (the reason's identifier,
+which stays the same from one version to the next; reason is its English text). Times are UTC,
+ISO 8601 to the nanosecond (2026-12-21T08:00:00.123456789Z). The archives come in the order of
+the log whatever --jobs; a code and seconds are empty (tsv) or null (json) for an unchecked
+archive. A member is named as the archive's code page reads its name (Shift-JIS, or UTF-8 where
+the archive says so); a name that does not decode is given as the bytes stored in the archive.
 
-Values never break a row. tsv writes \\ \t \n \r \" for a backslash, tab, newline,
-carriage return and double quote, \xNN for another C0 control character, DEL or a byte of a
-path that is not UTF-8, and \uNNNN for a C1 control character, U+2028, U+2029 and the
-bidirectional and invisible format characters (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F,
-U+061C). json escapes as JSON does, those characters too, and writes a byte of a path that is
-not UTF-8 as the lone surrogate \udcNN (U+DC80 + byte, the surrogate-escape convention); its
-bytes come back with Python's os.fsencode(path) or path.encode('utf-8', 'surrogateescape').
+Values never break a row, and every value comes back exactly. tsv writes \\ \t \n \r \" for a
+backslash, tab, newline, carriage return and double quote, \xNN for another control character
+below 0x80 or a byte of a name that is not UTF-8 (NN from 80), and \uNNNN for a C1 control
+character, U+2028, U+2029, U+FEFF and the bidirectional and invisible format characters: undoing the escapes
+gives a name's bytes. json writes those characters as \uNNNN too, and each name as two keys:
+its own (path, member, moved_to), always text, and one with _bytes added (path_bytes,
+member_bytes, moved_to_bytes), null when the first is the name exactly, else the name's bytes
+in base64 (the first is then the name as the log shows it). With jq:
+  jq -r 'if .path_bytes then .path_bytes else (.path|@base64) end' | base64 -d
 
 Ctrl-C (or SIGTERM) stops the run as the window's 検査中断 does: the archives being checked
 finish, their move included, no other is begun, and the log ends with 中断しました (a report

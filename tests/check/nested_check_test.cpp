@@ -3,6 +3,7 @@
 // to a failure, the report's reason and warnings, with nesting on, at its limits, and off.
 #include "check/arc_check.h"
 #include "check/archive_result.h"
+#include "check/library_report.h"
 #include "check/nested_descent.h"
 #include "check/safe_move.h"
 #include "recording_host.h"
@@ -36,6 +37,7 @@ struct Checked {
     QString member;     // the reports' member: the path down to the failure
     QString reason;
     QByteArray report;
+    QString readable; // the report as a person reads it
     bool operator==(const Checked&) const = default;
 };
 
@@ -68,6 +70,7 @@ class NestedCheck : public ::testing::Test {
         Arc_Verdict(path, 1, c.code, settings, MoveFolder(), host, std::nullopt, nullptr, {},
                     c.report);
         c.resultLine = host.lines.value(2);
+        c.readable = reportLines(c.report).join(u'\n');
         ArchiveResult result;
         const ReportFailure failure = reportFailure(c.report);
         result.member = failure.member;
@@ -154,7 +157,7 @@ TEST_F(NestedCheck, Table) {
          "not-archives.zip", [](Settings& s) { s[LZH].exe = true; }, 0, kPassed, "",
          "ok notes.txt\nok zeros.dat\nok pk.txt\n"},
         {"archives inside that are sound", "sound-inside.zip", none, 0, kPassed, "",
-         "ok sound.lzh\nok more.zip\n"},
+         "ok sound.lzh\nok more.zip"},
         {"nesting off: the archive's own members alone", "damaged-lzh-in.zip",
          [](Settings& s) { s.nested.depth = 0; }, 0, kPassed, "", "ok disk1/game.lzh"},
     };
@@ -166,7 +169,9 @@ TEST_F(NestedCheck, Table) {
         EXPECT_EQ(c.code, row.code) << row.name;
         EXPECT_EQ(c.resultLine, row.resultLine) << row.name;
         EXPECT_EQ(c.member, QString::fromUtf8(row.member)) << row.name;
-        EXPECT_TRUE(c.report.contains(row.inReport)) << row.name << "\n" << c.report.data();
+        EXPECT_TRUE(c.readable.contains(QString::fromUtf8(row.inReport)))
+            << row.name << "\n"
+            << c.readable.toStdString();
     }
 }
 
@@ -180,8 +185,9 @@ TEST_F(NestedCheck, ANestedBombEndsAtTheBytesLimit) {
         const Checked c = check(fixture("bomb.zip"));
         EXPECT_GT(c.code, 0) << count;
         EXPECT_TRUE(c.resultLine.startsWith(u"　スキップされるファイルが ")) << count;
-        EXPECT_TRUE(c.report.contains("MiB were decoded inside archives, the limit (Nested_Bytes)"))
-            << c.report.data();
+        EXPECT_TRUE(
+            c.readable.contains(u"MiB were decoded inside archives, the limit (Nested_Bytes)"_qs))
+            << c.readable.toStdString();
     }
 }
 

@@ -18,11 +18,27 @@ inline std::optional<ArchiveResult> readTsvRow(const QByteArray& line) {
     return reader.read(line.chopped(1));
 }
 
+// The keys of a JSON line: the fields, and each name's bytes.
+inline QStringList jsonKeys() {
+    return reportFields() << u"path_bytes"_qs << u"member_bytes"_qs << u"moved_to_bytes"_qs;
+}
+
+// A name's bytes in JSON are there only for a name that is not UTF-8.
+inline bool bytesOnlyWhereNeeded(const QJsonObject& o) {
+    for (const char* key : {"path", "member", "moved_to"}) {
+        const QJsonValue bytes = o[QLatin1StringView(key) + u"_bytes"_qs];
+        if (bytes.isNull()) continue;
+        const QByteArray decoded = QByteArray::fromBase64(bytes.toString().toLatin1());
+        if (QString::fromUtf8(decoded).toUtf8() == decoded) return false;
+    }
+    return true;
+}
+
 inline std::optional<ArchiveResult> readJsonLine(const QByteArray& line) {
     if (!line.endsWith('\n') || line.count('\n') != 1) return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(line).object();
-    if (o.keys().size() != reportFields().size()) return std::nullopt;
-    for (const QString& key : reportFields())
+    if (o.keys().size() != jsonKeys().size() || !bytesOnlyWhereNeeded(o)) return std::nullopt;
+    for (const QString& key : jsonKeys())
         if (!o.contains(key)) return std::nullopt;
     return ReportReader(ReportFormat::Json).read(line.chopped(1));
 }

@@ -1,9 +1,11 @@
 // The report writer over a table of archives: every TSV row, read back by a strict reader, and
-// every JSON line, read back by QJsonDocument, gives the same fields, whatever bytes the names
-// hold; and the failure of a library report, as the fields member and reason take it.
+// every JSON line, read back by QJsonDocument and the byte rule, gives the same fields, whatever
+// bytes the names hold, and no reader that breaks lines at other characters than a newline
+// (Python's splitlines) sees more lines than rows.
 #include "report_reader.h"
 #include "tests/support/file_names.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +28,7 @@ ArchiveResult checked(const QString& path, std::optional<Format> format, int16_t
     r.result = line;
     r.member = member;
     r.reason = reason;
+    r.reasonId = reason.isEmpty() ? QString() : u"crc16-mismatch"_qs;
     r.movedTo = movedTo;
     r.seconds = 0.125;
     r.size = 20480;
@@ -50,6 +53,54 @@ ArchiveResult unchecked(const QString& path) {
     r.path = path;
     r.depth = 2;
     return r;
+}
+
+// Names as bytes that a reader of a report gets wrong most easily: every character that ends a
+// line somewhere, escapes' own characters, invisible and reordering characters, and bytes that
+// are not UTF-8 (Latin-1, Shift-JIS, overlong and surrogate forms of UTF-8).
+std::vector<NamedBytes> awkwardNames() {
+    std::vector<NamedBytes> names = fileNameTable();
+    const std::vector<NamedBytes> more = {
+        {"tab", "a\tb", {}},
+        {"newline", "a\nb", {}},
+        {"carriage return", "a\rb", {}},
+        {"quote", "say \"hi\"", {}},
+        {"backslash before x", "m\\x0Ab", {}},
+        {"backslash before u", "m\\u2028", {}},
+        {"DEL", "a\x7F", {}},
+        {"NEL",
+         "a\xC2\x85"
+         "b",
+         {}},
+        {"line separator",
+         "a\xE2\x80\xA8"
+         "b",
+         {}},
+        {"paragraph separator",
+         "a\xE2\x80\xA9"
+         "b",
+         {}},
+        {"vertical tab and form feed",
+         "a\x0B\x0C"
+         "b",
+         {}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "bom",
+         {}},
+        {"right-to-left override", "a\xE2\x80\xAEtxt.exe", {}},
+        {"overlong slash",
+         "a\xC0\xAF"
+         "b",
+         {}},
+        {"UTF-8 surrogate",
+         "a\xED\xA0\x80"
+         "b",
+         {}},
+        {"Latin-1 and a tab", "caf\xE9\t", {}},
+    };
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
 }
 
 std::vector<Row> table() {
@@ -86,7 +137,7 @@ std::vector<Row> table() {
                  u"m\tn\"\\"_qs, u"r\nx"_qs, u"/o/\t\n\"\\.zip"_qs)},
         {"a backslash before x", checked(u"/a/\\x41.zip"_qs, ZIP, 0, u"ok"_qs)},
     };
-    for (const NamedBytes& name : fileNameTable()) {
+    for (const NamedBytes& name : awkwardNames()) {
         const QString path = decodeFileName("/a/" + name.bytes + ".zip");
         const QString moved = decodeFileName("/out/" + name.bytes + "_1.zip");
         rows.push_back({name.what, checked(path, ZIP, -32748, u"壊れています"_qs,
@@ -97,41 +148,68 @@ std::vector<Row> table() {
 
 class ReportWriter : public ::testing::TestWithParam<ReportFormat> {};
 
+// The characters at which Python's str.splitlines() breaks a line, beside "\n".
+bool breaksLines(QChar c) {
+    return QStringView(u"\r\x0B\x0C\x1C\x1D\x1E\x85\u2028\u2029").contains(c);
+}
+
 TEST_P(ReportWriter, EveryRowReadsBackToItsFields) {
     const ReportFormat format = GetParam();
     QByteArray report = reportHeader(format);
     for (const Row& row : table())
         report += reportLine(row.result, format);
+    const QString text = QString::fromUtf8(report);
+    EXPECT_EQ(text.toUtf8(), report) << "valid UTF-8";
+    EXPECT_FALSE(std::any_of(text.begin(), text.end(), breaksLines));
     QList<QByteArray> lines = report.split('\n');
     ASSERT_EQ(lines.takeLast(), QByteArray()) << "the report ends with a newline";
     if (format == ReportFormat::Tsv) {
         EXPECT_EQ(lines.takeFirst(),
                   "path\tformat\tdepth\tverdict\tcode\tresult\tmember\treason\tmoved_to\tseconds\t"
-                  "size\tmtime\tchecked_at\tknown");
+                  "size\tmtime\tchecked_at\tknown\treason_id");
     }
     const std::vector<Row> rows = table();
     ASSERT_EQ(lines.size(), qsizetype(rows.size())) << "one line per archive";
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].what);
         const QByteArray line = lines[qsizetype(i)] + '\n';
-        EXPECT_EQ(QString::fromUtf8(line).toUtf8(), line) << "valid UTF-8";
         const std::optional<ArchiveResult> back =
             format == ReportFormat::Tsv ? readTsvRow(line) : readJsonLine(line);
         ASSERT_TRUE(back.has_value()) << line.toStdString();
         EXPECT_TRUE(*back == rows[i].result) << line.toStdString();
+        EXPECT_EQ(encodeFileName(back->path), encodeFileName(rows[i].result.path));
     }
 }
 
-TEST(ReportWriterForms, NamesThatAreUtf8StayReadable) {
-    const ArchiveResult r = checked(u"/a/ソフト.zip"_qs, ZIP, 0, u"ok"_qs);
-    EXPECT_TRUE(
-        reportLine(r, ReportFormat::Json).startsWith(u"{\"path\":\"/a/ソフト.zip\""_qs.toUtf8()));
-    EXPECT_TRUE(reportLine(r, ReportFormat::Tsv)
-                    .startsWith(u"/a/ソフト.zip\tzip\t1\tpassed\t0\t"_qs.toUtf8()));
-    const ArchiveResult latin1 = checked(decodeFileName("/a/caf\xE9.zip"), ZIP, 0, u"ok"_qs);
-    EXPECT_TRUE(
-        reportLine(latin1, ReportFormat::Json).startsWith("{\"path\":\"/a/caf\\udce9.zip\""));
-    EXPECT_TRUE(reportLine(latin1, ReportFormat::Tsv).startsWith("/a/caf\\xE9.zip\t"));
+// The forms a reader relies on, spelled out: readable text where a name is UTF-8, the bytes where
+// it is not, and escapes that cannot be taken for one another.
+TEST(ReportWriterForms, EachNameInTheFormItsRuleGives) {
+    const struct {
+        const char* what;
+        QByteArray path;
+        ReportFormat format;
+        const char* begins;
+    } rows[] = {
+        {"UTF-8 in JSON", u"/a/ソフト.zip"_qs.toUtf8(), ReportFormat::Json,
+         "{\"path\":\"/a/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.zip\",\"path_bytes\":null,"},
+        {"UTF-8 in TSV", u"/a/ソフト.zip"_qs.toUtf8(), ReportFormat::Tsv,
+         "/a/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.zip\tzip\t"},
+        {"Latin-1 in JSON", "/a/caf\xE9.zip", ReportFormat::Json,
+         "{\"path\":\"/a/caf\\\\xE9.zip\",\"path_bytes\":\"L2EvY2Fm6S56aXA=\","},
+        {"Latin-1 in TSV", "/a/caf\xE9.zip", ReportFormat::Tsv, "/a/caf\\xE9.zip\t"},
+        {"NEL in JSON", "/a/\xC2\x85.zip", ReportFormat::Json,
+         "{\"path\":\"/a/\\u0085.zip\",\"path_bytes\":null,"},
+        {"NEL in TSV, a character and not the byte 85", "/a/\xC2\x85.zip", ReportFormat::Tsv,
+         "/a/\\u0085.zip\t"},
+        {"a backslash before x in TSV", "/a/\\x41.zip", ReportFormat::Tsv, "/a/\\\\x41.zip\t"},
+        {"DEL in JSON", "/a/\x7F.zip", ReportFormat::Json, "{\"path\":\"/a/\\u007f.zip\","},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QByteArray line =
+            reportLine(checked(decodeFileName(row.path), ZIP, 0, u"ok"_qs), row.format);
+        EXPECT_TRUE(line.startsWith(row.begins)) << line.toStdString();
+    }
 }
 
 // The times of a report to the nanosecond, whatever side of 1970: what --known compares.
@@ -165,34 +243,5 @@ std::string formatTestName(const ::testing::TestParamInfo<ReportFormat>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReportWriter,
                          ::testing::Values(ReportFormat::Tsv, ReportFormat::Json), formatTestName);
-
-TEST(ReportFailure, TakesTheMemberAndReasonOfTheFailureLine) {
-    const struct {
-        const char* what;
-        QByteArray report;
-        QString member;
-        QString reason;
-    } rows[] = {
-        {"a sound archive", "ok a.txt\nok b.txt\n", {}, {}},
-        {"no report", "", {}, {}},
-        {"a member", "ok a.txt\n0x8014: member \"b.txt\": method 8 data does not decode\n",
-         u"b.txt"_qs, u"method 8 data does not decode"_qs},
-        {"no member",
-         "0x8018: cannot open the file: No such file or directory\n",
-         {},
-         u"cannot open the file: No such file or directory"_qs},
-        {"a name with a quote and a colon", "0x800C: member \"a\": \"b.txt\": CRC 0001\n",
-         u"a\": \"b.txt"_qs, u"CRC 0001"_qs},
-        {"a name with bytes that are not UTF-8", "0x800C: member \"\xFF.txt\": CRC\n",
-         decodeFileName("\xFF.txt"), u"CRC"_qs},
-        {"a listing line that looks like a failure", "ok 0x8014: x\n", {}, {}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const ReportFailure failure = reportFailure(row.report);
-        EXPECT_EQ(failure.member, row.member);
-        EXPECT_EQ(failure.reason, row.reason);
-    }
-}
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/archivers/common/damage.h"
 
 #include "archivers/common/report.h"
+#include "archivers/common/report_record.h"
 #include "archivers/common/result_codes.h"
 
 #include <chrono>
@@ -31,6 +32,14 @@ std::vector<uint8_t> damaged(const std::vector<uint8_t>& original, std::mt19937&
 bool isResultCode(int16_t code) {
     const auto bits = static_cast<uint16_t>(code);
     return code >= 0 || (bits >= arc::kFirstLibraryError && bits <= arc::kLastLibraryError);
+}
+
+std::string readable(const std::string& report) {
+    std::string text;
+    for (const std::string& line : readableLines(
+             report, [](const std::string& value) { return displayName(value, CodePage::Utf8); }))
+        text += line + "\n";
+    return text;
 }
 
 Tested testOnThreads(const FormatDescriptor& format, ByteSource& src, unsigned threads) {

@@ -21,6 +21,10 @@ std::vector<uint8_t> damaged(const std::vector<uint8_t>& original, std::mt19937&
 // True for a code a library may return: 0 to 32767, or a library error 0x8005 to 0x802B.
 bool isResultCode(int16_t code);
 
+// The report as a person reads it (report_record.h), each line followed by "\n": the form the
+// tests state reports in.
+std::string readable(const std::string& report);
+
 // The test command's code and report on `src` with a budget of `threads` threads.
 struct Tested {
     int16_t code;

@@ -154,11 +154,7 @@ TEST_F(Exports, EachCommandLineGivesItsCodeAndReport) {
     const Row rows[] = {
         {"-t " + file, {arc::Outcome::Ok, 0}, 0x0000, 1, ""},
         {"t -+ -y1 -gm1 " + file, {arc::Outcome::Ok, 3}, 0x0003, 1, ""},
-        {"-t " + file,
-         {arc::Outcome::MemberCrc, 2},
-         arc::kMemberCrc,
-         1,
-         "0x800C: no reason recorded\n"},
+        {"-t " + file, {arc::Outcome::MemberCrc, 2}, arc::kMemberCrc, 1, "fail code=0x800C\n"},
         // A line that is no test command leaves the buffer as it was.
         {"x " + file, {}, arc::kBadCommand, 0, "keep"},
         {"t", {}, arc::kBadCommand, 0, "keep"},
@@ -167,8 +163,8 @@ TEST_F(Exports, EachCommandLineGivesItsCodeAndReport) {
          {},
          arc::kCannotOpen,
          0,
-         "0x8018: cannot open the file: No such file or directory\n"},
-        {"-t " + folder, {}, arc::kCannotOpen, 0, "0x8018: not a regular file\n"},
+         "fail code=0x8018 reason=open-failed arg=No%20such%20file%20or%20directory\n"},
+        {"-t " + folder, {}, arc::kCannotOpen, 0, "fail code=0x8018 reason=not-regular-file\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -190,15 +186,17 @@ TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
     const std::string line = "-t " + file;
     char output[200] = {};
     EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), output, sizeof output)), arc::kBrokenData);
-    EXPECT_STREQ(output, "ok \uFF21\uFF22.txt\n"
-                         "0x8014: member \"bad\\xFF\\x01.bin\": scripted failure 7\n");
+    EXPECT_STREQ(output, "ok name=%EF%BC%A1%EF%BC%A2.txt\n"
+                         "fail code=0x8014 reason=text arg=scripted%20failure%207 "
+                         "name=bad%FF%01.bin\n");
 
     // A buffer too small for the report loses listed members before the line that says why the
     // check failed; one too small for that line gets what fits of it, never half a character.
     // Size 0 or no buffer gets nothing.
     script.members = {"\x82\x60\x82\x61.txt", "second.txt", "bad\xFF\x01.bin"};
-    const std::string why = "0x8014: member \"bad\\xFF\\x01.bin\": scripted failure 7\n";
-    const std::string first = "ok \uFF21\uFF22.txt\n";
+    const std::string why =
+        "fail code=0x8014 reason=text arg=scripted%20failure%207 name=bad%FF%01.bin\n";
+    const std::string first = "ok name=%EF%BC%A1%EF%BC%A2.txt\n";
     // Room for the first member and the failure, or for the failure and less than a member.
     for (const auto& [room, expected] : {std::pair{first.size() + why.size() + 1, first + why},
                                          std::pair{first.size() + why.size(), why}}) {
@@ -208,16 +206,11 @@ TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
     }
     char small[6] = "xxxxx";
     Script(line.c_str(), small, sizeof small);
-    EXPECT_STREQ(small, "0x801");
+    EXPECT_STREQ(small, "fail ");
     char none[4] = "abc";
     Script(line.c_str(), none, 0);
     EXPECT_STREQ(none, "abc");
     EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), nullptr, 100)), arc::kBrokenData);
-    script.members = {"\x82\x60\x82\x61.txt", "untested"}; // the last is no member that passed
-    script.result = {arc::Outcome::Ok, 0};
-    char half[6] = "xxxxx";
-    Script(line.c_str(), half, sizeof half);
-    EXPECT_STREQ(half, "ok ") << "a listing cut inside a character";
 }
 
 TEST_F(Exports, CommandPassesTheParsedLine) {

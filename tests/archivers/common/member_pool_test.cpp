@@ -1,6 +1,7 @@
 // The member pool over scripted walks: whatever order the threads finish in, the outcome and the
 // report are those of testing the members one after another, and a failure stops the rest.
 #include "archivers/common/member_pool.h"
+#include "tests/archivers/common/damage.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ Ran runScript(const Script& script, unsigned threads, bool uneven = true) {
         run.outcome = arc::fail(Outcome::OutOfMemory, "out of memory");
         run.threw = true;
     }
-    run.report = report.text(run.outcome);
+    run.report = arc::test::readable(report.text(run.outcome));
     return run;
 }
 
@@ -209,7 +210,7 @@ TEST(MemberPool, ABudgetRaisedDuringTheWalkBringsMoreThreads) {
     std::string listing;
     for (unsigned i = 0; i < 200; ++i)
         listing += "ok m" + std::to_string(i) + "\n";
-    EXPECT_EQ(report.text(outcome), listing);
+    EXPECT_EQ(arc::test::readable(report.text(outcome)), listing);
 }
 
 // A member is handed to a thread only where its test is worth more than handing it out: small

@@ -1,8 +1,11 @@
-// The library's report: member names in UTF-8, and which reason is reported.
+// The library's report: its records, member names in UTF-8, and which reason is reported.
 #include "archivers/common/report.h"
+#include "archivers/common/report_record.h"
+#include "tests/archivers/common/damage.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 
 namespace {
@@ -59,7 +62,8 @@ TEST(Report, TheLatestReasonForTheOutcomeIsReported) {
     // ... but stands where there is none.
     arc::beginMember("b.txt", CodePage::ShiftJis);
     arc::failUnlessRecorded(Outcome::MemberCrc, "does not decode");
-    EXPECT_EQ(report.text(Outcome::MemberCrc), "0x800C: member \"b.txt\": does not decode\n");
+    EXPECT_EQ(arc::test::readable(report.text(Outcome::MemberCrc)),
+              "0x800C: member \"b.txt\": does not decode\n");
 
     // An inner scope is no new report.
     arc::ReportScope inner;
@@ -76,9 +80,9 @@ TEST(Report, ALongListingIsCutAndCountedAndTheFailureStillEndsIt) {
     }
     arc::beginMember("last.txt", CodePage::ShiftJis);
     arc::fail(Outcome::MemberCrc, "bad CRC");
-    const std::string text = report.text(Outcome::MemberCrc);
-    EXPECT_LT(text.size(), 17u * 1024);
+    const std::string text = arc::test::readable(report.text(Outcome::MemberCrc));
     EXPECT_EQ(text.rfind("ok member-0.txt\n", 0), 0u);
+    EXPECT_LT(report.text(Outcome::MemberCrc).size(), 17u * 1024);
     const size_t listed = size_t(std::count(text.begin(), text.end(), '\n')) - 2;
     const std::string tail = "(" + std::to_string(5000 - listed) +
                              " more members sound)\n0x800C: member \"last.txt\": bad CRC\n";
@@ -89,7 +93,60 @@ TEST(Report, ALongListingIsCutAndCountedAndTheFailureStillEndsIt) {
 TEST(Report, NothingIsKeptOutsideAScope) {
     EXPECT_EQ(arc::fail(Outcome::ReadError, "unseen"), Outcome::ReadError);
     arc::ReportScope report;
-    EXPECT_EQ(report.text(Outcome::ReadError), "0x801A: no reason recorded\n");
+    EXPECT_EQ(report.text(Outcome::ReadError), "fail code=0x801A\n");
+}
+
+// A reason is its identifier and parameters, the name a field of its own: no name, however long
+// or whatever it holds, changes what a reader takes the member or the reason to be.
+TEST(Report, NoNameOrParameterBreaksARecord) {
+    struct Row {
+        const char* what;
+        std::string raw;
+        std::string name; // as the record gives it back
+    };
+    const std::string longName(40 * 1024, 'n');
+    const Row rows[] = {
+        {"a quote, colon and blank", "m\": fake reason", "m\": fake reason"},
+        {"a newline", "m\nb", "m\nb"},
+        {"a backslash and x", "m\\x0Ab", "m\\x0Ab"},
+        {"a percent sign and an equals sign", "100%=a", "100%=a"},
+        {"Shift-JIS, decoded", "\x95\x5c.TXT", "表.TXT"},
+        {"neither Shift-JIS nor UTF-8: the stored bytes", "caf\xE9.txt", "caf\xE9.txt"},
+        {"UTF-8 that is no Shift-JIS", "\xC3\xA0", "\xC3\xA0"},
+        {"longer than the bound: cut, with an ellipsis", longName,
+         std::string(arc::kNameBound, 'n') + "\u2026"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        arc::ReportScope report;
+        arc::beginMember(row.raw, CodePage::ShiftJis);
+        arc::fail(Outcome::MemberCrc, arc::Reason::Crc16Mismatch, {arc::hex(0x1A, 4), "a b\n"});
+        const std::string text = report.text(Outcome::MemberCrc);
+        ASSERT_EQ(text.find('\n'), text.size() - 1) << "one line";
+        const arc::ReportRecord record = arc::readRecord(text.substr(0, text.size() - 1));
+        EXPECT_EQ(record.kind, "fail");
+        EXPECT_EQ(record.value("code"), "0x800C");
+        EXPECT_EQ(record.value("reason"), "crc16-mismatch");
+        EXPECT_EQ(record.values("arg"), (std::vector<std::string>{"001A", "a b\n"}));
+        EXPECT_EQ(record.value("name"), row.name);
+    }
+}
+
+// Every reason has an identifier of its own and as many parameters as its English text uses.
+TEST(Reasons, EachIdentifierOnceWithItsParameters) {
+    std::set<std::string> ids;
+    for (const arc::ReasonInfo& info : arc::allReasons()) {
+        SCOPED_TRACE(info.id);
+        EXPECT_TRUE(ids.insert(info.id).second) << "used twice";
+        EXPECT_EQ(arc::reasonOf(info.id), info.reason);
+        std::vector<std::string> params;
+        for (size_t i = 0; i < info.params; ++i)
+            params.push_back("<" + std::to_string(i) + ">");
+        const std::string text = arc::englishText(info.reason, params);
+        for (const std::string& param : params)
+            EXPECT_NE(text.find(param), std::string::npos) << text;
+        EXPECT_EQ(text.find('{'), std::string::npos) << text;
+    }
 }
 
 } // namespace

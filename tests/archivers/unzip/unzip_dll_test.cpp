@@ -1,4 +1,5 @@
 // UNZIP.DLL through its real exported calls, loaded from the build tree as the program loads it.
+#include "archivers/common/report_record.h"
 #include "archivers/common/result_codes.h"
 #include "tests/archivers/common/dll_test.h"
 
@@ -140,10 +141,9 @@ TEST_F(UnzipDll, EveryFixtureGetsItsAnswerFromAllThreeCalls) {
         // The report of a failure ends with the code and its reason.
         char report[4096] = "";
         dll->command(("-t " + path).c_str(), report, sizeof report);
-        std::string last(report);
-        while (!last.empty() && last.back() == '\n')
-            last.pop_back();
-        last.erase(0, last.rfind('\n') + 1);
+        const std::vector<std::string> lines =
+            arc::readableLines(report, [](const std::string& value) { return value; });
+        const std::string last = lines.empty() ? std::string() : lines.back();
         if (row.reason) {
             char code[8];
             std::snprintf(code, sizeof code, "0x%04X", row.command);

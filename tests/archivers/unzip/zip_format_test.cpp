@@ -70,9 +70,9 @@ TEST(FindEndRecord, TheFilesOwnRecordRefusedIsDamageNotAnotherKindOfFile) {
         SCOPED_TRACE(name);
         const auto bytes = arc::test::readFileBytes(fixture(name));
         auto src = arc::memorySource(bytes.data(), bytes.size());
-        const char* refusal = "";
+        unzip::Refusal refusal = arc::Reason::Text;
         EXPECT_FALSE(unzip::findEndRecord(*src, &refusal));
-        EXPECT_EQ(refusal != nullptr, damaged);
+        EXPECT_EQ(refusal.has_value(), damaged);
     }
 }
 
@@ -224,7 +224,7 @@ TEST(ZipDirectory, MembersGoInTheDirectorysOrderAndItsFirstOverlapIsNamed) {
             const arc::test::Tested tested =
                 arc::test::testOnThreads(unzip::kZipFormat, *src, threads);
             EXPECT_EQ(static_cast<uint16_t>(tested.code), row.code) << threads << " threads";
-            EXPECT_EQ(tested.report, row.report) << threads << " threads";
+            EXPECT_EQ(arc::test::readable(tested.report), row.report) << threads << " threads";
         }
     }
 }
