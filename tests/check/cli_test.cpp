@@ -1019,7 +1019,7 @@ TEST_F(CliTest, HelpDescribesTheOptionsAndExitStatus) {
     const QString text = out.lines.join(u'\n');
     for (const char* word : {"--depth", "--jobs", "--limit", "--verbose", "--settings", "--format",
                              "--formats", "--output", "--version", "PATH", "Exit status",
-                             "詳細検査", "surrogateescape", "moved_to"})
+                             "詳細検査", "path_bytes", "base64 -d", "moved_to"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
     for (const QString& line : std::as_const(out.lines))
         EXPECT_LE(line.toUtf8().size(), 3 * 100) << "wrapped: " << line.toStdString();
