@@ -33,9 +33,9 @@ class ArchiveCheck {
   public:
     ArchiveCheck(const QString& path, int16_t depth, const Settings& settings,
                  const Archivers& archivers, ArchiveHost& host, QByteArray* report,
-                 int16_t reportSize)
+                 bool everyMember)
         : path_(path), depth_(depth), settings_(settings), archivers_(archivers), host_(host),
-          report_(report), reportSize_(reportSize) {}
+          report_(report), everyMember_(everyMember) {}
 
     int16_t run() {
         const QString ext = Ext_Get(path_.toUpper());
@@ -86,7 +86,7 @@ class ArchiveCheck {
                 descent = std::make_unique<NestedDescent>(settings_, archivers_);
                 lib.setMemberTap(descent->tap());
             }
-            code_ = lib.command(settings(f).option + u' ' + path_, report_, reportSize_);
+            code_ = lib.command(settings(f).option + u' ' + path_, report_, everyMember_);
             if (descent) lib.setMemberTap(nullptr);
         } else {
             host_.showBusy(QString::fromUtf16(kTexts[f].busy));
@@ -112,7 +112,7 @@ class ArchiveCheck {
     const Archivers& archivers_;
     ArchiveHost& host_;
     QByteArray* report_;
-    int16_t reportSize_;
+    bool everyMember_;
     int16_t code_ = -1;
     bool found_ = false;
 };
@@ -121,8 +121,8 @@ class ArchiveCheck {
 
 int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
                  const Archivers& archivers, ArchiveHost& host, QByteArray* report,
-                 int16_t reportSize) {
-    return ArchiveCheck(path, depth, settings, archivers, host, report, reportSize).run();
+                 bool everyMember) {
+    return ArchiveCheck(path, depth, settings, archivers, host, report, everyMember).run();
 }
 
 int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Settings& settings,
@@ -148,6 +148,9 @@ int16_t Arc_Verdict(const QString& path, int16_t depth, int16_t code, const Sett
     VerdictDetail d{verdict != 0, {}};
     const int16_t final =
         relocate ? Relocate(path, verdict, out, log, checked, &d.movedTo) : verdict;
+    // One that passed but stays in the list (skipped files, refused as changed after its check)
+    // counts as it is shown: failed.
+    d.failed = d.failed || final != 0;
     if (detail) *detail = d;
     return final;
 }

@@ -25,11 +25,11 @@ struct CheckContext {
 int16_t Arc_Check(const QString& path, int16_t depth, const CheckContext& context);
 
 // The libraries' part of the check: the header, probe, check and final lines (and the busy box);
-// returns the result code. Given `report`, the test command's report goes there (a library
-// report of up to reportSize bytes; tessarine-check --verbose asks for it).
+// returns the result code. Given `report`, the test command's report goes there (of every
+// member's fate with `everyMember`: the test goes on past a damaged member).
 int16_t Arc_Test(const QString& path, int16_t depth, const Settings& settings,
                  const Archivers& archivers, ArchiveHost& host, QByteArray* report = nullptr,
-                 int16_t reportSize = 0);
+                 bool everyMember = false);
 
 // What the verdict of Arc_Verdict does not tell: a relocated archive counts as passed.
 struct VerdictDetail {

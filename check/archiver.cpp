@@ -55,6 +55,7 @@ bool Archiver::load(int file, const ArchiverNames& names, QString* why) {
     setThreads_ = reinterpret_cast<ArcSetThreads>(resolve(names.setThreads));
     setMemberTap_ = reinterpret_cast<ArcSetMemberTap>(resolve(names.setMemberTap));
     testMemory_ = reinterpret_cast<ArcTestMemory>(resolve(names.testMemory));
+    report_ = reinterpret_cast<ArcReport>(resolve(names.report));
     file_ = file;
     return true;
 }
@@ -64,12 +65,22 @@ int16_t Archiver::checkArchive(const QString& path, int16_t mode) const {
     return checkArchive_(encodeFileName(path).constData(), mode);
 }
 
-int16_t Archiver::command(const QString& commandLine, QByteArray* report,
-                          int16_t reportSize) const {
-    if (report == nullptr || reportSize <= 0) {
+int16_t Archiver::command(const QString& commandLine, QByteArray* report, bool everyMember) const {
+    if (report == nullptr) {
         char output[1] = {};
         return command_(encodeFileName(commandLine).constData(), output, 0);
     }
+    if (report_) {
+        report->clear();
+        constexpr uint32_t kEveryMember = 1;
+        return report_(
+            encodeFileName(commandLine).constData(), everyMember ? kEveryMember : 0,
+            [](void* context, const char* bytes, size_t length) {
+                static_cast<QByteArray*>(context)->append(bytes, qsizetype(length));
+            },
+            report);
+    }
+    constexpr int16_t reportSize = INT16_MAX;
     // Not cleared first: a report is short, and clearing 32 KiB for each small archive cost more
     // than its test. An empty string, should the library write nothing.
     QByteArray output(reportSize, Qt::Uninitialized);

@@ -18,6 +18,11 @@ using ArcGetVersion = int16_t (*)();
 using ArcCommand = int16_t (*)(const char* commandLine, char* output, int16_t size);
 // Optional, our own: the threads a test command may use for one archive's members.
 using ArcSetThreads = int16_t (*)(int16_t count);
+// Optional, our own: the test command with its whole report handed to a sink, of every member's
+// fate when asked (archivers/common/exports.h).
+using ArcReportSink = void (*)(void* context, const char* bytes, size_t length);
+using ArcReport = int16_t (*)(const char* commandLine, uint32_t flags, ArcReportSink sink,
+                              void* context);
 
 struct ArchiverNames {
     const char* file; // library file in the archiver folder
@@ -29,17 +34,21 @@ struct ArchiverNames {
     const char* setThreads;   // optional
     const char* setMemberTap; // optional, with testMemory: archives inside archives
     const char* testMemory;
+    const char* report; // optional
 };
 
 inline constexpr std::array<ArchiverNames, kFormatCount> kArchiverNames{{
     {"UNLHA.DLL", "UnLhaGetRunning", "UnLhaCheckArchive", "UnLhaSetBackGroundMode",
-     "UnlhaGetVersion", "Unlha", "UnLhaSetThreads", "UnLhaSetMemberTap", "UnLhaTestMemory"},
+     "UnlhaGetVersion", "Unlha", "UnLhaSetThreads", "UnLhaSetMemberTap", "UnLhaTestMemory",
+     "UnlhaReport"},
     {"UNZIP.DLL", "UnZipGetRunning", "UnZipCheckArchive", "UnZipSetBackGroundMode",
-     "UnZipGetVersion", "UnZip", "UnZipSetThreads", "UnZipSetMemberTap", "UnZipTestMemory"},
+     "UnZipGetVersion", "UnZip", "UnZipSetThreads", "UnZipSetMemberTap", "UnZipTestMemory",
+     "UnZipReport"},
     {"UNARJ.DLL", "UnarjGetRunning", "UnarjCheckArchive", "UnarjSetBackGroundMode",
-     "UnarjGetVersion", "Unarj", "UnarjSetThreads", "UnarjSetMemberTap", "UnarjTestMemory"},
+     "UnarjGetVersion", "Unarj", "UnarjSetThreads", "UnarjSetMemberTap", "UnarjTestMemory",
+     "UnarjReport"},
     {"CAB.DLL", "CabGetRunning", "CabCheckArchive", "CabSetBackGroundMode", "CabGetVersion", "Cab",
-     "CabSetThreads", "CabSetMemberTap", "CabTestMemory"},
+     "CabSetThreads", "CabSetMemberTap", "CabTestMemory", "CabReport"},
 }};
 
 // One loaded library. Calls are only valid when loaded() is true.
@@ -61,9 +70,11 @@ class Archiver {
     int16_t setBackGroundMode(int16_t flag) const { return setBackGroundMode_(flag); }
     int16_t getVersion() const { return getVersion_(); }
     // With no report asked for, the output buffer is empty and its size 0, as the window calls it;
-    // otherwise the library's report (UTF-8, up to reportSize - 1 bytes) goes to `report`.
+    // otherwise the library's report goes to `report`: whole through the library's Report call
+    // (of every member's fate with `everyMember`), or as much as the output buffer of Command
+    // holds for a library without it.
     int16_t command(const QString& commandLine, QByteArray* report = nullptr,
-                    int16_t reportSize = 0) const;
+                    bool everyMember = false) const;
     // Lets a test command use `count` threads, one already running included; false for a
     // library without the call, whose tests go one member after another.
     bool setThreads(int16_t count) const { return setThreads_ && setThreads_(count) > 0; }
@@ -88,6 +99,7 @@ class Archiver {
     ArcSetThreads setThreads_ = nullptr;
     ArcSetMemberTap setMemberTap_ = nullptr;
     ArcTestMemory testMemory_ = nullptr;
+    ArcReport report_ = nullptr;
     int file_ = -1;
 };
 

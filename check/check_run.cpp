@@ -29,8 +29,9 @@ struct Pending {
     QString checkedAt;
 };
 
+// `everyMember`: the report gives every member's fate, which the result lists.
 ArchiveResult checkedResult(int16_t depth, const Pending& p, const VerdictDetail& detail,
-                            bool switchedOff) {
+                            bool switchedOff, bool everyMember) {
     const ReportFailure& failure = p.failure;
     ArchiveResult r;
     r.path = p.path;
@@ -51,6 +52,7 @@ ArchiveResult checkedResult(int16_t depth, const Pending& p, const VerdictDetail
     r.inside = failure.inside;
     r.reasonId = failure.reasonId;
     r.reasonParams = failure.reasonParams;
+    if (everyMember) r.members = readLibraryReport(p.report).members;
     return r;
 }
 
@@ -243,7 +245,8 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                     const bool off = switchedOff(head.path, *head.code, settings_);
                     result.counts.add(*head.code, detail, off);
                     host_.entryChecked(base + shown, verdict);
-                    host_.archiveReported(base + shown, checkedResult(depth, head, detail, off));
+                    host_.archiveReported(base + shown, checkedResult(depth, head, detail, off,
+                                                                      options_.everyMember));
                     if (verdict != 0) {
                         ++kept;
                         if (remaining) *remaining << head.path;

@@ -266,7 +266,7 @@ void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {
                          worker::FrameWriter(worker::Kind::Check)
                              .i16(depth)
                              .bytes(path)
-                             .u32(uint32_t(std::max<int16_t>(options_.reportSize, 0)))
+                             .u32(worker::reportFlags(options_.reports, options_.everyMember))
                              .frame(),
                          identityOf(decodeFileName(path))});
     if (w.jobs.size() == 1) startClock(w);

@@ -33,8 +33,8 @@ struct PoolOptions {
     int threads = 0; // threads the libraries may use in all; 0: the cores likewise
     std::chrono::milliseconds timeLimit = std::chrono::seconds(600); // per archive; 0: none
     uint64_t memoryLimit = uint64_t(1) << 30;                        // bytes per worker; 0: none
-    // Bytes of each library report asked for, the most a library writes by default; 0: none.
-    int16_t reportSize = INT16_MAX;
+    bool reports = true;      // each archive's library report comes with its result
+    bool everyMember = false; // and gives every member's fate (tessarine-check --members)
 };
 
 // The options the settings give: Jobs, and Check_Limit (a time below 0 is the default).

@@ -7,7 +7,7 @@
 //   run -> worker   Setup   memory limit, then per format: enabled, available
 //                           (found at start-up), exe, x, lha, option text, then the limits of
 //                           the descent into archives inside archives (once, first)
-//                   Check   depth, path, report size (0: no report)
+//                   Check   depth, path, report flags (kReport, kEveryMember)
 //                   BusyClosed                  (the busy box the worker asked for was closed)
 //   worker -> run   Line    text                (one log line)
 //                   Busy    text                (show the busy box; the worker waits)
@@ -42,6 +42,13 @@ inline constexpr int kThreadsFd = 5;
 inline constexpr int kLibraryFd = 6;
 
 enum class Kind : uint8_t { Setup = 1, Check, BusyClosed, Line, Busy, Done, Dropped };
+
+// The report a Check asks for: the library's, and of every member's fate.
+inline constexpr uint32_t kReport = 1;
+inline constexpr uint32_t kEveryMember = 2;
+inline uint32_t reportFlags(bool report, bool everyMember) {
+    return (report ? kReport : 0) | (report && everyMember ? kEveryMember : 0);
+}
 
 // Builds one frame.
 class FrameWriter {

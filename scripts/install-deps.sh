@@ -16,6 +16,8 @@ build_packages=(
   libseccomp-dev
   # the manual pages' generator, and what the package test checks the package with
   scdoc lintian appstream desktop-file-utils bash-completion man-db
+  # a reader of the JSON reports the tests hold to their byte rule
+  jq
 )
 bench_packages=(7zip unzip zip arj lhasa libarchive-tools time jlha-utils python3 isal lbzip2 cabextract gcab)
 fixture_packages=(zip 7zip arj jlha-utils zstd openjdk-17-jdk-headless lhasa python3 gcab)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -133,22 +134,41 @@ int16_t exportSetThreads(int16_t count) {
     return static_cast<int16_t>(threads.threads());
 }
 
-int16_t exportCommand(const FormatDescriptor& format, const char* line, char* output,
-                      int16_t size) {
+namespace {
+
+// Runs the command of `line`; given `deliver`, with a report (of every member's fate with
+// `everyMember`), which goes to `deliver` once the command is done.
+int16_t runCommand(const FormatDescriptor& format, const char* line, bool everyMember,
+                   const std::function<void(const std::string&)>& deliver) {
     RunningGuard guard;
-    // Reasons and member names are collected only for a caller that has room for them.
-    const bool wantsReport = output != nullptr && size > 0;
+    // Reasons and member names are collected only for a caller that wants them.
     std::optional<ReportScope> report;
-    if (wantsReport) report.emplace();
+    if (deliver) report.emplace(everyMember);
     const TestResult result = guarded([&] { return command(format, line); });
     try {
         // A line that is no test command tested nothing: there is nothing to report.
-        if (wantsReport && result.outcome != Outcome::BadCommand)
-            writeReport(report->text(result.outcome), output, size);
+        if (deliver && result.outcome != Outcome::BadCommand) deliver(report->text(result.outcome));
     } catch (...) {
         // Without memory for the report the result still stands.
     }
     return resultCode(result);
+}
+
+} // namespace
+
+int16_t exportCommand(const FormatDescriptor& format, const char* line, char* output,
+                      int16_t size) {
+    if (output == nullptr || size <= 0) return runCommand(format, line, false, {});
+    return runCommand(format, line, false,
+                      [&](const std::string& report) { writeReport(report, output, size); });
+}
+
+int16_t exportReport(const FormatDescriptor& format, const char* line, uint32_t flags,
+                     ReportSink sink, void* context) {
+    if (sink == nullptr) return runCommand(format, line, false, {});
+    return runCommand(
+        format, line, (flags & kReportEveryMember) != 0,
+        [&](const std::string& report) { sink(context, report.data(), report.size()); });
 }
 
 int16_t exportSetMemberTap(const ArcMemberTap* tap) {

@@ -8,6 +8,10 @@
 // returns its result code (0x801C for anything but a test); given an output buffer of size > 0 it
 // writes the library's report there (report.h), UTF-8 and NUL-terminated, cut to fit.
 // Nothing escapes a call: an exception becomes a result (std::bad_alloc gives 0x801D).
+// Report, a call of our own, runs the test command as Command does and hands its whole report,
+// of any size, to `sink` (once, before it returns); with kReportEveryMember in `flags` the test
+// goes on past a damaged member wherever the archive lets it and the report gives every
+// member's fate (report.h); the result code is the same either way.
 // SetThreads, a call of our own beside the five, sets how many threads a test command may use
 // for the members of its archive, from now on and for a test already running (1, the default:
 // one after another); the result is the count now in effect (1 to 64).
@@ -17,6 +21,7 @@
 
 #include "archivers/common/format.h"
 #include "archivers/common/member_tap.h"
+#include <cstddef>
 #include <cstdint>
 
 namespace arc {
@@ -29,6 +34,11 @@ int16_t exportSetMemberTap(const ArcMemberTap* tap);
 int16_t exportTestMemory(const FormatDescriptor& format, const uint8_t* data, uint64_t size,
                          int16_t mode, int16_t threads, const ArcMemberTap* tap, char* output,
                          int16_t outputSize);
+
+using ReportSink = void (*)(void* context, const char* bytes, size_t length);
+inline constexpr uint32_t kReportEveryMember = 1;
+int16_t exportReport(const FormatDescriptor& format, const char* line, uint32_t flags,
+                     ReportSink sink, void* context);
 } // namespace arc
 
 #define ARCHIVER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -52,6 +62,10 @@ int16_t exportTestMemory(const FormatDescriptor& format, const uint8_t* data, ui
     }                                                                                              \
     ARCHIVER_EXPORT int16_t SET_THREADS(int16_t count) {                                           \
         return arc::exportSetThreads(count);                                                       \
+    }                                                                                              \
+    ARCHIVER_EXPORT int16_t COMMAND##Report(const char* line, uint32_t flags,                      \
+                                            arc::ReportSink sink, void* context) {                 \
+        return arc::exportReport(FORMAT, line, flags, sink, context);                              \
     }
 
 #define ARCHIVER_TAP_EXPORTS(FORMAT, SET_MEMBER_TAP, TEST_MEMORY)                                  \

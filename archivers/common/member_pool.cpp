@@ -46,13 +46,19 @@ class PoolScope {
 
 using Clock = std::chrono::steady_clock;
 
-// A member tested here and now, as the serial test does.
-Outcome testHere(const MemberPool& pool, const std::string& rawName, CodePage codePage,
-                 const MemberPool::Test& test) {
+// A member tested here and now, as the serial test does; in a report of every member, one that
+// fails is listed and the walk goes on.
+Outcome testHere(const MemberPool& pool, std::string_view rawName, CodePage codePage,
+                 MemberFacts facts, const MemberPool::Test& test, bool everyMember) {
     PoolScope scope(&pool);
-    beginMember(rawName, codePage);
+    beginMember(rawName, codePage, std::move(facts));
     const Outcome outcome = test(0);
-    if (outcome == Outcome::Ok) memberPassed();
+    if (outcome == Outcome::Ok) {
+        memberPassed();
+    } else if (everyMember) {
+        memberDamaged(outcome);
+        return Outcome::Ok;
+    }
     return outcome;
 }
 
@@ -68,7 +74,8 @@ unsigned memberThreads() {
 }
 
 MemberPool::MemberPool(const ThreadBudget& budget)
-    : budget_(budget), reporting_(reportWanted()), tapCall_(currentTapCall()) {}
+    : budget_(budget), reporting_(reportWanted()), everyMember_(everyMemberWanted()),
+      tapCall_(currentTapCall()) {}
 
 MemberPool::~MemberPool() {
     stopThreads();
@@ -100,16 +107,17 @@ Outcome MemberPool::test(const std::function<Outcome()>& walk) {
         return failed_->outcome;
     }
     if (walkThrew) std::rethrow_exception(walkThrew);
-    return walked;
+    return everyMember_ ? walkEnded(walked) : walked;
 }
 
-Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test) {
+Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test,
+                        MemberFacts facts) {
     if (!threaded_ && budget_.threads() > 1) {
         std::lock_guard lock(mutex_);
         startThreads();
     }
     // With one thread, or when not one more could be had, exactly the serial test.
-    if (!threaded_) return testHere(*this, rawName, codePage, test);
+    if (!threaded_) return testHere(*this, rawName, codePage, facts, test, everyMember_);
     // With nothing handed out and not collected, no thread uses a lane, and a member tested
     // here comes in order.
     if (packedSize < kSmallMember && memberNanoseconds_ < kHandOffNanoseconds &&
@@ -118,7 +126,8 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
         // member), the first never: it makes the lane's decoder and reader, no member's cost.
         const bool timed = (testedHere_++ & 15) == 1;
         const auto start = timed ? Clock::now() : Clock::time_point();
-        const Outcome outcome = testHere(*this, rawName, codePage, test);
+        const Outcome outcome =
+            testHere(*this, rawName, codePage, std::move(facts), test, everyMember_);
         if (timed)
             learnCost(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         return outcome;
@@ -126,10 +135,23 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
     if (packedSize >= kBatchBytes && !open_.members.empty()) {
         if (const Outcome submitted = submit(); submitted != Outcome::Ok) return submitted;
     }
-    open_.members.push_back(Member{std::move(rawName), codePage, std::move(test)});
+    open_.members.push_back(
+        Member{std::move(rawName), codePage, std::move(test), std::move(facts)});
     open_.bytes += packedSize;
     if (open_.bytes >= kBatchBytes || open_.members.size() >= kBatchMembers) return submit();
     return Outcome::Ok;
+}
+
+Outcome MemberPool::skip(std::string rawName, CodePage codePage, MemberFacts facts, Reason reason,
+                         std::vector<std::string> params) {
+    if (!everyMember_) return Outcome::Ok;
+    return add(
+        std::move(rawName), codePage, 0,
+        [reason, params = std::move(params)](unsigned) {
+            memberSkipped(reason, params);
+            return Outcome::Ok;
+        },
+        std::move(facts));
 }
 
 Outcome MemberPool::submit() {
@@ -213,13 +235,19 @@ void MemberPool::testOn(Batch& batch, unsigned lane) {
     testing = Testing{&firstFailed_, batch.seq};
     PoolScope scope(this);
     TapCallScope tapped(tapCall_);
-    batch.record.start(reporting_);
+    batch.record.start(reporting_, everyMember_);
     try {
         for (const Member& member : batch.members) {
-            beginMember(member.name, member.codePage);
-            batch.outcome = member.test(lane);
-            if (batch.outcome != Outcome::Ok) break;
-            memberPassed();
+            beginMember(member.name, member.codePage, member.facts);
+            const Outcome outcome = member.test(lane);
+            if (outcome == Outcome::Ok) {
+                memberPassed();
+            } else if (everyMember_) {
+                memberDamaged(outcome);
+            } else {
+                batch.outcome = outcome;
+                break;
+            }
         }
     } catch (...) {
         batch.thrown = std::current_exception();

@@ -4,7 +4,9 @@
 // to the pool in archive order; the pool tests it on a thread of its own and puts the results
 // back in order. The first member that fails in archive order decides the outcome and the
 // report, as it would have in a serial test; members behind it are no longer started, and those
-// already running stop at their next read (memberAbandoned()).
+// already running stop at their next read (memberAbandoned()). For a report of every member
+// (everyMemberWanted()) a failure stops nothing: each member is tested and listed in order, and
+// the first that failed still decides the outcome.
 
 #include "archivers/common/outcome.h"
 #include "archivers/common/report.h"
@@ -89,8 +91,14 @@ class MemberPool {
     // costs less than handing it out (the small members tested so far were that cheap) is tested
     // here and now too while nothing is out, so that an archive of tiny members is never slower
     // on many threads than on one. Ok, or once a member is known to have failed, that member's
-    // outcome: the walk stops, nothing behind it counts.
-    Outcome add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test);
+    // outcome: the walk stops, nothing behind it counts (in a report of every member, Ok: the walk
+    // goes on).
+    Outcome add(std::string rawName, CodePage codePage, uint64_t packedSize, Test test,
+                MemberFacts facts = {});
+    // A member not tested (encrypted, or a method the library does not decode), listed in its
+    // place in a report of every member; nothing otherwise.
+    Outcome skip(std::string rawName, CodePage codePage, MemberFacts facts, Reason reason,
+                 std::vector<std::string> params = {});
 
     // The threads the decoder of one member may use besides its own: the budget shared among the
     // runs of members handed out and not yet tested, so that a lone large member gets them all
@@ -105,6 +113,7 @@ class MemberPool {
         std::string name;
         CodePage codePage;
         Test test;
+        MemberFacts facts;
     };
     // Consecutive members tested in order by one thread, up to the first that fails.
     struct Batch {
@@ -132,6 +141,7 @@ class MemberPool {
 
     const ThreadBudget& budget_;
     const bool reporting_;
+    const bool everyMember_; // a report of every member: a failure stops nothing
     TapCall* const tapCall_; // the test's, for the members tested on the pool's threads
     bool threaded_ = false;
     // What a small member's test took lately, on average (the latest count most), in

@@ -23,20 +23,23 @@ constexpr size_t kWarningBound = 16 * 1024;
 
 struct State {
     bool active = false;
-    Failure failure; // the latest reason recorded
+    bool everyMember = false; // the report of every member's fate
+    Failure failure;          // the latest reason recorded
     // The member being tested, by its name as stored.
     std::string rawMember;
     CodePage codePage = CodePage::ShiftJis;
+    MemberFacts facts;
     bool inMember = false;
+    std::optional<Failure> skipped;     // why the member begun is not tested
+    std::optional<Failure> firstDamage; // of every member: the first that failed
     std::string listing;
     uint64_t unlisted = 0; // members passed beyond the listing's bound
     std::string warnings;
     uint64_t unwarned = 0; // warnings beyond their bound
-    // A MemberRecord's: the members passed, by their names as stored, for the report of its call
-    // to list (and convert: converting every name of a large archive would cost more than
-    // testing it) as far as its bound allows.
+    // A MemberRecord's: the members tested, and the warnings, for the report of its call to list
+    // as far as its bound allows.
     bool recording = false;
-    std::vector<std::pair<std::string, CodePage>> passed;
+    std::vector<MemberEntry> entries;
     std::vector<std::string> warned;
 };
 
@@ -112,15 +115,37 @@ void appendReason(std::string& out, const Failure& failure) {
         appendField(out, "arg", param);
 }
 
-// Lists a member that passed, as far as the listing's bound allows.
-void addListed(std::string_view rawName, CodePage codePage) {
-    if (state.listing.size() < kListingBound) {
-        state.listing += "ok";
-        appendName(state.listing, rawName, codePage);
-        state.listing += '\n';
-    } else {
+void appendFacts(std::string& out, const MemberFacts& facts) {
+    if (!facts.method.empty()) appendField(out, "method", facts.method);
+    if (facts.packed) appendField(out, "packed", std::to_string(*facts.packed));
+    if (facts.size) appendField(out, "size", std::to_string(*facts.size));
+}
+
+// Lists a member: one that passed as far as the listing's bound allows (every member, when
+// asked for, and every one skipped or damaged).
+void addListed(const MemberEntry& entry) {
+    using Kind = MemberEntry::Kind;
+    if (entry.kind == Kind::Sound && !state.everyMember && state.listing.size() >= kListingBound) {
         ++state.unlisted;
+        return;
     }
+    std::string& out = state.listing;
+    out += entry.kind == Kind::Sound ? "ok" : entry.kind == Kind::Skipped ? "skipped" : "damaged";
+    appendName(out, entry.rawName, entry.codePage);
+    if (entry.kind == Kind::Damaged) out += " code=" + codeText(entry.why.outcome);
+    if (entry.kind != Kind::Sound) appendReason(out, entry.why);
+    appendFacts(out, entry.facts);
+    out += '\n';
+}
+
+// Ends the member with its record: in this thread's report, or a MemberRecord's.
+void addEntry(MemberEntry::Kind kind, Failure why) {
+    MemberEntry entry{kind, std::move(state.rawMember), state.codePage, std::move(state.facts),
+                      std::move(why)};
+    if (state.recording)
+        state.entries.push_back(std::move(entry));
+    else
+        addListed(entry);
 }
 
 void addWarning(const std::string& line) {
@@ -242,26 +267,68 @@ Outcome failUnlessRecorded(Outcome outcome, const char* format, ...) {
     return outcome;
 }
 
-void beginMember(std::string_view rawName, CodePage codePage) {
+void beginMember(std::string_view rawName, CodePage codePage, MemberFacts facts) {
     if (!state.active) return;
     state.rawMember.assign(rawName);
     state.codePage = codePage;
+    state.facts = std::move(facts);
     state.inMember = true;
+    state.skipped.reset();
     state.failure = Failure{};
 }
 
 void memberPassed() {
     if (!state.active || !state.inMember) return;
-    if (state.recording)
-        state.passed.emplace_back(state.rawMember, state.codePage);
+    if (state.skipped)
+        addEntry(MemberEntry::Kind::Skipped, std::move(*state.skipped));
     else
-        addListed(state.rawMember, state.codePage);
+        addEntry(MemberEntry::Kind::Sound, {});
     endMember();
 }
 
 void endMember() {
     state.inMember = false;
     state.rawMember.clear();
+    state.facts = {};
+    state.skipped.reset();
+}
+
+bool everyMemberWanted() {
+    return state.active && state.everyMember;
+}
+
+void memberSkipped(Reason reason, std::vector<std::string> params) {
+    if (!state.active || !state.inMember) return;
+    state.skipped = Failure{Outcome::Ok, reason, std::move(params), false, {}, state.codePage};
+}
+
+void memberDamaged(Outcome outcome) {
+    if (!state.active || !state.inMember) return;
+    Failure why = recordedFor(outcome) ? state.failure : Failure{};
+    why.outcome = outcome;
+    why.inMember = true;
+    why.rawMember = state.rawMember;
+    why.codePage = state.codePage;
+    if (!state.firstDamage) state.firstDamage = why;
+    addEntry(MemberEntry::Kind::Damaged, std::move(why));
+    state.failure = Failure{};
+    endMember();
+}
+
+Outcome walkEnded(Outcome outcome) {
+    if (!state.active || !state.everyMember) return outcome;
+    if (outcome != Outcome::Ok) {
+        state.listing += "unreached code=" + codeText(outcome);
+        if (recordedFor(outcome)) {
+            appendReason(state.listing, state.failure);
+            if (state.failure.inMember)
+                appendName(state.listing, state.failure.rawMember, state.failure.codePage);
+        }
+        state.listing += '\n';
+    }
+    if (!state.firstDamage) return outcome;
+    state.failure = *state.firstDamage;
+    return state.firstDamage->outcome;
 }
 
 void warnMember(std::string_view note) {
@@ -331,10 +398,11 @@ std::string displayName(std::string_view rawName, CodePage codePage) {
     return out;
 }
 
-ReportScope::ReportScope() : active_(!state.active) {
+ReportScope::ReportScope(bool everyMember) : active_(!state.active) {
     if (active_) {
         state = State{};
         state.active = true;
+        state.everyMember = everyMember;
     }
 }
 
@@ -393,15 +461,25 @@ std::string NestedReportScope::text(Outcome outcome) const {
     return reportText(outcome);
 }
 
+Failure lastFailure() {
+    return state.failure;
+}
+
+Outcome failAgain(const Failure& failure, Outcome outcome) {
+    if (state.active && failure.reason) record(outcome, *failure.reason, failure.params);
+    return outcome;
+}
+
 bool reportWanted() {
     return state.active;
 }
 
-void MemberRecord::start(bool wanted) {
+void MemberRecord::start(bool wanted, bool everyMember) {
     recorded_ = wanted;
     if (!wanted) return;
     state = State{};
     state.active = true;
+    state.everyMember = everyMember;
     state.recording = true;
 }
 
@@ -411,17 +489,19 @@ void MemberRecord::stop() {
     rawMember_ = std::move(state.rawMember);
     codePage_ = state.codePage;
     inMember_ = state.inMember;
-    passed_ = std::move(state.passed);
+    entries_ = std::move(state.entries);
+    firstDamage_ = std::move(state.firstDamage);
     warnings_ = std::move(state.warned);
     state = State{};
 }
 
 void MemberRecord::addListing() const {
     if (!state.active || !recorded_) return;
-    for (const auto& [rawName, codePage] : passed_)
-        addListed(rawName, codePage);
+    for (const MemberEntry& entry : entries_)
+        addListed(entry);
     for (const std::string& line : warnings_)
         addWarning(line);
+    if (firstDamage_ && !state.firstDamage) state.firstDamage = firstDamage_;
 }
 
 void MemberRecord::adopt() const {

@@ -10,8 +10,8 @@
 // "%", is %XX), so that no name or parameter can break a line or pass for another field.
 //   ok        name= [method= packed= size=]            a member that passed
 //   skipped   name= reason= [arg=]... [method= ...]    a member not tested (every member asked for)
-//   damaged   name= code= reason= [arg=]... [...]      a member that failed (every member)
-//   unreached [name=] code= reason= [arg=]...          the walk stopped: nothing after it was
+//   damaged   name= code= [reason= arg=...] [...]      a member that failed (every member)
+//   unreached code= [reason= arg=...] [name=]          the walk stopped: nothing after it was
 //                                                       tested (every member asked for)
 //   warning   reason= [arg=]... [name=]                something not looked into (nested archives)
 //   more      sound=N | warnings=N                     records beyond the listing's bound
@@ -82,9 +82,16 @@ Outcome fail(Outcome outcome, const char* format, ...) __attribute__((format(pri
 Outcome failUnlessRecorded(Outcome outcome, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// What a report says of a member beside its name.
+struct MemberFacts {
+    std::string method; // as the archive names it: "-lh5-", or the number of a ZIP or ARJ method
+    std::optional<uint64_t> packed;
+    std::optional<uint64_t> size;
+};
+
 // The member now being tested, named by the bytes of its header: failures recorded from here
 // on name it, and memberPassed() lists it as sound.
-void beginMember(std::string_view rawName, CodePage codePage);
+void beginMember(std::string_view rawName, CodePage codePage, MemberFacts facts = {});
 void memberPassed();
 // Ends the member without listing it (skipped members are counted, not tested).
 void endMember();
@@ -92,6 +99,20 @@ void endMember();
 // the report gives it a record, "warning reason=text arg=NOTE name=NAME", whatever becomes of
 // the member.
 void warnMember(std::string_view note);
+
+// Whether this thread's report gives every member's fate: the test goes on past a damaged
+// member wherever the walk over the archive can, and lists each member.
+bool everyMemberWanted();
+// In a report of every member: the member now begun is not tested (encrypted, a method not
+// decoded); memberPassed() lists it as skipped, with why.
+void memberSkipped(Reason reason, std::vector<std::string> params = {});
+// In a report of every member: the member now being tested failed with `outcome`. It is listed
+// as damaged with its reason, and the first member that failed is kept for the call's outcome.
+void memberDamaged(Outcome outcome);
+// In a report of every member: the walk over the archive stopped with `outcome` (a header it
+// cannot read past); listed as where nothing more was reached. Then the outcome of the call: the
+// first member that failed, whose reason the report ends with, or else `outcome`.
+Outcome walkEnded(Outcome outcome);
 
 // A member name in UTF-8: bytes that do not convert from the code page are written as \xNN, and
 // control characters (C0, DEL and C1) as \xNN of their code, the line and paragraph separators
@@ -106,7 +127,8 @@ std::string reportName(std::string_view rawName, CodePage codePage);
 // Collects the report of one call on this thread. Scopes do not nest: an inner one is ignored.
 class ReportScope {
   public:
-    ReportScope();
+    // `everyMember`: the report of every member's fate (everyMemberWanted()).
+    explicit ReportScope(bool everyMember = false);
     ~ReportScope();
     ReportScope(const ReportScope&) = delete;
     ReportScope& operator=(const ReportScope&) = delete;
@@ -138,15 +160,31 @@ struct Failure {
     CodePage codePage = CodePage::ShiftJis;
 };
 
+// A member tested, kept by its name as stored until its record is written: converting every
+// name of a large archive would cost more than testing it.
+struct MemberEntry {
+    enum class Kind : uint8_t { Sound, Skipped, Damaged } kind = Kind::Sound;
+    std::string rawName;
+    CodePage codePage = CodePage::ShiftJis;
+    MemberFacts facts;
+    Failure why; // skipped or damaged: the reason
+};
+
+// The latest reason recorded on this thread, and the same recorded again (on the thread that
+// tests a member whose failure the walk found): so that the report names the member.
+Failure lastFailure();
+Outcome failAgain(const Failure& failure, Outcome outcome);
+
 // One member's part of a report, recorded on a thread of its own (a MemberPool's) and added to
 // the report of the thread that asked for the test, in archive order.
 class MemberRecord {
   public:
     // Records on this thread, which collects no report of its own, from now until stop(); only
-    // when `wanted`.
-    void start(bool wanted);
+    // when `wanted`, of every member with `everyMember`.
+    void start(bool wanted, bool everyMember);
     void stop();
-    // Adds the member's listing line to this thread's report.
+    // Adds the members' records to this thread's report (and, of every member, its first
+    // failure where that report has none yet).
     void addListing() const;
     // Makes this thread's report what it would be had the member been tested here last: its
     // listing line, and its outcome, reason and name.
@@ -159,8 +197,9 @@ class MemberRecord {
     std::string rawMember_;
     CodePage codePage_ = CodePage::ShiftJis;
     bool inMember_ = false;
-    std::vector<std::pair<std::string, CodePage>> passed_; // their names as stored
-    std::vector<std::string> warnings_;                    // their lines
+    std::vector<MemberEntry> entries_; // the members tested, by their names as stored
+    std::optional<Failure> firstDamage_;
+    std::vector<std::string> warnings_; // their records
 };
 
 // A report of its own for a call made while this thread is collecting one (a test of an archive

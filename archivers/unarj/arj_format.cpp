@@ -37,16 +37,24 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command& /*command*/,
     arc::MemberPool pool(threads);
     result.outcome = pool.test([&] {
         return walkArchive(src, [&](const Member& member) {
-            switch (classify(member.header)) {
+            const Header& h = member.header;
+            arc::MemberFacts facts{std::to_string(h.method), h.compressedSize, h.originalSize};
+            switch (classify(h)) {
             case MemberKind::Data:
-                return pool.add(member.header.name, member.header.codePage(),
-                                member.header.compressedSize, [&lanes, member](unsigned lane) {
-                                    Lane& own = lanes[lane];
-                                    return own.tester.test(*own.src, member);
-                                });
+                return pool.add(
+                    h.name, h.codePage(), h.compressedSize,
+                    [&lanes, member](unsigned lane) {
+                        Lane& own = lanes[lane];
+                        return own.tester.test(*own.src, member);
+                    },
+                    std::move(facts));
             case MemberKind::Skipped:
                 ++result.skipped;
-                return Outcome::Ok;
+                if ((h.flags & kGarbled) != 0)
+                    return pool.skip(h.name, h.codePage(), std::move(facts),
+                                     arc::Reason::Encrypted);
+                return pool.skip(h.name, h.codePage(), std::move(facts), arc::Reason::UnknownMethod,
+                                 {std::to_string(h.method)});
             case MemberKind::NoData:
                 break;
             }

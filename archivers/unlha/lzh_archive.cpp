@@ -187,16 +187,20 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::Threa
     result.outcome = pool.test([&] {
         return walk(src, start.offset, [&](const MemberHeader& header) {
             if (header.isDirectory()) return Outcome::Ok;
+            arc::MemberFacts facts{header.method, header.packedSize, header.originalSize};
             // -lh2-, -lh3- and names no decoder knows are passed over and counted, not failed.
             if (!arc::LhDecoder::canDecode(header.method)) {
                 ++result.skipped;
-                return Outcome::Ok;
+                return pool.skip(header.name, header.codePage(), std::move(facts),
+                                 arc::Reason::UnknownMethod, {header.method});
             }
-            return pool.add(header.name, header.codePage(), header.packedSize,
-                            [&lanes, header](unsigned lane) {
-                                Lane& own = lanes[lane];
-                                return testMember(*own.src, header, own.decoder);
-                            });
+            return pool.add(
+                header.name, header.codePage(), header.packedSize,
+                [&lanes, header](unsigned lane) {
+                    Lane& own = lanes[lane];
+                    return testMember(*own.src, header, own.decoder);
+                },
+                std::move(facts));
         });
     });
     return result;

@@ -174,25 +174,42 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::Threa
     arc::MemberPool pool(threads);
     result.outcome = pool.test([&] {
         return archive.directory().forEach(archive.window(), [&](Member& member) {
-            const Codec* codec = findCodec(member.method);
-            if (member.encrypted() || !codec) {
-                // A member not decoded still has its local header checked.
-                size_t got = 0;
-                const arc::Outcome local =
-                    readLocalHeader(archive.window(), member, head, sizeof head, got, scratch);
-                if (local == arc::Outcome::Ok) ++result.skipped;
-                return local;
-            }
             // Names are UTF-8 where the entry says so (bit 11), else in the code page of Japanese
             // DOS and Windows.
             const arc::CodePage codePage =
                 (member.flags & 0x800) != 0 ? arc::CodePage::Utf8 : arc::CodePage::ShiftJis;
-            return pool.add(member.name, codePage, member.compressedSize,
-                            [&lanes, &pool, member, codec](unsigned lane) mutable {
-                                Lane& own = lanes[lane];
-                                own.work.setThreads(pool.threadsPerMember());
-                                return testMember(own, member, *codec);
-                            });
+            arc::MemberFacts facts{std::to_string(member.method), member.compressedSize,
+                                   member.size};
+            const Codec* codec = findCodec(member.method);
+            if (member.encrypted() || !codec) {
+                // A member not decoded still has its local header checked: one that is broken
+                // is damage, and in a report of every member that member's.
+                size_t got = 0;
+                const arc::Outcome local =
+                    readLocalHeader(archive.window(), member, head, sizeof head, got, scratch);
+                if (local != arc::Outcome::Ok && arc::everyMemberWanted())
+                    return pool.add(
+                        member.name, codePage, 0,
+                        [failure = arc::lastFailure(), local](unsigned) {
+                            return arc::failAgain(failure, local);
+                        },
+                        std::move(facts));
+                if (local != arc::Outcome::Ok) return local;
+                ++result.skipped;
+                if (member.encrypted())
+                    return pool.skip(member.name, codePage, std::move(facts),
+                                     arc::Reason::Encrypted);
+                return pool.skip(member.name, codePage, std::move(facts),
+                                 arc::Reason::UnknownMethod, {std::to_string(member.method)});
+            }
+            return pool.add(
+                member.name, codePage, member.compressedSize,
+                [&lanes, &pool, member, codec](unsigned lane) mutable {
+                    Lane& own = lanes[lane];
+                    own.work.setThreads(pool.threadsPerMember());
+                    return testMember(own, member, *codec);
+                },
+                std::move(facts));
         });
     });
     return result;

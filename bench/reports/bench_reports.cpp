@@ -1,7 +1,7 @@
 // bench-reports: what the reports cost a check run, as tessarine-check makes it.
-//   bench-reports SETTINGS_FILE FOLDER REPORT_BYTES JOBS
-//     one run over the archives of the folder, the workers asking the libraries for reports of
-//     REPORT_BYTES (0: none); nothing is printed.
+//   bench-reports SETTINGS_FILE FOLDER REPORTS JOBS
+//     one run over the archives of the folder, the workers asking the libraries for their
+//     reports unless REPORTS is 0; nothing is printed.
 //   bench-reports SETTINGS_FILE FOLDER --parts
 //     the parts alone, in this process, each the best of several rounds: ZIP's test command on
 //     every archive with and without a report, and writing the run's results as JSON and TSV
@@ -45,17 +45,17 @@ void printParts(const Settings& settings, const Archivers& archivers, const QStr
                 const std::vector<ArchiveResult>& results) {
     const Archiver& zip = archivers[ZIP];
     const QString option = settings[ZIP].option + u' ';
-    const auto commands = [&](int16_t reportSize) {
-        return [&, reportSize] {
+    const auto commands = [&](bool reports) {
+        return [&, reports] {
             QByteArray report;
             for (const QString& file : files)
-                zip.command(option + file, reportSize > 0 ? &report : nullptr, reportSize);
+                zip.command(option + file, reports ? &report : nullptr);
         };
     };
     double none = 1e9, with = 1e9;
     for (int round = 0; round < 5; ++round) { // in turn, so both meet the same load
-        none = std::min(none, best(1, commands(0)));
-        with = std::min(with, best(1, commands(INT16_MAX)));
+        none = std::min(none, best(1, commands(false)));
+        with = std::min(with, best(1, commands(true)));
     }
     std::printf("ZIP test command on %lld archives: %.4f s without a report, %.4f s with one "
                 "(%+.1f%%)\n",
@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments();
     const bool parts = args.size() == 4 && args[3] == u"--parts";
     if (args.size() != 5 && !parts) {
-        std::fputs("usage: bench-reports SETTINGS_FILE FOLDER (REPORT_BYTES JOBS | --parts)\n",
-                   stderr);
+        std::fputs("usage: bench-reports SETTINGS_FILE FOLDER (REPORTS JOBS | --parts)\n", stderr);
         return 2;
     }
     Settings settings;
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
     const QStringList files = patternFiles(args[2], filePattern(settings));
     PoolOptions pool = poolOptions(settings);
     if (!parts) {
-        pool.reportSize = int16_t(args[3].toInt());
+        pool.reports = args[3].toInt() != 0;
         pool.jobs = args[4].toInt();
     }
     QuietHost host;

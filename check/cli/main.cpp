@@ -50,12 +50,14 @@ bool printLine(std::FILE* out, const QString& line) {
 // status line, if any, to standard error.
 class ConsoleHost : public CheckHost {
   public:
-    // `report`: a TSV or JSON report, else the log is the report; `file`: the --output file, else
-    // standard output. `stop` stops the run once standard output is closed.
-    ConsoleHost(std::optional<ReportFormat> report, ReportFile* file, ProgressLine* progress,
-                const Settings& settings, StopOnSignal& stop)
-        : report_(report), file_(file), progress_(progress), settings_(settings), stop_(stop) {
-        if (report_) write(reportHeader(*report_));
+    // `report`: a TSV or JSON report, else the log is the report; `members`: it gives every
+    // member's fate; `file`: the --output file, else standard output. `stop` stops the run once
+    // standard output is closed.
+    ConsoleHost(std::optional<ReportFormat> report, bool members, ReportFile* file,
+                ProgressLine* progress, const Settings& settings, StopOnSignal& stop)
+        : report_(report), members_(members), file_(file), progress_(progress), settings_(settings),
+          stop_(stop) {
+        if (report_) write(reportHeader(*report_, members_));
     }
 
     void AddExec(const QString& line) override {
@@ -70,7 +72,7 @@ class ConsoleHost : public CheckHost {
             AddExec(QStringLiteral("[ ") + Path_Short(result.path) + QStringLiteral(" ]"));
             AddExec(QStringLiteral("　") + result.result);
         }
-        if (report_) write(reportLine(result, *report_));
+        if (report_) write(reportLine(result, *report_, members_));
         if (file_) file_->sawArchive(result.path);
         if (result.verdict == ArchiveVerdict::Off) {
             for (const QString& s : switchesOff(result.path, settings_))
@@ -106,6 +108,7 @@ class ConsoleHost : public CheckHost {
     }
 
     std::optional<ReportFormat> report_;
+    bool members_;
     ReportFile* file_;
     ProgressLine* progress_;
     const Settings& settings_;
@@ -216,6 +219,7 @@ int main(int argc, char** argv) {
         pool.jobs = maxWorkers();
     }
     if (options->limit) pool.timeLimit = std::chrono::seconds(*options->limit);
+    pool.everyMember = options->members;
     // An installation without its worker could check nothing: every archive would seem to have
     // crashed its library.
     const QString worker = workerExecutable(pool);
@@ -246,8 +250,8 @@ int main(int argc, char** argv) {
     }
     std::optional<ProgressLine> progress;
     if (options->progress.value_or(::isatty(STDERR_FILENO) == 1)) progress.emplace(stderr);
-    ConsoleHost host(options->report, output ? &*output : nullptr, progress ? &*progress : nullptr,
-                     settings, stopOnSignal);
+    ConsoleHost host(options->report, options->members, output ? &*output : nullptr,
+                     progress ? &*progress : nullptr, settings, stopOnSignal);
     ArchiveSource::Options found;
     found.paths = *paths;
     found.recursive = options->recursive;

@@ -116,6 +116,17 @@ const OptionRow kOptions[] = {
          o.verbose = true;
          return std::nullopt;
      }},
+    {'m', "members", nullptr,
+     "tests every member, past the first that fails wherever the archive lets the test go on, "
+     "and reports each one's fate: sound, damaged (and why), skipped (encrypted, or a method "
+     "the library does not decode) or not reached; in tsv a row per member after its "
+     "archive's, in json an array \"members\" in each archive's object, in text under "
+     "--verbose a line per member. The result code and line stay the first failure's",
+     nullptr,
+     [](Options& o, const QString&) -> Refusal {
+         o.members = true;
+         return std::nullopt;
+     }},
     {0, "settings", "FILE",
      "the settings store to read (default: the window's, TESSAR.INI in the user's configuration "
      "folder); formats, variants, option texts, move switches and the output folder are taken "

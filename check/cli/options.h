@@ -28,6 +28,7 @@ struct Options {
     bool nullSeparated = false;   // --null
     QStringList known;            // --known REPORT, each one given
     std::optional<bool> progress; // --progress, --no-progress; nothing: when stderr is a terminal
+    bool members = false;         // --members: every member's fate
 };
 
 // The options of `args` (the program's arguments, argv[1] on). Nothing when they are refused,

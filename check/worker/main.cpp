@@ -186,7 +186,7 @@ int main() {
         if (check.kind() != Kind::Check) return 2;
         const int16_t depth = check.i16();
         const QString path = decodeFileName(check.bytes());
-        const uint32_t reportSize = std::min<uint32_t>(check.u32(), INT16_MAX);
+        const uint32_t reports = check.u32();
         if (!check.ok()) return 2;
         if (stopped()) {
             send(FrameWriter(Kind::Dropped).frame());
@@ -196,7 +196,9 @@ int main() {
         QByteArray report;
         int16_t code = -1;
         const std::optional<FileIdentity> checked = identityAround(path, [&] {
-            code = Arc_Test(path, depth, settings, archivers, host, &report, int16_t(reportSize));
+            code = Arc_Test(path, depth, settings, archivers, host,
+                            (reports & kReport) != 0 ? &report : nullptr,
+                            (reports & kEveryMember) != 0);
             return mayBeMoved(code, depth);
         });
         send(

@@ -5,14 +5,19 @@
 #include "check_fixture.h"
 #include "report_reader.h"
 #include "tests/support/file_names.h"
+#include "tests/support/stored_lzh.h"
 #include "util/file_system.h"
 #include "util/path.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
@@ -21,6 +26,7 @@
 #include <functional>
 #include <pty.h>
 #include <sched.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1114,6 +1120,105 @@ TEST_F(CliTest, NestedFindsTheDamageInsideAndNamesItsPath) {
     writeSettings({u"Dir_Out="_qs + out, u"Dir_Out_Yuko=True"_qs, u"Move 0=True"_qs});
     EXPECT_EQ(run({"--nested", "--depth", "2", path(u"disk.zip"_qs)}).exitCode, 1);
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{u"disk.zip"_qs});
+}
+
+// --members on an LZH with two damaged members of four: json gives each member's fate in order,
+// tsv a row per member after the archive's, and the code and reason stay the first failure's.
+TEST_F(CliTest, MembersNamesEveryDamagedMember) {
+    const stored_lzh::Bytes bytes = stored_lzh::archive(4, {1, 3});
+    QFile two(path(u"two-damaged.lzh"_qs));
+    ASSERT_TRUE(two.open(QIODevice::WriteOnly));
+    two.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    two.close();
+
+    const Output plain = run({"--format", "json", path(u"two-damaged.lzh"_qs)});
+    const Output json = run({"--members", "--format", "json", path(u"two-damaged.lzh"_qs)});
+    EXPECT_EQ(json.exitCode, 1);
+    ASSERT_EQ(json.lines.size(), 1);
+    const QJsonObject o = QJsonDocument::fromJson(json.lines[0].toUtf8()).object();
+    const QJsonObject first = QJsonDocument::fromJson(plain.lines.value(0).toUtf8()).object();
+    for (const char* key : {"code", "result", "member", "reason", "reason_id"})
+        EXPECT_EQ(o[QLatin1StringView(key)], first[QLatin1StringView(key)]) << key;
+    EXPECT_EQ(o["member"].toString(), u"b.txt"_qs);
+    EXPECT_EQ(o["reason_id"].toString(), u"crc16-mismatch"_qs);
+    QStringList fates;
+    for (const QJsonValue m : o["members"].toArray())
+        fates << m["name"].toString() + u' ' + m["fate"].toString();
+    EXPECT_EQ(fates, (QStringList{u"a.txt sound"_qs, u"b.txt damaged"_qs, u"c.txt sound"_qs,
+                                  u"d.txt damaged"_qs}));
+    const QJsonObject d = o["members"].toArray()[3].toObject();
+    EXPECT_EQ(d["code"].toInt(), -32756);
+    EXPECT_EQ(d["reason_id"].toString(), u"crc16-mismatch"_qs);
+    EXPECT_EQ(d["method"].toString(), u"-lh0-"_qs);
+    EXPECT_EQ(d["size"].toInt(), 8);
+
+    const Output tsv = run({"--members", "--format", "tsv", path(u"two-damaged.lzh"_qs)});
+    ASSERT_EQ(tsv.lines.size(), 6) << tsv.bytes.toStdString();
+    EXPECT_TRUE(tsv.lines[0].endsWith(
+        u"\treason_id\trecord\tmember_packed\tmember_size\tmember_method"_qs));
+    ReportReader reader(ReportFormat::Tsv);
+    reader.read(tsv.lines[0].toUtf8());
+    const QStringList columns = reader.columns();
+    const auto cell = [&](int row, const char* column) {
+        return tsv.lines[row].split(u'\t').value(columns.indexOf(QLatin1StringView(column)));
+    };
+    EXPECT_EQ(cell(1, "record"), u"archive"_qs);
+    for (int row = 2; row < 6; ++row) {
+        EXPECT_EQ(cell(row, "record"), u"member"_qs);
+        EXPECT_EQ(cell(row, "path"), path(u"two-damaged.lzh"_qs));
+    }
+    EXPECT_EQ(cell(3, "member") + u' ' + cell(3, "verdict"), u"b.txt damaged"_qs);
+    EXPECT_EQ(cell(5, "member") + u' ' + cell(5, "verdict"), u"d.txt damaged"_qs);
+
+    const Output text = run({"--members", "--verbose", path(u"two-damaged.lzh"_qs)});
+    for (const QString& damagedMember : {u"b.txt"_qs, u"d.txt"_qs}) {
+        const QString line = u"　　damaged "_qs + damagedMember + u": CRC-16 of the data is 0x"_qs;
+        EXPECT_TRUE(std::any_of(text.lines.begin(), text.lines.end(), [&](const QString& l) {
+            return l.startsWith(line);
+        })) << text.bytes.toStdString();
+    }
+    EXPECT_EQ(text.lines.filter(u"　　ok "_qs).size(), 2);
+}
+
+// The JSON report of a folder of awkwardly named damaged archives, read by jq with the byte rule
+// of --help: every path it gives names one of the files, and each file is named once.
+TEST_F(CliTest, JqGivesEveryPathBackByTheByteRule) {
+    const QString jq = QStandardPaths::findExecutable(u"jq"_qs);
+    ASSERT_FALSE(jq.isEmpty()) << "jq is a test dependency (scripts/install-deps.sh)";
+    ByteNamedDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile bad(path(u"bad.zip"_qs));
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    const QByteArray damaged = bad.readAll();
+    std::set<QByteArray> made;
+    for (const QByteArray& name :
+         {QByteArray("tab\there"), QByteArray("new\nline"), QByteArray("carriage\rreturn"),
+          QByteArray("say \"hi\""), QByteArray("back\\x41slash"), QByteArray("del\x7F"),
+          QByteArray("nel\xC2\x85"), QByteArray("ls\xE2\x80\xA8"),
+          QByteArray("\xEF\xBB\xBF"
+                     "bom"),
+          QByteArray("rlo\xE2\x80\xAE"), QByteArray("caf\xE9"),
+          QByteArray("\x83\x5C\x83\x74\x83\x67"), QByteArray("over\xC0\xAF"),
+          QByteArray("sur\xED\xA0\x80")}) {
+        ASSERT_FALSE(folder.makeFile(name + ".zip", damaged).isEmpty()) << name.toStdString();
+        made.insert(folder.bytes() + '/' + name + ".zip");
+    }
+    const Output json = run({"--formats", "all", "--format", "json", folder.path()});
+    EXPECT_EQ(json.exitCode, 1);
+    QProcess process;
+    process.start(jq, {u"-r"_qs, u"if .path_bytes then .path_bytes else (.path|@base64) end"_qs});
+    process.write(json.bytes);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    std::set<QByteArray> named;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        const QByteArray bytes = QByteArray::fromBase64(line);
+        EXPECT_EQ(::access(bytes.constData(), F_OK), 0) << line.toStdString();
+        named.insert(bytes);
+    }
+    EXPECT_EQ(named, made);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ class NestedCheck : public ::testing::Test {
     Checked check(const QString& path) {
         RecordingHost host;
         Checked c;
-        c.code = Arc_Test(path, 1, settings, archivers, host, &c.report, INT16_MAX);
+        c.code = Arc_Test(path, 1, settings, archivers, host, &c.report);
         Arc_Verdict(path, 1, c.code, settings, MoveFolder(), host, std::nullopt, nullptr, {},
                     c.report);
         c.resultLine = host.lines.value(2);

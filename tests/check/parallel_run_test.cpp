@@ -17,6 +17,16 @@
 
 namespace {
 
+// A host that changes an archive as the run starts its move: after the check, before the move.
+class ChangingHost : public RecordingHost {
+  public:
+    std::function<void()> beforeMove;
+    void AddExec(const QString& line) override {
+        RecordingHost::AddExec(line);
+        if (line == lines::kMoving && beforeMove) std::exchange(beforeMove, nullptr)();
+    }
+};
+
 class ParallelRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -134,15 +144,6 @@ TEST_F(ParallelRun, AnArchiveChangedAfterItsCheckIsNotMoved) {
              f.write(sound);
          }},
     };
-    // The change is made as the run starts the move: after the check, before the file is moved.
-    class ChangingHost : public RecordingHost {
-      public:
-        std::function<void()> beforeMove;
-        void AddExec(const QString& line) override {
-            RecordingHost::AddExec(line);
-            if (line == lines::kMoving && beforeMove) std::exchange(beforeMove, nullptr)();
-        }
-    };
     for (const Row& row : rows) {
         for (int jobs : {0, 2}) {
             SCOPED_TRACE(std::string(row.what) + (jobs ? ", workers" : ", serial"));
@@ -182,6 +183,38 @@ TEST_F(ParallelRun, AnArchiveChangedAfterItsCheckIsNotMoved) {
             ASSERT_TRUE(now.open(QIODevice::ReadOnly));
             EXPECT_EQ(now.readAll(), sound);
         }
+    }
+}
+
+// A skipped archive (its member's method is one the library does not decode) that changed after
+// its check and before its move stays where it is and in the list: the summary counts it failed,
+// as the list shows it, never passed. Serially and through the workers alike.
+TEST_F(ParallelRun, ASkippedArchiveChangedAfterItsCheckCountsAsFailed) {
+    const QString fixtures = sourceDir() + QStringLiteral("/tests/archivers/unlha/fixtures/");
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(std::to_string(jobs) + " workers");
+        for (const char* folder : {"in", "out"}) {
+            QDir(temp.filePath(QString::fromLatin1(folder))).removeRecursively();
+            ASSERT_TRUE(QDir(temp.path()).mkdir(QString::fromLatin1(folder)));
+        }
+        const QString skipped = temp.filePath("in/lh3_l0.lzh");
+        ASSERT_TRUE(QFile::copy(fixtures + QStringLiteral("lh3_l0.lzh"), skipped));
+        ChangingHost host;
+        host.beforeMove = [&] {
+            QFile f(skipped);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("more");
+        };
+        PoolOptions options;
+        options.libraries = libraryFiles(archivers);
+        options.jobs = jobs;
+        const CheckRun::Result result = CheckRun(settings, host, options).run({skipped}, 2);
+        EXPECT_TRUE(host.lines.contains(lines::kChanged)) << host.lines.join(u'\n').toStdString();
+        EXPECT_EQ(result.remaining, QStringList{skipped});
+        EXPECT_EQ(result.counts.skipped, 1);
+        EXPECT_EQ(result.counts.failed, 1);
+        EXPECT_EQ(result.counts.passed, 0);
+        EXPECT_EQ(moved(), QStringList{});
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "archivers/common/exports.h"
 #include "archivers/common/report.h"
+#include "archivers/common/report_record.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,48 @@ TEST_F(LzhCommand, FilesThatAreNoLzhArchiveAreToldApart) {
         EXPECT_EQ(run(row.path), code(row.code)) << row.what;
     EXPECT_EQ(arc::exportCheckArchive(unlha::kLzhFormat, rows[2].path.c_str(), 0), 0);
     EXPECT_EQ(arc::exportCheckArchive(unlha::kLzhFormat, rows[2].path.c_str(), 2), 0);
+}
+
+// A member whose header claims fewer packed bytes than its data has: the decoder runs out of data
+// and reads on past the data's end. However far that gets, a reason that names a byte names one
+// of the member's own (never "byte 5290 of 5280"); past the end the data ran out.
+TEST(LzhArchive, AReasonNamesAByteOfTheMembersData) {
+    const lzhtest::Bytes original = lzhtest::fixture("lh5_l0.lzh");
+    ASSERT_GT(original.size(), 15u);
+    const uint32_t packed =
+        original[7] | original[8] << 8 | original[9] << 16 | uint32_t(original[10]) << 24;
+    unsigned ranOut = 0;
+    for (uint32_t cut = 1; cut < 400; cut += 7) {
+        SCOPED_TRACE("packed size less " + std::to_string(cut));
+        lzhtest::Bytes bytes = original;
+        const uint32_t claimed = packed - cut;
+        for (int i = 0; i < 4; ++i)
+            bytes[7 + i] = uint8_t(claimed >> (8 * i));
+        uint8_t sum = 0;
+        for (size_t i = 2; i < size_t(bytes[0]) + 2; ++i)
+            sum = uint8_t(sum + bytes[i]);
+        bytes[1] = sum;
+        auto src = arc::memorySource(bytes.data(), bytes.size());
+        arc::ReportScope report;
+        const arc::TestResult result =
+            arc::testArchive(unlha::kLzhFormat, *src, arc::Command{{}, "memory"});
+        ASSERT_NE(result.outcome, arc::Outcome::Ok);
+        const std::string text = report.text(result.outcome);
+        const size_t last = text.rfind('\n', text.size() - 2);
+        const arc::ReportRecord fail = arc::readRecord(
+            text.substr(last == std::string::npos ? 0 : last + 1,
+                        text.size() - (last == std::string::npos ? 0 : last + 1) - 1));
+        const std::string id = fail.value("reason").value_or("");
+        const std::vector<std::string> params = fail.values("arg");
+        if (id.rfind("damaged-", 0) == 0) {
+            ASSERT_EQ(params.size(), 2u);
+            EXPECT_GE(std::stoull(params[0]), 1u);
+            EXPECT_LE(std::stoull(params[0]), std::stoull(params[1])) << text;
+            EXPECT_EQ(std::stoull(params[1]), claimed);
+        }
+        if (id == "data-ends-early-sized") ++ranOut;
+    }
+    EXPECT_GT(ranOut, 0u) << "some cut makes the decoder read past the data's end";
 }
 
 } // namespace

@@ -245,4 +245,20 @@ TEST(ZipDamage, NeverCrashesAndAlwaysGivesACode) {
     arc::test::runDamageLoop(unzip::kZipFormat, fixtures, 500);
 }
 
+// Every member's fate asked for: an encrypted member is listed in its place as skipped, and the
+// archive's code is still the count of skipped members, on one thread and on eight.
+TEST(ZipEveryMember, AnEncryptedMemberIsListedAsSkipped) {
+    const Bytes bytes = arc::test::readFileBytes(fixture("mixed-encrypted.zip"));
+    for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        auto src = arc::memorySource(bytes.data(), bytes.size());
+        arc::ReportScope report(true);
+        const arc::TestResult result = arc::testArchive(
+            unzip::kZipFormat, *src, arc::Command{{}, "memory"}, arc::ThreadBudget(threads));
+        EXPECT_EQ(arc::resultCode(result), 1);
+        EXPECT_EQ(arc::test::readable(report.text(result.outcome)),
+                  "ok text.txt\nskipped random.bin: encrypted\n");
+    }
+}
+
 } // namespace
