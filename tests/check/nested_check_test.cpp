@@ -155,7 +155,7 @@ TEST_F(NestedCheck, Table) {
          "past the limit (Nested_Depth 3)"},
         {"members that only hold an archive's bytes, or look like one, are no archives",
          "not-archives.zip", [](Settings& s) { s[LZH].exe = true; }, 0, kPassed, "",
-         "ok notes.txt\nok zeros.dat\nok pk.txt\n"},
+         "ok notes.txt\nok zeros.dat\nok pk.txt"},
         {"archives inside that are sound", "sound-inside.zip", none, 0, kPassed, "",
          "ok sound.lzh\nok more.zip"},
         {"nesting off: the archive's own members alone", "damaged-lzh-in.zip",
