@@ -162,18 +162,8 @@ std::optional<QString> tsvUnescape(QByteArrayView cell) {
         }
         case 'u': {
             const std::optional<uint> character = hex(4);
-            if (!character) return std::nullopt;
+            if (!character || QChar::isSurrogate(*character)) return std::nullopt;
             bytes += QString(QChar(char16_t(*character))).toUtf8();
-            break;
-        }
-        case 'u': { // a character, as its UTF-8
-            bool ok = false;
-            const QByteArrayView digits =
-                cell.sliced(i + 1, std::min<qsizetype>(4, cell.size() - i - 1));
-            const uint code = digits.toByteArray().toUInt(&ok, 16);
-            if (!ok || digits.size() != 4 || QChar::isSurrogate(code)) return std::nullopt;
-            bytes += QString(QChar(char16_t(code))).toUtf8();
-            i += 4;
             break;
         }
         default:
