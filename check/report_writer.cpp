@@ -8,7 +8,6 @@ namespace {
 
 constexpr int64_t kNano = 1'000'000'000;
 using nanoseconds_t = std::chrono::duration<int64_t, std::nano>;
-using nanoseconds_t = std::chrono::duration<int64_t, std::nano>;
 
 // \xNN and \uNNNN in upper case for TSV, as the log shows a byte; \uNNNN in lower case for JSON,
 // as JSON writers do.

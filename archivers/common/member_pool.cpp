@@ -117,7 +117,7 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
         startThreads();
     }
     // With one thread, or when not one more could be had, exactly the serial test.
-    if (!threaded_) return testHere(*this, rawName, codePage, facts, test, everyMember_);
+    if (!threaded_) return testHere(*this, rawName, codePage, std::move(facts), test, everyMember_);
     // With nothing handed out and not collected, no thread uses a lane, and a member tested
     // here comes in order.
     if (packedSize < kSmallMember && memberNanoseconds_ < kHandOffNanoseconds &&

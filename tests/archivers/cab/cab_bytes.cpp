@@ -136,7 +136,7 @@ Verdict verdictOf(arc::ByteSource& src) {
     const arc::TestResult result =
         arc::testArchive(cab::kCabFormat, src, arc::Command{{"-t"}, "cabinet"});
     return {static_cast<uint16_t>(arc::resultCode(result)), report.reason(result.outcome),
-            report.text(result.outcome)};
+            arc::test::readable(report.text(result.outcome))};
 }
 
 } // namespace

@@ -56,7 +56,7 @@ void fixChecksum(Bytes& bytes, const DataBlock& block);
 Bytes sizedDosStub(size_t size);
 
 // The test command's result code and the reason the library reports for it, and its whole
-// report; over memory or over a file.
+// report as a person reads it; over memory or over a file.
 struct Verdict {
     uint16_t code;
     std::string reason;

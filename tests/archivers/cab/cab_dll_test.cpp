@@ -44,7 +44,7 @@ TEST_F(CabDll, TheReportGoesToTheCallersBuffer) {
     char output[256];
     const std::string line = "-t " + cabtest::fixturePath("stored.cab");
     ASSERT_EQ(dll->command(line.c_str(), output, sizeof output), 0);
-    EXPECT_STREQ(output, "ok text.txt\nok data.bin\nok empty.txt\n");
+    EXPECT_STREQ(output, "ok name=text.txt\nok name=data.bin\nok name=empty.txt\n");
 }
 
 } // namespace

@@ -255,7 +255,7 @@ TEST(MemberPool, OnlyMembersWorthTheirHandOffGoToAThread) {
         std::string listing;
         for (unsigned i = 0; i < row.members; ++i)
             listing += "ok m" + std::to_string(i) + "\n";
-        EXPECT_EQ(report.text(outcome), listing);
+        EXPECT_EQ(arc::test::readable(report.text(outcome)), listing);
     }
 }
 
