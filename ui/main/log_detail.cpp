@@ -2,6 +2,7 @@
 #include "ui/main/log_detail.h"
 
 #include "check/log_model.h"
+#include "check/reason_japanese.h"
 #include "check/run_report.h"
 #include "ui/main/frm_main.h"
 #include "ui/main/log_list.h"
@@ -17,9 +18,14 @@ const QString kReportSuffix = QStringLiteral("TSV");
 const QString kReportFilter = QStringLiteral("TSV(*.TSV);;全てのファイル(*.*)");
 } // namespace
 
+// The reason in the window's language, made from the report's identifier and parameters; where
+// the report carries the reason as text only (no identifier, or an archive inside the archive),
+// from that text.
 QStringList detailForms(const ArchiveResult& result) {
-    if (result.reason.isEmpty()) return {};
-    QString why = result.reason;
+    const bool textOnly = result.reasonId.isEmpty() || result.reasonId == u"text";
+    QString why = textOnly ? japaneseFromEnglish(result.reason)
+                           : japaneseReasonText(result.reasonId, result.reasonParams);
+    if (why.isEmpty()) return {};
     // A member inside an archive inside the archive is named by the path down to it.
     if (!result.member.isEmpty())
         why = QStringLiteral("格納ファイル「") + displayName(memberPath(result)) +

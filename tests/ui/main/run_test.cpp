@@ -1,5 +1,6 @@
 #include "main_fixture.h"
 
+#include "check/reason_japanese.h"
 #include "tests/check/report_reader.h"
 #include "tests/check/scripted/scripted_archiver.h"
 #include "tests/support/drawn_text.h"
@@ -108,7 +109,7 @@ TEST_F(Run, TheDetailOfAFailureInsideNamesThePathDownToIt) {
                   u" -> disk1/game.lzh -> MAIN.EXE　格納ファイルのチェックサムが合っていません"_qs);
     window->lstExec->setCurrentIndex(window->lstExec->model()->index(2, 0));
     EXPECT_TRUE(window->lblDetail->forms().value(1).startsWith(
-        u"格納ファイル「disk1/game.lzh -> MAIN.EXE」: CRC-16"_qs))
+        u"格納ファイル「disk1/game.lzh -> MAIN.EXE」: データのCRC-16が"_qs))
         << window->lblDetail->forms().value(1).toStdString();
 }
 
@@ -141,7 +142,14 @@ TEST_F(Run, TheDetailShowsTheFailedMemberAndTheReportIsSaved) {
         } else {
             ASSERT_EQ(forms.size(), 2);
             EXPECT_TRUE(forms[0].startsWith(u"broken.lzh　"_qs + detail)) << forms[0].toStdString();
-            EXPECT_TRUE(forms[1].startsWith(detail));
+            // The reason in Japanese, made from the report's identifier; the report for scripts
+            // keeps the identifier and the English.
+            const ArchiveResult* broken = window->runReport().forPath(files[1]);
+            ASSERT_NE(broken, nullptr);
+            ASSERT_FALSE(broken->reasonId.isEmpty());
+            EXPECT_EQ(forms[1],
+                      detail + japaneseReasonText(broken->reasonId, broken->reasonParams));
+            EXPECT_NE(forms[1], detail + broken->reason);
             EXPECT_TRUE(window->lblDetail->toolTip().contains(u"sample.bin"_qs));
         }
     }

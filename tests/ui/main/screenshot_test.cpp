@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -119,6 +120,11 @@ TEST_F(MainWindowScreenshot, TheDetailOfAFailure) {
     window->lstExec->setCurrentIndex(window->lstExec->model()->index(5, 0));
     EXPECT_TRUE(window->lblDetail->text().contains(u"sample.bin"_qs))
         << window->lblDetail->text().toStdString();
+    // The reason in Japanese: no English word after the member's name.
+    const QString why = window->lblDetail->toolTip().section(u"」: "_qs, 1);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(why.contains(QRegularExpression(QStringLiteral("[a-z]{4,}"))))
+        << why.toStdString();
     const QPixmap shot = window->grab();
     ASSERT_TRUE(shot.save(folder() + "/main_window_failure_detail.png", "PNG"));
     window->resizeClientTwips(6000, 5100);
