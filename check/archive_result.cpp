@@ -1,7 +1,6 @@
 #include "check/archive_result.h"
 
 #include "check/library_report.h"
-#include <QRegularExpression>
 
 ReportFailure reportFailure(const QByteArray& report) {
     const std::optional<ReportedFailure> failed = readLibraryReport(report).failure;
@@ -9,31 +8,13 @@ ReportFailure reportFailure(const QByteArray& report) {
     ReportFailure failure{failed->member.value_or(QString()),
                           reasonText(failed->reasonId, failed->reasonParams), failed->reasonId,
                           failed->reasonParams};
-    // The members down to the archive inside that failed, each followed by what holds it.
-    static const QRegularExpression holds(QStringLiteral("^holds (LZH|ZIP|ARJ|CAB): "));
-    const QString memberOpen = QStringLiteral("member \"");
-    const QString memberClose = QStringLiteral("\": ");
-    static const QRegularExpression innerHolds(QStringLiteral("\": holds (LZH|ZIP|ARJ|CAB): "));
-    QString why = failure.reason;
-    if (!failed->member || !holds.match(why).hasMatch()) return failure;
-    failure.nested = true;
-    why = why.mid(holds.match(why).capturedEnd());
-    // An archive inside that failed in itself, not in a member, keeps the words: its reason
-    // reads "holds LZH: header at ...".
-    if (!why.startsWith(memberOpen)) return failure;
-    while (why.startsWith(memberOpen)) {
-        const QRegularExpressionMatch inner = innerHolds.match(why, memberOpen.size());
-        if (!inner.hasMatch() || !why.mid(inner.capturedEnd()).startsWith(memberOpen)) break;
-        failure.inside << why.mid(memberOpen.size(), inner.capturedStart() - memberOpen.size());
-        why = why.mid(inner.capturedEnd());
-    }
-    const qsizetype close = why.lastIndexOf(memberClose);
-    if (why.startsWith(memberOpen) && close >= memberOpen.size()) {
-        failure.inside << why.mid(memberOpen.size(), close - memberOpen.size());
-        failure.reason = why.mid(close + memberClose.size());
-    } else {
-        failure.reason = why;
-    }
+    // Inside an archive inside the member: the members down to the archive that failed. One
+    // that failed in itself, not in a member, keeps the words: its reason reads "holds LZH:
+    // header at ...".
+    failure.nested = !failed->holds.isEmpty();
+    failure.inside = failed->inner;
+    if (failed->holds.size() > failed->inner.size())
+        failure.reason = u"holds "_qs + failed->holds.back() + u": "_qs + failure.reason;
     return failure;
 }
 

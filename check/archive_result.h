@@ -74,11 +74,10 @@ struct ArchiveResult {
 
 // The failed member and the reason of a library report: its "fail" record (check/library_report.h),
 // the member by its name, the reason by its identifier and parameters and in English. A failure
-// inside an archive the member holds has the reason "holds LZH: " and that archive's own failure
-// as its English text ("member "NAME": reason", a name ending at the last '": '), so `inside`
-// lists the members below the member; an archive inside that failed in itself (its header, not a
-// member) keeps the words in the reason ("holds LZH: header at ..."). Empty when the report tells
-// no failure.
+// inside an archive the member holds gives the way down to it in fields of its own (inner=,
+// holds=), so `inside` lists the members below the member whatever their names hold; an archive
+// inside that failed in itself (its header, not a member) keeps the words in the reason
+// ("holds LZH: header at ..."). Empty when the report tells no failure.
 struct ReportFailure {
     QString member;
     QString reason; // in English

@@ -59,9 +59,12 @@ LibraryReport readLibraryReport(const QByteArray& report) {
             read.moreSound += number(record, "sound").value_or(0);
         } else if (record.kind == "fail") {
             if (const std::optional<int16_t> c = code(record))
-                read.failure = ReportedFailure{*c, held(record.value("name")),
+                read.failure = ReportedFailure{*c,
+                                               held(record.value("name")),
                                                held(record.value("reason").value_or("")),
-                                               heldAll(record.values("arg"))};
+                                               heldAll(record.values("arg")),
+                                               heldAll(record.values("holds")),
+                                               heldAll(record.values("inner"))};
         } else if (const std::optional<MemberFate> fate = fateOf(record.kind)) {
             MemberResult m;
             m.fate = *fate;
@@ -69,7 +72,11 @@ LibraryReport readLibraryReport(const QByteArray& report) {
             m.code = code(record);
             m.reasonId = held(record.value("reason").value_or(""));
             m.reasonParams = heldAll(record.values("arg"));
-            if (!m.reasonId.isEmpty()) m.reason = reasonText(m.reasonId, m.reasonParams);
+            // A member damaged inside an archive it holds: the way down, then the reason.
+            if (!m.reasonId.isEmpty())
+                m.reason = QString::fromStdString(arc::insideText(record.values("holds"),
+                                                                  record.values("inner"), shown)) +
+                           reasonText(m.reasonId, m.reasonParams);
             m.method = held(record.value("method").value_or(""));
             m.packed = number(record, "packed");
             m.size = number(record, "size");

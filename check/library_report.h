@@ -16,6 +16,10 @@ struct ReportedFailure {
     std::optional<QString> member; // the member it failed in, if any
     QString reasonId;              // empty: the library recorded no reason
     QStringList reasonParams;
+    // Inside an archive inside the member: the format of each archive on the way down and the
+    // member of each (archivers/common/report.h).
+    QStringList holds;
+    QStringList inner;
 };
 
 struct LibraryReport {

@@ -1,9 +1,9 @@
 #include "check/nested_descent.h"
 
+#include "archivers/common/reasons.h"
 #include "archivers/common/report_record.h"
 
 #include "archivers/common/result_codes.h"
-#include "util/file_name.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +35,28 @@ void put(char* out, int16_t size, std::string_view text) {
     }
     std::memcpy(out, text.data(), len);
     out[len] = '\0';
+}
+
+// A record of a report: its kind word and fields as the report writes them.
+std::string line(const arc::ReportRecord& record) {
+    std::string text = record.kind;
+    for (const auto& [key, value] : record.fields)
+        arc::appendField(text, key, value);
+    return text + '\n';
+}
+
+// A record (archivers/common/member_tap.h) with a reason and its parameters.
+arc::ReportRecord noted(std::string kind, arc::Reason reason,
+                        const std::vector<std::string>& params = {}) {
+    arc::ReportRecord record{std::move(kind), {{"reason", arc::reasonInfo(reason).id}}};
+    for (const std::string& param : params)
+        record.fields.emplace_back("arg", param);
+    return record;
+}
+
+// A tap's record of something not looked into, and why.
+std::string warning(arc::Reason reason, const std::vector<std::string>& params = {}) {
+    return line(noted("warning", reason, params));
 }
 
 // An inner archive's bytes as they are kept: on the heap, or in a memory file mapped to be read.
@@ -111,8 +133,7 @@ struct NestedDescent::Capture {
             dropped = true;
             return;
         }
-        refusal = "not looked into: larger than " + std::to_string(limit / kMiB) +
-                  " MiB, the limit for one archive inside another (Nested_Size)";
+        refusal = warning(arc::Reason::NestedSize, {std::to_string(limit / kMiB)});
     }
 
     bool append(const uint8_t* data, size_t len) {
@@ -146,7 +167,7 @@ struct NestedDescent::Capture {
         return true;
     }
     bool noRoom() {
-        refusal = "not looked into: no memory to keep it";
+        refusal = warning(arc::Reason::NestedNoMemoryToKeep);
         return false;
     }
 };
@@ -169,16 +190,14 @@ struct NestedTap {
         const NestedLimits& limits = descent.settings_.nested;
         if (descent.members_.fetch_add(1, std::memory_order_relaxed) >= uint64_t(limits.members)) {
             put(why, whySize,
-                "not decoded: " + std::to_string(limits.members) +
-                    " members inside archives were looked into, the limit (Nested_Members)");
+                warning(arc::Reason::NestedMembers, {std::to_string(limits.members)}));
             return 1;
         }
         const uint64_t bytesLimit = uint64_t(limits.megabytes) * kMiB;
         const uint64_t before = descent.bytes_.fetch_add(declaredSize, std::memory_order_relaxed);
         if (declaredSize > bytesLimit || before > bytesLimit - declaredSize) {
             put(why, whySize,
-                "not decoded: " + std::to_string(limits.megabytes) +
-                    " MiB were decoded inside archives, the limit (Nested_Bytes)");
+                warning(arc::Reason::NestedBytes, {std::to_string(limits.megabytes)}));
             return 1;
         }
         return 0;
@@ -204,7 +223,7 @@ struct NestedTap {
         try {
             return capture.append(data, len) ? 1 : 0;
         } catch (...) {
-            capture.refusal = "not looked into: no memory to keep it";
+            capture.refusal = warning(arc::Reason::NestedNoMemoryToKeep);
             return 0;
         }
     }
@@ -221,7 +240,7 @@ struct NestedTap {
         try {
             return lookInto(*capture, threads, why, whySize);
         } catch (...) {
-            put(why, whySize, "not looked into: no memory to test it");
+            put(why, whySize, warning(arc::Reason::NestedNoMemoryToTest));
             return 1;
         }
     }
@@ -250,9 +269,8 @@ struct NestedTap {
         if (level.depth > limits.depth) {
             // A program may hold no archive at all: nothing to warn of.
             if (!capture->claimed) return nullptr;
-            capture->refusal = "not looked into: an archive " + std::to_string(level.depth) +
-                               " levels down, past the limit (Nested_Depth " +
-                               std::to_string(limits.depth) + ")";
+            capture->refusal = warning(arc::Reason::NestedDepth,
+                                       {std::to_string(level.depth), std::to_string(limits.depth)});
         }
         const uint64_t limit = uint64_t(limits.archiveMegabytes) * kMiB;
         if (capture->refusal.empty() && declaredSize > limit) {
@@ -266,11 +284,11 @@ struct NestedTap {
         const Level& level = capture.level;
         const Bytes bytes(capture.memory, capture.memfd, capture.size);
         if (!bytes.data()) {
-            put(why, whySize, "not looked into: no memory to read it");
+            put(why, whySize, warning(arc::Reason::NestedNoMemoryToRead));
             return 1;
         }
         if (level.holds(bytes.data(), capture.size)) {
-            put(why, whySize, "not looked into again: it is the very archive that holds it");
+            put(why, whySize, warning(arc::Reason::NestedSelf));
             return 1;
         }
         Level inner(level.descent, level.depth + 1, &level, bytes.data(), capture.size);
@@ -293,33 +311,46 @@ struct NestedTap {
     }
 
     // What the test of an inner archive of format `format` found, for the member holding it:
-    // each warning of its report, or its failure line, behind "holds FORMAT: ".
+    // each warning of its report, or its failure, as a record of the way down to it: the
+    // format, the inner member the record names and the way below that.
     static int16_t found(int16_t code, const char* format, std::string_view report, char* why,
                          int16_t whySize) {
         if (code == 0) return 0;
-        const std::string holds = std::string("holds ") + format + ": ";
-        std::string lines;
+        std::string warnings;
         std::string failure;
-        // The report's records as a person reads them, names shown as the log shows them.
-        for (const std::string& line : arc::readableLines(report, [](const std::string& value) {
-                 return displayName(decodeFileName(QByteArray::fromStdString(value))).toStdString();
-             })) {
-            constexpr std::string_view warning = "warning: ";
-            if (line.starts_with(warning)) {
-                lines += holds;
-                lines += line.substr(warning.size());
-                lines += '\n';
-            } else if (line.size() > 8 && line.starts_with("0x") && line.substr(6, 2) == ": ") {
-                failure = line.substr(8);
-            }
+        for (size_t start = 0; start < report.size();) {
+            const size_t end = std::min(report.find('\n', start), report.size());
+            const arc::ReportRecord record = arc::readRecord(report.substr(start, end - start));
+            start = end + 1;
+            if (record.kind != "warning" && record.kind != "fail") continue;
+            (record.kind == "fail" ? failure : warnings) += below(record, format);
         }
         if (code < 0) {
-            put(why, whySize, holds + std::string(failure.empty() ? "no reason given" : failure));
+            put(why, whySize,
+                failure.empty() ? below(noted("fail", arc::Reason::NestedNoReason), format)
+                                : failure);
             return code;
         }
-        if (lines.empty()) lines = holds + std::to_string(code) + " members skipped";
-        put(why, whySize, lines);
+        if (warnings.empty())
+            warnings =
+                below(noted("warning", arc::Reason::NestedSkipped, {std::to_string(code)}), format);
+        put(why, whySize, warnings);
         return code;
+    }
+
+    // `record` of an inner archive's report one level further down: below an archive of
+    // `format`, its member (name=) the first of the members on the way.
+    static std::string below(const arc::ReportRecord& record, const char* format) {
+        arc::ReportRecord moved{record.kind, {{"holds", format}}};
+        for (const std::string& holds : record.values("holds"))
+            moved.fields.emplace_back("holds", holds);
+        if (const std::optional<std::string> name = record.value("name"))
+            moved.fields.emplace_back("inner", *name);
+        for (const std::string& inner : record.values("inner"))
+            moved.fields.emplace_back("inner", inner);
+        for (const auto& [key, value] : record.fields)
+            if (key == "reason" || key == "arg") moved.fields.emplace_back(key, value);
+        return line(moved);
     }
 };
 

@@ -18,7 +18,8 @@
 // A member is offered in three steps, from the thread that decodes it:
 //   start  before it is decoded, with the size its header declares: 0 decode it; 1 leave it
 //          undecoded, a limit of the caller was reached: it counts as a skipped member, and the
-//          caller's `why` is its line in the report.
+//          caller's `why` is its record in the report ("warning reason=ID arg=...", the record
+//          form of report.h).
 //   lead   its first kArcTapLead decoded bytes (all of a shorter member): a handle to be given
 //          all of its bytes, or nullptr (not wanted: nothing more is offered).
 //   write  for a handle: every decoded byte in order, the lead first; 0: the caller takes no
@@ -26,8 +27,10 @@
 //   end    for a handle, once the member is decoded: `sound` says its length and CRC matched,
 //          `threads` is the threads it may use.
 //          0: nothing to add; above 0: that many members inside it were skipped (the lines of
-//          `why` say why: each goes to the report); below 0: a library's result code for what
-//          inside it failed, `why` the reason. The handle is then given up.
+//          "warning" records of `why` say why: each goes to the report); below 0: a library's
+//          result code for what inside it failed, `why` its "fail" record. A record of `why`
+//          gives the way down (holds=, inner=) below the member it is for, which the library
+//          names. The handle is then given up.
 // The calls come from any thread of the test, several at once.
 
 #include <stddef.h>

@@ -219,6 +219,24 @@ namespace arc {
     X(Encrypted, "encrypted", 0, "encrypted")                                                      \
     X(UnknownMethod, "unknown-method", 1,                                                          \
       "stored with method {1}, which this library does not decode")                                \
+    X(NestedDepth, "nested-depth", 2,                                                              \
+      "not looked into: an archive {1} levels down, past the limit (Nested_Depth {2})")            \
+    X(NestedSize, "nested-size", 1,                                                                \
+      "not looked into: larger than {1} MiB, the limit for one archive inside another "            \
+      "(Nested_Size)")                                                                             \
+    X(NestedMembers, "nested-members", 1,                                                          \
+      "not decoded: {1} members inside archives were looked into, the limit (Nested_Members)")     \
+    X(NestedBytes, "nested-bytes", 1,                                                              \
+      "not decoded: {1} MiB were decoded inside archives, the limit (Nested_Bytes)")               \
+    X(NestedSelf, "nested-self", 0, "not looked into again: it is the very archive that holds it") \
+    X(NestedNoMemoryToKeep, "nested-no-memory-to-keep", 0,                                         \
+      "not looked into: no memory to keep it")                                                     \
+    X(NestedNoMemoryToRead, "nested-no-memory-to-read", 0,                                         \
+      "not looked into: no memory to read it")                                                     \
+    X(NestedNoMemoryToTest, "nested-no-memory-to-test", 0,                                         \
+      "not looked into: no memory to test it")                                                     \
+    X(NestedSkipped, "nested-skipped", 1, "{1} members skipped")                                   \
+    X(NestedNoReason, "nested-no-reason", 0, "no reason given")                                    \
     X(Text, "text", 1, "{1}")
 
 enum class Reason : uint16_t {

@@ -115,6 +115,14 @@ void appendReason(std::string& out, const Failure& failure) {
         appendField(out, "arg", param);
 }
 
+// The way down to a failure or warning inside the member (report.h).
+void appendInside(std::string& out, const Inside& inside) {
+    for (const std::string& format : inside.holds)
+        appendField(out, "holds", format);
+    for (const std::string& name : inside.inner)
+        appendField(out, "inner", name);
+}
+
 void appendFacts(std::string& out, const MemberFacts& facts) {
     if (!facts.method.empty()) appendField(out, "method", facts.method);
     if (facts.packed) appendField(out, "packed", std::to_string(*facts.packed));
@@ -133,6 +141,7 @@ void addListed(const MemberEntry& entry) {
     out += entry.kind == Kind::Sound ? "ok" : entry.kind == Kind::Skipped ? "skipped" : "damaged";
     appendName(out, entry.rawName, entry.codePage);
     if (entry.kind == Kind::Damaged) out += " code=" + codeText(entry.why.outcome);
+    if (entry.kind == Kind::Damaged) appendInside(out, entry.why.inside);
     if (entry.kind != Kind::Sound) appendReason(out, entry.why);
     appendFacts(out, entry.facts);
     out += '\n';
@@ -159,6 +168,7 @@ void record(Outcome outcome, Reason reason, std::vector<std::string> params) {
     state.failure.outcome = outcome;
     state.failure.reason = reason;
     state.failure.params = std::move(params);
+    state.failure.inside = {};
     state.failure.inMember = state.inMember;
     if (state.inMember) {
         state.failure.rawMember = state.rawMember;
@@ -249,6 +259,13 @@ Outcome failUnlessRecorded(Outcome outcome, Reason reason,
     return outcome;
 }
 
+Outcome failInside(Outcome outcome, Reason reason, std::vector<std::string> params, Inside inside) {
+    if (!state.active) return outcome;
+    record(outcome, reason, std::move(params));
+    state.failure.inside = std::move(inside);
+    return outcome;
+}
+
 Outcome fail(Outcome outcome, const char* format, ...) {
     if (!state.active) return outcome;
     va_list args;
@@ -323,6 +340,7 @@ Outcome walkEnded(Outcome outcome) {
             appendReason(state.listing, state.failure);
             if (state.failure.inMember)
                 appendName(state.listing, state.failure.rawMember, state.failure.codePage);
+            appendInside(state.listing, state.failure.inside);
         }
         state.listing += '\n';
     }
@@ -331,12 +349,15 @@ Outcome walkEnded(Outcome outcome) {
     return state.firstDamage->outcome;
 }
 
-void warnMember(std::string_view note) {
+void warnMember(Reason reason, std::vector<std::string> params, const Inside& inside) {
     if (!state.active) return;
     std::string line = "warning";
-    appendField(line, "reason", reasonInfo(Reason::Text).id);
-    appendField(line, "arg", note);
     if (state.inMember) appendName(line, state.rawMember, state.codePage);
+    appendInside(line, inside);
+    Failure why;
+    why.reason = reason;
+    why.params = std::move(params);
+    appendReason(line, why);
     line += '\n';
     if (state.recording)
         state.warned.push_back(std::move(line));
@@ -413,9 +434,11 @@ ReportScope::~ReportScope() {
 std::string ReportScope::reason(Outcome outcome) const {
     if (!state.active || !recordedFor(outcome)) return {};
     const Failure& f = state.failure;
-    const std::string why =
-        reasonText(reasonInfo(*f.reason).id, f.params,
-                   [](const std::string& param) { return displayName(param, CodePage::ShiftJis); });
+    const ShownText shown = [](const std::string& param) {
+        return displayName(param, CodePage::ShiftJis);
+    };
+    const std::string why = insideText(f.inside.holds, f.inside.inner, shown) +
+                            reasonText(reasonInfo(*f.reason).id, f.params, shown);
     return f.inMember ? "member \"" + displayName(f.rawMember, f.codePage) + "\": " + why : why;
 }
 
@@ -432,6 +455,7 @@ std::string reportText(Outcome outcome) {
         const Failure& f = state.failure;
         appendReason(report, f);
         if (f.inMember) appendName(report, f.rawMember, f.codePage);
+        appendInside(report, f.inside);
     }
     report += '\n';
     return report;
@@ -466,7 +490,10 @@ Failure lastFailure() {
 }
 
 Outcome failAgain(const Failure& failure, Outcome outcome) {
-    if (state.active && failure.reason) record(outcome, *failure.reason, failure.params);
+    if (state.active && failure.reason) {
+        record(outcome, *failure.reason, failure.params);
+        state.failure.inside = failure.inside;
+    }
     return outcome;
 }
 

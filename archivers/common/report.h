@@ -14,6 +14,10 @@
 //   unreached code= [reason= arg=...] [name=]          the walk stopped: nothing after it was
 //                                                       tested (every member asked for)
 //   warning   reason= [arg=]... [name=]                something not looked into (nested archives)
+// A failure or a warning inside an archive inside a member (fail, damaged, unreached, warning)
+// gives the way down to it beside name=, the member: holds=LZH|ZIP|ARJ|CAB for each archive on
+// the way, outermost first, and inner= for each member of one of them, the same order; a holds=
+// without its inner= is an archive that failed in itself, not in a member.
 //   more      sound=N | warnings=N                     records beyond the listing's bound
 //   fail      code=0xNNNN [reason= [arg=]...] [name=]  the last line: why the call failed
 // A name is the member's name decoded from its code page, in UTF-8, or the bytes stored in the
@@ -82,6 +86,14 @@ Outcome fail(Outcome outcome, const char* format, ...) __attribute__((format(pri
 Outcome failUnlessRecorded(Outcome outcome, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The way from the member now being tested down to a failure or a warning inside it: the format
+// of each archive on the way (LZH, ZIP, ARJ, CAB), and the member of each, in the report's form
+// of names; one format more than members where an archive failed in itself.
+struct Inside {
+    std::vector<std::string> holds;
+    std::vector<std::string> inner;
+};
+
 // What a report says of a member beside its name.
 struct MemberFacts {
     std::string method; // as the archive names it: "-lh5-", or the number of a ZIP or ARJ method
@@ -96,9 +108,11 @@ void memberPassed();
 // Ends the member without listing it (skipped members are counted, not tested).
 void endMember();
 // A warning about the member now being tested (something in it was not looked into, and why):
-// the report gives it a record, "warning reason=text arg=NOTE name=NAME", whatever becomes of
-// the member.
-void warnMember(std::string_view note);
+// the report gives it a record, "warning name=NAME reason=ID arg=...", whatever becomes of the
+// member.
+void warnMember(Reason reason, std::vector<std::string> params, const Inside& inside = {});
+// A failure inside the member now being tested, `inside` the way down to it.
+Outcome failInside(Outcome outcome, Reason reason, std::vector<std::string> params, Inside inside);
 
 // Whether this thread's report gives every member's fate: the test goes on past a damaged
 // member wherever the walk over the archive can, and lists each member.
@@ -158,6 +172,7 @@ struct Failure {
     bool inMember = false;
     std::string rawMember;
     CodePage codePage = CodePage::ShiftJis;
+    Inside inside = {}; // where the member holds an archive the failure lies in
 };
 
 // A member tested, kept by its name as stored until its record is written: converting every

@@ -92,6 +92,16 @@ std::string reasonText(const std::string& id, const std::vector<std::string>& pa
     return text;
 }
 
+std::string insideText(const std::vector<std::string>& holds, const std::vector<std::string>& inner,
+                       const ShownText& shown) {
+    std::string text;
+    for (size_t level = 0; level < holds.size(); ++level) {
+        text += "holds " + shown(holds[level]) + ": ";
+        if (level < inner.size()) text += "member \"" + shown(inner[level]) + "\": ";
+    }
+    return text;
+}
+
 std::vector<std::string> readableLines(std::string_view report, const ShownText& shown) {
     std::vector<std::string> lines;
     for (size_t start = 0; start < report.size();) {
@@ -99,7 +109,8 @@ std::vector<std::string> readableLines(std::string_view report, const ShownText&
         const ReportRecord r = readRecord(report.substr(start, end - start));
         start = end + 1;
         const std::optional<std::string> name = r.value("name");
-        const std::string why = reasonText(r.value("reason").value_or(""), r.values("arg"), shown);
+        const std::string why = insideText(r.values("holds"), r.values("inner"), shown) +
+                                reasonText(r.value("reason").value_or(""), r.values("arg"), shown);
         const std::string member = name ? "member \"" + shown(*name) + "\": " : "";
         if (r.kind == "ok")
             lines.push_back("ok " + shown(name.value_or("")));

@@ -36,6 +36,11 @@ using ShownText = std::function<std::string(const std::string&)>;
 std::string reasonText(const std::string& id, const std::vector<std::string>& params,
                        const ShownText& shown);
 
+// The way down to a failure or a warning inside a member as a person reads it, in front of its
+// reason: "holds LZH: member "B": holds ZIP: " (report.h has the fields).
+std::string insideText(const std::vector<std::string>& holds, const std::vector<std::string>& inner,
+                       const ShownText& shown);
+
 // The report for a person, a line per record: "ok NAME", "skipped NAME: why", "damaged NAME:
 // why", "not reached: why", "warning: member "NAME": why", "(N more members sound)",
 // "0x800C: member "NAME": why".

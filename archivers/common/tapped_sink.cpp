@@ -1,10 +1,13 @@
 #include "archivers/common/tapped_sink.h"
 
 #include "archivers/common/member_pool.h"
+#include "archivers/common/report_record.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace arc {
 
@@ -15,14 +18,47 @@ thread_local TapCall* current = nullptr;
 // The room a tap has for its reasons and warnings: an inner failure's line and a few warnings.
 constexpr int16_t kWhySize = 4096;
 
-// Each line of `lines` as a warning of the member now being tested.
-void warnLines(const char* lines) {
-    std::string_view rest(lines);
+// The records a tap wrote into `why` (report.h: "warning" and "fail", with the way down to them).
+std::vector<ReportRecord> records(const char* why) {
+    std::vector<ReportRecord> read;
+    std::string_view rest(why);
     while (!rest.empty()) {
         const size_t end = std::min(rest.find('\n'), rest.size());
-        if (end > 0) warnMember(rest.substr(0, end));
+        if (end > 0) read.push_back(readRecord(rest.substr(0, end)));
         rest.remove_prefix(std::min(end + 1, rest.size()));
     }
+    return read;
+}
+
+// A record's reason; one this library does not know keeps its identifier and parameters as text.
+std::pair<Reason, std::vector<std::string>> reasonIn(const ReportRecord& record) {
+    const std::string id = record.value("reason").value_or("");
+    std::vector<std::string> params = record.values("arg");
+    if (const std::optional<Reason> reason = reasonOf(id)) return {*reason, std::move(params)};
+    return {Reason::Text, {reasonText(id, params, [](const std::string& s) { return s; })}};
+}
+
+Inside insideOf(const ReportRecord& record) {
+    return Inside{record.values("holds"), record.values("inner")};
+}
+
+// Each warning record of `why` as a warning of the member now being tested.
+void warnLines(const char* why) {
+    for (const ReportRecord& record : records(why)) {
+        if (record.kind != "warning") continue;
+        auto [reason, params] = reasonIn(record);
+        warnMember(reason, std::move(params), insideOf(record));
+    }
+}
+
+// The failure inside the member that the "fail" record of `why` gives.
+Outcome failLine(Outcome outcome, const char* why) {
+    for (const ReportRecord& record : records(why)) {
+        if (record.kind != "fail") continue;
+        auto [reason, params] = reasonIn(record);
+        return failInside(outcome, reason, std::move(params), insideOf(record));
+    }
+    return fail(outcome, Reason::NestedNoReason);
 }
 
 } // namespace
@@ -102,7 +138,7 @@ Outcome TappedSink::finish(Outcome checked) {
         warnLines(why);
         return Outcome::Ok;
     }
-    if (found < 0) return fail(outcomeOfCode(found), "%s", why);
+    if (found < 0) return failLine(outcomeOfCode(found), why);
     return Outcome::Ok;
 }
 

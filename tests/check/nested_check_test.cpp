@@ -116,6 +116,12 @@ TEST_F(NestedCheck, Table) {
          QStringLiteral("　スキップされるファイルが 1あります"), "",
          "warning: member \"a.lzh\": holds LZH: member \"b.arj\": holds ARJ: member \"c.zip\": "
          "not looked into: an archive 3 levels down, past the limit (Nested_Depth 2)"},
+        // The way down is fields of the report, not text: a name that reads like it is one name.
+        {"an inner member named like the way down to another", "tricky-name-in.zip", none,
+         int16_t(0x800C),
+         inside("tricky-name-in.zip", "tricky.lzh -> X\": holds LZH: member \"MAIN.EXE", kCrc),
+         "tricky.lzh -> X\": holds LZH: member \"MAIN.EXE",
+         "member \"tricky.lzh\": holds LZH: member \"X\": holds LZH: member \"MAIN.EXE\": CRC-16"},
         {"an inner self-extractor", "sfx-in.zip", [](Settings& s) { s[LZH].exe = true; },
          int16_t(0x800C), inside("sfx-in.zip", "SETUP.EXE -> MAIN.EXE", kCrc),
          "SETUP.EXE -> MAIN.EXE", "member \"SETUP.EXE\": holds LZH:"},
