@@ -182,6 +182,20 @@ constexpr Text kTexts[] = {
     {u"end-entries-over-room", u"終端レコードの項目数がディレクトリに入りきる数を越えています"},
     {u"encrypted", u"暗号化されています"},
     {u"unknown-method", u"このライブラリが展開できない方式 {1} で格納されています"},
+    {u"nested-depth",
+     u"検査していません: {1} 階層下の圧縮ファイルで、上限 (Nested_Depth {2}) を越えています"},
+    {u"nested-size", u"検査していません: 圧縮ファイル内の圧縮ファイル1つの上限 {1} MiB "
+                     u"(Nested_Size) を越えています"},
+    {u"nested-members",
+     u"展開していません: 圧縮ファイル内の格納ファイルを上限の {1} 個 (Nested_Members) 調べました"},
+    {u"nested-bytes",
+     u"展開していません: 圧縮ファイル内で上限の {1} MiB (Nested_Bytes) を展開しました"},
+    {u"nested-self", u"再び検査していません: それを格納している圧縮ファイルそのものです"},
+    {u"nested-no-memory-to-keep", u"検査していません: 保持するメモリがありません"},
+    {u"nested-no-memory-to-read", u"検査していません: 読み込むメモリがありません"},
+    {u"nested-no-memory-to-test", u"検査していません: 検査するメモリがありません"},
+    {u"nested-skipped", u"{1} 個の格納ファイルをスキップしました"},
+    {u"nested-no-reason", u"理由が報告されていません"},
     {u"text", u"{1}"},
 };
 
