@@ -11,13 +11,12 @@ namespace cab {
 namespace {
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
+using arc::Reason;
 
-// " in \"NAME\"" where a folder's pieces lie in several cabinets, so a reason says which.
-std::string where(const Span& span, unsigned piece) {
-    if (span.size() < 2) return {};
-    return " in \"" + span[piece].part->name + "\"";
+// The cabinet a piece of a folder lies in, so that a reason says which where there are several.
+const std::string& where(const Span& span, unsigned piece) {
+    return span[piece].part->name;
 }
 
 const Folder& folderOf(const Span& span, unsigned piece) {
@@ -36,9 +35,8 @@ Outcome BlockWalker::readHeader(unsigned piece, uint64_t at, StoredBlock& out) {
     uint8_t h[kDataHeaderSize];
     const uint64_t dataAt = at + kDataHeaderSize + cab.dataReserve;
     if (dataAt > cab.size || !sources_[piece]->readAt(at, h, sizeof h))
-        return fail(Outcome::BrokenHeader,
-                    "folder %u, data block %llu: its header at %llu%s runs past the cabinet's end",
-                    folder_, llu(number), llu(at), where(span_, piece).c_str());
+        return fail(Outcome::BrokenHeader, Reason::CabBlockHeaderPastEnd,
+                    {folder_, number, at, where(span_, piece)});
     out.piece = piece;
     out.at = at;
     out.dataOffset = dataAt;
@@ -47,19 +45,15 @@ Outcome BlockWalker::readHeader(unsigned piece, uint64_t at, StoredBlock& out) {
     out.uncompressed = arc::le16(h + 6);
     std::copy(h + 4, h + 8, out.sizes);
     if (out.size > kMaxBlockData)
-        return fail(Outcome::BrokenHeader,
-                    "folder %u, data block %llu (at %llu%s): %u bytes of data are over %u", folder_,
-                    llu(number), llu(at), where(span_, piece).c_str(), out.size, kMaxBlockData);
+        return fail(Outcome::BrokenHeader, Reason::CabBlockDataOverBound,
+                    {folder_, number, at, where(span_, piece), out.size, kMaxBlockData});
     if (out.uncompressed > kMaxBlockUncompressed)
-        return fail(Outcome::BrokenHeader,
-                    "folder %u, data block %llu (at %llu%s): %u bytes decoded are over %u", folder_,
-                    llu(number), llu(at), where(span_, piece).c_str(), out.uncompressed,
-                    kMaxBlockUncompressed);
+        return fail(
+            Outcome::BrokenHeader, Reason::CabBlockDecodedOverBound,
+            {folder_, number, at, where(span_, piece), out.uncompressed, kMaxBlockUncompressed});
     if (dataAt + out.size > cab.size)
-        return fail(Outcome::BrokenHeader,
-                    "folder %u, data block %llu (at %llu%s): its %u bytes run past the cabinet's "
-                    "end at %u",
-                    folder_, llu(number), llu(at), where(span_, piece).c_str(), out.size, cab.size);
+        return fail(Outcome::BrokenHeader, Reason::CabBlockPastEnd,
+                    {folder_, number, at, where(span_, piece), out.size, cab.size});
     return Outcome::Ok;
 }
 
@@ -84,10 +78,8 @@ bool BlockWalker::next(Block& block, Outcome& outcome) {
         const bool split = inPiece_ == folderOf(span_, piece_).blockCount &&
                            piece_ + 1 < span_.size() && folderOf(span_, piece_ + 1).blockCount > 0;
         if (!split) {
-            outcome = fail(Outcome::BrokenHeader,
-                           "folder %u, data block %llu (at %llu%s): it decodes to no bytes and "
-                           "does not go on in a next cabinet",
-                           folder_, llu(number_ + 1), llu(part.at), where(span_, piece_).c_str());
+            outcome = fail(Outcome::BrokenHeader, Reason::CabBlockEmptyNotContinued,
+                           {folder_, number_ + 1, part.at, where(span_, piece_)});
             return false;
         }
         ++piece_;
@@ -95,11 +87,9 @@ bool BlockWalker::next(Block& block, Outcome& outcome) {
         at_ = folderOf(span_, piece_).dataOffset;
     }
     if (block.size > kMaxBlockData) {
-        outcome = fail(Outcome::BrokenHeader,
-                       "folder %u, data block %llu: its %zu parts (from %llu%s) hold %u bytes, "
-                       "over %u",
-                       folder_, llu(number_ + 1), block.parts.size(), llu(block.parts[0].at),
-                       where(span_, block.parts[0].piece).c_str(), block.size, kMaxBlockData);
+        outcome = fail(Outcome::BrokenHeader, Reason::CabBlockPartsOverBound,
+                       {folder_, number_ + 1, block.parts.size(), block.parts[0].at,
+                        where(span_, block.parts[0].piece), block.size, kMaxBlockData});
         return false;
     }
     block.number = ++number_;
@@ -112,16 +102,13 @@ Outcome readBlock(const Block& block, const std::vector<arc::ByteSource*>& sourc
     if (arc::memberAbandoned()) return Outcome::ReadError;
     for (const StoredBlock& part : block.parts) {
         if (!sources[part.piece]->readAt(part.dataOffset, dst, part.size))
-            return fail(Outcome::ReadError, "folder %u, data block %llu: its data cannot be read",
-                        folder, llu(block.number));
+            return fail(Outcome::ReadError, Reason::CabBlockUnreadable, {folder, block.number});
         if (part.checksum != 0) {
             const uint32_t sum = blockChecksum(dst, part.size, part.sizes);
             if (sum != part.checksum)
-                return fail(Outcome::MemberCrc,
-                            "folder %u, data block %llu (at %llu%s): checksum %08X, the block "
-                            "says %08X",
-                            folder, llu(block.number), llu(part.at),
-                            where(span, part.piece).c_str(), sum, part.checksum);
+                return fail(Outcome::MemberCrc, Reason::CabBlockChecksumMismatch,
+                            {folder, block.number, part.at, where(span, part.piece),
+                             arc::hex(sum, 8), arc::hex(part.checksum, 8)});
         }
         dst += part.size;
     }

@@ -9,8 +9,8 @@ namespace cab {
 namespace {
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
+using arc::Reason;
 
 std::vector<arc::ByteSource*> sourcesOf(const Span& span) {
     std::vector<arc::ByteSource*> sources;
@@ -24,11 +24,10 @@ Outcome checkPieces(const FolderPlan& plan) {
         plan.span.front().part->cab.folders[plan.span.front().folder].compression;
     for (const Piece& piece : plan.span)
         if (piece.part->cab.folders[piece.folder].compression != compression)
-            return fail(Outcome::BrokenHeader,
-                        "folder %u: its part in \"%s\" is compressed otherwise (type %04X, not "
-                        "%04X)",
-                        plan.folder, piece.part->name.c_str(),
-                        piece.part->cab.folders[piece.folder].compression, compression);
+            return fail(Outcome::BrokenHeader, Reason::CabFolderPartCompressedOtherwise,
+                        {plan.folder, piece.part->name,
+                         arc::hex(piece.part->cab.folders[piece.folder].compression, 4),
+                         arc::hex(compression, 4)});
     return Outcome::Ok;
 }
 
@@ -39,10 +38,9 @@ std::string shown(const File& file) {
 Outcome checkFiles(const FolderPlan& plan, const FolderLength& length) {
     for (const File* file : plan.files)
         if (file->end() > length.uncompressed)
-            return fail(Outcome::BrokenHeader,
-                        "file \"%s\": bytes %u to %llu of folder %u, which holds %llu",
-                        shown(*file).c_str(), file->folderOffset, llu(file->end()), plan.folder,
-                        llu(length.uncompressed));
+            return fail(
+                Outcome::BrokenHeader, Reason::CabFilePastFolder,
+                {shown(*file), file->folderOffset, file->end(), plan.folder, length.uncompressed});
     std::vector<const File*> byStart = plan.files;
     std::sort(byStart.begin(), byStart.end(), [](const File* a, const File* b) {
         return a->folderOffset != b->folderOffset ? a->folderOffset < b->folderOffset
@@ -52,12 +50,9 @@ Outcome checkFiles(const FolderPlan& plan, const FolderLength& length) {
     for (const File* file : byStart) {
         if (reach && file->folderOffset < reach->end() && file->size > 0 &&
             (file->folderOffset != reach->folderOffset || file->size != reach->size))
-            return fail(Outcome::BrokenHeader,
-                        "files \"%s\" and \"%s\" overlap in folder %u (bytes %u to %llu and %u to "
-                        "%llu)",
-                        shown(*reach).c_str(), shown(*file).c_str(), plan.folder,
-                        reach->folderOffset, llu(reach->end()), file->folderOffset,
-                        llu(file->end()));
+            return fail(Outcome::BrokenHeader, Reason::CabFilesOverlap,
+                        {shown(*reach), shown(*file), plan.folder, reach->folderOffset,
+                         reach->end(), file->folderOffset, file->end()});
         if (!reach || file->end() > reach->end()) reach = file;
     }
     return Outcome::Ok;
@@ -126,9 +121,8 @@ Outcome FolderTester::decodeBlocks(const FolderPlan& plan,
                 decoded != Outcome::Ok)
                 return decoded;
         } else if (block.size != block.uncompressed()) {
-            return fail(Outcome::BrokenData,
-                        "folder %u, data block %llu: %u bytes stored, the block says %u",
-                        plan.folder, llu(block.number), block.size, block.uncompressed());
+            return fail(Outcome::BrokenData, Reason::CabStoredBlockSizeMismatch,
+                        {plan.folder, block.number, block.size, block.uncompressed()});
         }
         position += block.uncompressed();
         progress.reached(position);
@@ -160,7 +154,7 @@ Outcome FolderTester::test(const FolderPlan& plan) {
         if (!mspack_) mspack_ = std::make_unique<MspackDecoder>();
         return mspack_->decode(plan.span, sources, plan.folder, length.uncompressed, progress);
     }
-    return fail(Outcome::BrokenHeader, "folder %u: a compression type that is none", plan.folder);
+    return fail(Outcome::BrokenHeader, Reason::CabFolderCompressionNone, {plan.folder});
 }
 
 } // namespace cab

@@ -10,8 +10,8 @@ namespace cab {
 namespace {
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
+using arc::Reason;
 
 constexpr uint32_t kFolderEntrySize = 8;
 constexpr uint32_t kFileEntrySize = 16;
@@ -57,13 +57,9 @@ class Cursor {
 Outcome readNames(Cursor& in, Cabinet& cab) {
     std::string disk;
     if ((cab.flags & kPrevCabinet) != 0 && (!in.name(cab.prevName) || !in.name(disk)))
-        return fail(Outcome::BrokenHeader,
-                    "cabinet header: the names of the previous cabinet and its disk do not end "
-                    "inside the cabinet");
+        return fail(Outcome::BrokenHeader, Reason::CabPrevNamesPastEnd);
     if ((cab.flags & kNextCabinet) != 0 && (!in.name(cab.nextName) || !in.name(disk)))
-        return fail(Outcome::BrokenHeader,
-                    "cabinet header: the names of the next cabinet and its disk do not end inside "
-                    "the cabinet");
+        return fail(Outcome::BrokenHeader, Reason::CabNextNamesPastEnd);
     return Outcome::Ok;
 }
 
@@ -75,15 +71,13 @@ Outcome checkMethod(const Folder& folder, size_t index) {
         return Outcome::Ok;
     case kQuantum:
         if (window >= 10 && window <= 21) return Outcome::Ok;
-        return fail(Outcome::BrokenHeader, "folder %zu: a Quantum window of 2^%u bytes is none",
-                    index, window);
+        return fail(Outcome::BrokenHeader, Reason::CabQuantumWindowNone, {index, window});
     case kLzx:
         if (window >= 15 && window <= 21) return Outcome::Ok;
-        return fail(Outcome::BrokenHeader, "folder %zu: an LZX window of 2^%u bytes is none", index,
-                    window);
+        return fail(Outcome::BrokenHeader, Reason::CabLzxWindowNone, {index, window});
     }
-    return fail(Outcome::BrokenHeader, "folder %zu: compression type %u is none", index,
-                folder.compression & 0x000Fu);
+    return fail(Outcome::BrokenHeader, Reason::CabCompressionTypeNone,
+                {index, folder.compression & 0x000Fu});
 }
 
 Outcome readFolders(Cursor& in, uint16_t count, Cabinet& cab) {
@@ -91,8 +85,7 @@ Outcome readFolders(Cursor& in, uint16_t count, Cabinet& cab) {
     for (size_t i = 0; i < count; ++i) {
         uint8_t entry[kFolderEntrySize];
         if (!in.read(entry, sizeof entry) || !in.skip(cab.folderReserve))
-            return fail(Outcome::BrokenHeader,
-                        "the folder table (%u folders) runs past the cabinet's end", count);
+            return fail(Outcome::BrokenHeader, Reason::CabFolderTablePastEnd, {count});
         Folder folder{arc::le32(entry), arc::le16(entry + 4), arc::le16(entry + 6)};
         if (Outcome method = checkMethod(folder, i); method != Outcome::Ok) return method;
         cab.folders.push_back(folder);
@@ -106,26 +99,21 @@ Outcome readFiles(Cursor& in, uint16_t count, Cabinet& cab) {
         uint8_t entry[kFileEntrySize];
         File file;
         if (!in.read(entry, sizeof entry) || !in.name(file.name))
-            return fail(Outcome::BrokenHeader,
-                        "file %zu of %u: its entry runs past the cabinet's end", i + 1, count);
+            return fail(Outcome::BrokenHeader, Reason::CabFileEntryPastEnd, {i + 1, count});
         file.size = arc::le32(entry);
         file.folderOffset = arc::le32(entry + 4);
         file.folder = arc::le16(entry + 8);
         file.attributes = arc::le16(entry + 14);
         const std::string shown = arc::displayName(file.name, file.codePage());
         if (file.folder < kContinuedFromPrev && file.folder >= cab.folders.size())
-            return fail(Outcome::BrokenHeader, "file \"%s\": folder %u, of %zu folders",
-                        shown.c_str(), file.folder, cab.folders.size());
+            return fail(Outcome::BrokenHeader, Reason::CabFileFolderMissing,
+                        {shown, file.folder, cab.folders.size()});
         const bool fromPrev = file.folder == kContinuedFromPrev || file.folder == kContinuedBoth;
         const bool toNext = file.folder == kContinuedToNext || file.folder == kContinuedBoth;
         if (fromPrev && (cab.flags & kPrevCabinet) == 0)
-            return fail(Outcome::BrokenHeader,
-                        "file \"%s\" continues from a previous cabinet, and the header names none",
-                        shown.c_str());
+            return fail(Outcome::BrokenHeader, Reason::CabFileFromPrevUnnamed, {shown});
         if (toNext && (cab.flags & kNextCabinet) == 0)
-            return fail(Outcome::BrokenHeader,
-                        "file \"%s\" continues in a next cabinet, and the header names none",
-                        shown.c_str());
+            return fail(Outcome::BrokenHeader, Reason::CabFileToNextUnnamed, {shown});
         cab.files.push_back(std::move(file));
     }
     return Outcome::Ok;
@@ -137,13 +125,11 @@ Outcome checkFolderOffsets(const Cabinet& cab, uint64_t tablesEnd) {
         const Folder& folder = cab.folders[i];
         if (folder.blockCount == 0) continue;
         if (folder.dataOffset < tablesEnd)
-            return fail(Outcome::BrokenHeader,
-                        "folder %zu: its data at %u starts inside the tables, which end at %llu", i,
-                        folder.dataOffset, llu(tablesEnd));
+            return fail(Outcome::BrokenHeader, Reason::CabFolderDataInTables,
+                        {i, folder.dataOffset, tablesEnd});
         if (uint64_t{folder.dataOffset} + kDataHeaderSize > cab.size)
-            return fail(Outcome::BrokenHeader,
-                        "folder %zu: its data at %u lies past the cabinet's end at %u", i,
-                        folder.dataOffset, cab.size);
+            return fail(Outcome::BrokenHeader, Reason::CabFolderDataPastEnd,
+                        {i, folder.dataOffset, cab.size});
     }
     return Outcome::Ok;
 }
@@ -180,9 +166,7 @@ Outcome readCabinet(arc::ByteSource& src, Cabinet& cab) {
         !looksLikeHeader(h))
         return Outcome::NotArchive;
     if (available < kFixedHeaderSize || !src.readAt(0, h, sizeof h))
-        return fail(Outcome::ReadError,
-                    "the file ends inside the cabinet header (%llu of %u bytes)", llu(available),
-                    kFixedHeaderSize);
+        return fail(Outcome::ReadError, Reason::CabHeaderCut, {available, kFixedHeaderSize});
     cab.size = arc::le32(h + 8);
     const uint32_t filesAt = arc::le32(h + 16);
     const uint8_t minor = h[24], major = h[25];
@@ -191,46 +175,32 @@ Outcome readCabinet(arc::ByteSource& src, Cabinet& cab) {
     cab.flags = arc::le16(h + 30);
     cab.setId = arc::le16(h + 32);
     cab.index = arc::le16(h + 34);
-    if (major != 1)
-        return fail(Outcome::BrokenHeader, "cabinet header: version %u.%u is none we know", major,
-                    minor);
+    if (major != 1) return fail(Outcome::BrokenHeader, Reason::CabVersionUnknown, {major, minor});
     if (cab.size < kFixedHeaderSize)
-        return fail(Outcome::BrokenHeader, "cabinet header: a cabinet of %u bytes is too small",
-                    cab.size);
+        return fail(Outcome::BrokenHeader, Reason::CabSizeTooSmall, {cab.size});
     if (cab.size > available)
-        return fail(
-            Outcome::ReadError,
-            "the cabinet is %u bytes long, and the file holds %llu of them: it is cut short",
-            cab.size, llu(available));
+        return fail(Outcome::ReadError, Reason::CabCutShort, {cab.size, available});
     Cursor in(src, cab.size);
     in.seek(kFixedHeaderSize);
     if ((cab.flags & kReservePresent) != 0) {
         uint8_t r[4];
-        if (!in.read(r, sizeof r))
-            return fail(Outcome::BrokenHeader, "cabinet header: its reserve sizes are cut off");
+        if (!in.read(r, sizeof r)) return fail(Outcome::BrokenHeader, Reason::CabReserveSizesCut);
         cab.headerReserve = arc::le16(r);
         cab.folderReserve = r[2];
         cab.dataReserve = r[3];
         if (cab.headerReserve > kMaxHeaderReserve)
-            return fail(Outcome::BrokenHeader,
-                        "cabinet header: a header reserve of %u bytes is over %u",
-                        cab.headerReserve, kMaxHeaderReserve);
+            return fail(Outcome::BrokenHeader, Reason::CabHeaderReserveOverBound,
+                        {cab.headerReserve, kMaxHeaderReserve});
         if (!in.skip(cab.headerReserve))
-            return fail(Outcome::BrokenHeader,
-                        "cabinet header: its reserve of %u bytes runs past the cabinet's end",
-                        cab.headerReserve);
+            return fail(Outcome::BrokenHeader, Reason::CabHeaderReservePastEnd,
+                        {cab.headerReserve});
     }
     if (Outcome names = readNames(in, cab); names != Outcome::Ok) return names;
-    if (folderCount == 0)
-        return fail(Outcome::BrokenHeader, "cabinet header: the cabinet lists no folders");
-    if (fileCount == 0)
-        return fail(Outcome::BrokenHeader, "cabinet header: the cabinet lists no files");
+    if (folderCount == 0) return fail(Outcome::BrokenHeader, Reason::CabNoFolders);
+    if (fileCount == 0) return fail(Outcome::BrokenHeader, Reason::CabNoFiles);
     if (Outcome folders = readFolders(in, folderCount, cab); folders != Outcome::Ok) return folders;
     if (filesAt < in.at())
-        return fail(Outcome::BrokenHeader,
-                    "the file table at %u starts inside the header or the folder table, which end "
-                    "at %llu",
-                    filesAt, llu(in.at()));
+        return fail(Outcome::BrokenHeader, Reason::CabFileTableInHeader, {filesAt, in.at()});
     in.seek(filesAt);
     if (Outcome files = readFiles(in, fileCount, cab); files != Outcome::Ok) return files;
     return checkFolderOffsets(cab, in.at());

@@ -10,6 +10,7 @@ namespace {
 
 using arc::fail;
 using arc::Outcome;
+using arc::Reason;
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -65,31 +66,30 @@ Outcome CabinetSet::neighbour(Part& from, bool next, Part*& out) {
     }
     const std::string& stored = next ? from.cab.nextName : from.cab.prevName;
     const std::string file = storedFileName(stored);
-    const char* which = next ? "next" : "previous";
     const std::string shown = arc::displayName(file, arc::CodePage::ShiftJis);
     auto src = openBeside(from.src->path(), file);
     if (!src)
-        return fail(Outcome::ReadError,
-                    "\"%s\" goes on in the %s cabinet \"%s\" of its set, which is not beside it",
-                    from.name.c_str(), which, shown.c_str());
+        return fail(Outcome::ReadError, next ? Reason::CabNextMissing : Reason::CabPrevMissing,
+                    {from.name, shown});
     auto part = std::make_unique<Part>();
     // The file found, which may be spelt otherwise than the header spells it.
     const std::string found = src->path();
     part->name = arc::displayName(found.substr(found.rfind('/') + 1), arc::CodePage::UnixOrDos);
     if (Outcome read = readCabinet(*src, part->cab); read != Outcome::Ok)
         return fail(read == Outcome::NotArchive ? Outcome::BrokenHeader : read,
-                    "the %s cabinet \"%s\" of the set is %s", which, shown.c_str(),
-                    read == Outcome::NotArchive ? "no cabinet" : "damaged in its header or tables");
+                    read == Outcome::NotArchive
+                        ? (next ? Reason::CabNextNoCabinet : Reason::CabPrevNoCabinet)
+                        : (next ? Reason::CabNextDamaged : Reason::CabPrevDamaged),
+                    {shown});
     const Cabinet& near = part->cab;
     const int wantedIndex = from.cab.index + (next ? 1 : -1);
     if (near.setId != from.cab.setId || near.index != wantedIndex)
-        return fail(Outcome::BrokenHeader,
-                    "the %s cabinet \"%s\" is number %u of set %u, not number %d of set %u", which,
-                    shown.c_str(), near.index + 1u, near.setId, wantedIndex + 1, from.cab.setId);
+        return fail(Outcome::BrokenHeader, next ? Reason::CabNextOtherSet : Reason::CabPrevOtherSet,
+                    {shown, near.index + 1u, near.setId, wantedIndex + 1, from.cab.setId});
     if (next ? !near.continuesFromPrev() : !near.continuesToNext())
         return fail(Outcome::BrokenHeader,
-                    "the %s cabinet \"%s\" does not continue the folder split with \"%s\"", which,
-                    shown.c_str(), from.name.c_str());
+                    next ? Reason::CabNextNotContinuing : Reason::CabPrevNotContinuing,
+                    {shown, from.name});
     part->src = std::move(src);
     Part* loaded = part.get();
     parts_.push_back(std::move(part));

@@ -12,8 +12,8 @@ namespace cab {
 namespace {
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
+using arc::Reason;
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -33,16 +33,19 @@ const char* methodName(Method method) {
     return method == kLzx ? "LZX" : "Quantum";
 }
 
-const char* errorName(int error) {
+// Why a folder's stream broke, from libmspack's error (none: it gave too few bytes).
+Reason breakReason(int error) {
     switch (error) {
+    case MSPACK_ERR_OK:
+        return Reason::CabStreamEndsEarly;
     case MSPACK_ERR_DECRUNCH:
-        return "the stream does not decode";
+        return Reason::CabStreamDoesNotDecode;
     case MSPACK_ERR_DATAFORMAT:
-        return "the stream breaks a rule of its format";
+        return Reason::CabStreamBreaksFormat;
     case MSPACK_ERR_READ:
-        return "the stream ends too soon";
+        return Reason::CabStreamEndsTooSoon;
     default:
-        return "the decoder failed";
+        return Reason::CabDecoderFailed;
     }
 }
 
@@ -192,9 +195,8 @@ Outcome MspackDecoder::decode(const Span& span, const std::vector<arc::ByteSourc
     }
     if (walked != Outcome::Ok) return walked;
     if (s.blocks.size() > 0xFFFF || at > 0xFFFFFFFFu)
-        return fail(Outcome::BrokenHeader,
-                    "folder %u: %zu data blocks are more than a folder holds", folder,
-                    s.blocks.size());
+        return fail(Outcome::BrokenHeader, Reason::CabFolderBlocksOverBound,
+                    {folder, s.blocks.size()});
     s.size = at;
     std::memset(s.header, 0, sizeof s.header);
     std::memcpy(s.header, kSignature, sizeof kSignature);
@@ -216,8 +218,8 @@ Outcome MspackDecoder::decode(const Span& span, const std::vector<arc::ByteSourc
     } reset;
     mscab_decompressor* cabd = mspack_create_cab_decompressor(&s.sys);
     if (!cabd)
-        return fail(Outcome::OutOfMemory, "out of memory for the %s decoder",
-                    methodName(type.method()));
+        return fail(Outcome::OutOfMemory, Reason::CabDecoderOutOfMemory,
+                    {methodName(type.method())});
     struct Destroy {
         mscab_decompressor* d;
         ~Destroy() { mspack_destroy_cab_decompressor(d); }
@@ -226,19 +228,16 @@ Outcome MspackDecoder::decode(const Span& span, const std::vector<arc::ByteSourc
     mscabd_cabinet* cab = cabd->open(cabd, "cab");
     if (!cab && s.failure != Outcome::Ok) return s.failure;
     if (!cab)
-        return fail(Outcome::BrokenData, "folder %u: the %s decoder takes no folder like it",
-                    folder, methodName(type.method()));
+        return fail(Outcome::BrokenData, Reason::CabDecoderRefusesFolder,
+                    {folder, methodName(type.method())});
     const int error = cabd->extract(cabd, cab->files, "out");
     cabd->close(cabd, cab);
     if (s.failure != Outcome::Ok) return s.failure;
-    if (error == MSPACK_ERR_NOMEMORY) return fail(Outcome::OutOfMemory, "out of memory");
+    if (error == MSPACK_ERR_NOMEMORY) return fail(Outcome::OutOfMemory, Reason::OutOfMemory);
     if (error != MSPACK_ERR_OK || s.written != length)
-        return fail(Outcome::BrokenData,
-                    "folder %u: its %s data breaks in data block %llu of %zu: %s (%llu of %llu "
-                    "bytes decoded)",
-                    folder, methodName(type.method()), llu(s.blocks[s.lastBlock].number),
-                    s.blocks.size(), error != MSPACK_ERR_OK ? errorName(error) : "it ends early",
-                    llu(s.written), llu(length));
+        return fail(Outcome::BrokenData, breakReason(error),
+                    {folder, methodName(type.method()), s.blocks[s.lastBlock].number,
+                     s.blocks.size(), s.written, length});
     return Outcome::Ok;
 }
 

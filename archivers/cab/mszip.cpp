@@ -12,8 +12,8 @@ namespace cab {
 namespace {
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
+using arc::Reason;
 
 constexpr uint32_t kWindow = 32768;
 constexpr size_t kDecoded = 256 * 1024;
@@ -29,9 +29,7 @@ MszipDecoder::~MszipDecoder() = default;
 Outcome MszipDecoder::block(const uint8_t* data, uint32_t size, uint32_t uncompressed,
                             uint16_t folder, uint64_t number) {
     if (size < 2 || data[0] != 'C' || data[1] != 'K')
-        return fail(Outcome::BrokenData,
-                    "folder %u, data block %llu: it does not begin with the MSZIP mark \"CK\"",
-                    folder, llu(number));
+        return fail(Outcome::BrokenData, Reason::CabMszipMarkMissing, {folder, number});
     // Room behind the history for a block and one byte more, to see a stream that gives more.
     if (end_ + kMaxBlockUncompressed + 1 > kDecoded) {
         std::memmove(decoded_.get(), decoded_.get() + end_ - kWindow, kWindow);
@@ -43,7 +41,7 @@ Outcome MszipDecoder::block(const uint8_t* data, uint32_t size, uint32_t uncompr
     const uint32_t history = static_cast<uint32_t>(std::min<size_t>(end_, kWindow));
     if (history > 0 &&
         isal_inflate_set_dict(&s, decoded_.get() + end_ - history, history) != ISAL_DECOMP_OK)
-        return fail(Outcome::OutOfMemory, "the inflater takes no dictionary");
+        return fail(Outcome::OutOfMemory, Reason::CabInflaterNoDictionary);
     s.next_in = const_cast<uint8_t*>(data + 2);
     s.avail_in = size - 2;
     s.next_out = decoded_.get() + end_;
@@ -51,15 +49,12 @@ Outcome MszipDecoder::block(const uint8_t* data, uint32_t size, uint32_t uncompr
     const int ret = isal_inflate(&s);
     const uint32_t produced = uncompressed + 1 - s.avail_out;
     if (ret < 0)
-        return fail(Outcome::BrokenData,
-                    "folder %u, data block %llu: its deflate data is broken after %u bytes "
-                    "decoded",
-                    folder, llu(number), produced);
+        return fail(Outcome::BrokenData, Reason::CabDeflateBroken, {folder, number, produced});
     if (s.block_state != ISAL_BLOCK_FINISH || produced != uncompressed)
         return fail(Outcome::BrokenData,
-                    "folder %u, data block %llu: it decodes to %s%u bytes, the block says %u",
-                    folder, llu(number), produced > uncompressed ? "more than " : "", produced,
-                    uncompressed);
+                    produced > uncompressed ? Reason::CabBlockDecodesToMore
+                                            : Reason::CabBlockDecodesToFewer,
+                    {folder, number, produced, uncompressed});
     end_ += produced;
     return Outcome::Ok;
 }

@@ -237,6 +237,127 @@ namespace arc {
       "not looked into: no memory to test it")                                                     \
     X(NestedSkipped, "nested-skipped", 1, "{1} members skipped")                                   \
     X(NestedNoReason, "nested-no-reason", 0, "no reason given")                                    \
+    X(CabBlockHeaderPastEnd, "cab-block-header-past-end", 4,                                       \
+      "folder {1}, data block {2}: its header at {3} in \"{4}\" runs past the cabinet's end")      \
+    X(CabBlockDataOverBound, "cab-block-data-over-bound", 6,                                       \
+      "folder {1}, data block {2} (at {3} in \"{4}\"): {5} bytes of data are over {6}")            \
+    X(CabBlockDecodedOverBound, "cab-block-decoded-over-bound", 6,                                 \
+      "folder {1}, data block {2} (at {3} in \"{4}\"): {5} bytes decoded are over {6}")            \
+    X(CabBlockPastEnd, "cab-block-past-end", 6,                                                    \
+      "folder {1}, data block {2} (at {3} in \"{4}\"): its {5} bytes run past the cabinet's end "  \
+      "at {6}")                                                                                    \
+    X(CabBlockEmptyNotContinued, "cab-block-empty-not-continued", 4,                               \
+      "folder {1}, data block {2} (at {3} in \"{4}\"): it decodes to no bytes and does not go on " \
+      "in a next cabinet")                                                                         \
+    X(CabBlockPartsOverBound, "cab-block-parts-over-bound", 7,                                     \
+      "folder {1}, data block {2}: its {3} parts (from {4} in \"{5}\") hold {6} bytes, over {7}")  \
+    X(CabBlockUnreadable, "cab-block-unreadable", 2,                                               \
+      "folder {1}, data block {2}: its data cannot be read")                                       \
+    X(CabBlockChecksumMismatch, "cab-block-checksum-mismatch", 6,                                  \
+      "folder {1}, data block {2} (at {3} in \"{4}\"): checksum {5}, the block says {6}")          \
+    X(CabFolderPartCompressedOtherwise, "cab-folder-part-compressed-otherwise", 4,                 \
+      "folder {1}: its part in \"{2}\" is compressed otherwise (type {3}, not {4})")               \
+    X(CabFilePastFolder, "cab-file-past-folder", 5,                                                \
+      "file \"{1}\": bytes {2} to {3} of folder {4}, which holds {5}")                             \
+    X(CabFilesOverlap, "cab-files-overlap", 7,                                                     \
+      "files \"{1}\" and \"{2}\" overlap in folder {3} (bytes {4} to {5} and {6} to {7})")         \
+    X(CabStoredBlockSizeMismatch, "cab-stored-block-size-mismatch", 4,                             \
+      "folder {1}, data block {2}: {3} bytes stored, the block says {4}")                          \
+    X(CabFolderCompressionNone, "cab-folder-compression-none", 1,                                  \
+      "folder {1}: a compression type that is none")                                               \
+    X(CabPrevNamesPastEnd, "cab-prev-names-past-end", 0,                                           \
+      "cabinet header: the names of the previous cabinet and its disk do not end inside the "      \
+      "cabinet")                                                                                   \
+    X(CabNextNamesPastEnd, "cab-next-names-past-end", 0,                                           \
+      "cabinet header: the names of the next cabinet and its disk do not end inside the cabinet")  \
+    X(CabQuantumWindowNone, "cab-quantum-window-none", 2,                                          \
+      "folder {1}: a Quantum window of 2^{2} bytes is none")                                       \
+    X(CabLzxWindowNone, "cab-lzx-window-none", 2,                                                  \
+      "folder {1}: an LZX window of 2^{2} bytes is none")                                          \
+    X(CabCompressionTypeNone, "cab-compression-type-none", 2,                                      \
+      "folder {1}: compression type {2} is none")                                                  \
+    X(CabFolderTablePastEnd, "cab-folder-table-past-end", 1,                                       \
+      "the folder table ({1} folders) runs past the cabinet's end")                                \
+    X(CabFileEntryPastEnd, "cab-file-entry-past-end", 2,                                           \
+      "file {1} of {2}: its entry runs past the cabinet's end")                                    \
+    X(CabFileFolderMissing, "cab-file-folder-missing", 3,                                          \
+      "file \"{1}\": folder {2}, of {3} folders")                                                  \
+    X(CabFileFromPrevUnnamed, "cab-file-from-prev-unnamed", 1,                                     \
+      "file \"{1}\" continues from a previous cabinet, and the header names none")                 \
+    X(CabFileToNextUnnamed, "cab-file-to-next-unnamed", 1,                                         \
+      "file \"{1}\" continues in a next cabinet, and the header names none")                       \
+    X(CabFolderDataInTables, "cab-folder-data-in-tables", 3,                                       \
+      "folder {1}: its data at {2} starts inside the tables, which end at {3}")                    \
+    X(CabFolderDataPastEnd, "cab-folder-data-past-end", 3,                                         \
+      "folder {1}: its data at {2} lies past the cabinet's end at {3}")                            \
+    X(CabHeaderCut, "cab-header-cut", 2,                                                           \
+      "the file ends inside the cabinet header ({1} of {2} bytes)")                                \
+    X(CabVersionUnknown, "cab-version-unknown", 2,                                                 \
+      "cabinet header: version {1}.{2} is none we know")                                           \
+    X(CabSizeTooSmall, "cab-size-too-small", 1,                                                    \
+      "cabinet header: a cabinet of {1} bytes is too small")                                       \
+    X(CabCutShort, "cab-cut-short", 2,                                                             \
+      "the cabinet is {1} bytes long, and the file holds {2} of them: it is cut short")            \
+    X(CabReserveSizesCut, "cab-reserve-sizes-cut", 0,                                              \
+      "cabinet header: its reserve sizes are cut off")                                             \
+    X(CabHeaderReserveOverBound, "cab-header-reserve-over-bound", 2,                               \
+      "cabinet header: a header reserve of {1} bytes is over {2}")                                 \
+    X(CabHeaderReservePastEnd, "cab-header-reserve-past-end", 1,                                   \
+      "cabinet header: its reserve of {1} bytes runs past the cabinet's end")                      \
+    X(CabNoFolders, "cab-no-folders", 0, "cabinet header: the cabinet lists no folders")           \
+    X(CabNoFiles, "cab-no-files", 0, "cabinet header: the cabinet lists no files")                 \
+    X(CabFileTableInHeader, "cab-file-table-in-header", 2,                                         \
+      "the file table at {1} starts inside the header or the folder table, which end at {2}")      \
+    X(CabNextMissing, "cab-next-missing", 2,                                                       \
+      "\"{1}\" goes on in the next cabinet \"{2}\" of its set, which is not beside it")            \
+    X(CabPrevMissing, "cab-prev-missing", 2,                                                       \
+      "\"{1}\" goes on in the previous cabinet \"{2}\" of its set, which is not beside it")        \
+    X(CabNextNoCabinet, "cab-next-no-cabinet", 1,                                                  \
+      "the next cabinet \"{1}\" of the set is no cabinet")                                         \
+    X(CabPrevNoCabinet, "cab-prev-no-cabinet", 1,                                                  \
+      "the previous cabinet \"{1}\" of the set is no cabinet")                                     \
+    X(CabNextDamaged, "cab-next-damaged", 1,                                                       \
+      "the next cabinet \"{1}\" of the set is damaged in its header or tables")                    \
+    X(CabPrevDamaged, "cab-prev-damaged", 1,                                                       \
+      "the previous cabinet \"{1}\" of the set is damaged in its header or tables")                \
+    X(CabNextOtherSet, "cab-next-other-set", 5,                                                    \
+      "the next cabinet \"{1}\" is number {2} of set {3}, not number {4} of set {5}")              \
+    X(CabPrevOtherSet, "cab-prev-other-set", 5,                                                    \
+      "the previous cabinet \"{1}\" is number {2} of set {3}, not number {4} of set {5}")          \
+    X(CabNextNotContinuing, "cab-next-not-continuing", 2,                                          \
+      "the next cabinet \"{1}\" does not continue the folder split with \"{2}\"")                  \
+    X(CabPrevNotContinuing, "cab-prev-not-continuing", 2,                                          \
+      "the previous cabinet \"{1}\" does not continue the folder split with \"{2}\"")              \
+    X(CabFolderBlocksOverBound, "cab-folder-blocks-over-bound", 2,                                 \
+      "folder {1}: {2} data blocks are more than a folder holds")                                  \
+    X(CabDecoderOutOfMemory, "cab-decoder-out-of-memory", 1, "out of memory for the {1} decoder")  \
+    X(CabDecoderRefusesFolder, "cab-decoder-refuses-folder", 2,                                    \
+      "folder {1}: the {2} decoder takes no folder like it")                                       \
+    X(CabStreamDoesNotDecode, "cab-stream-does-not-decode", 6,                                     \
+      "folder {1}: its {2} data breaks in data block {3} of {4}: the stream does not decode ({5} " \
+      "of {6} bytes decoded)")                                                                     \
+    X(CabStreamBreaksFormat, "cab-stream-breaks-format", 6,                                        \
+      "folder {1}: its {2} data breaks in data block {3} of {4}: the stream breaks a rule of its " \
+      "format ({5} of {6} bytes decoded)")                                                         \
+    X(CabStreamEndsTooSoon, "cab-stream-ends-too-soon", 6,                                         \
+      "folder {1}: its {2} data breaks in data block {3} of {4}: the stream ends too soon ({5} "   \
+      "of {6} bytes decoded)")                                                                     \
+    X(CabDecoderFailed, "cab-decoder-failed", 6,                                                   \
+      "folder {1}: its {2} data breaks in data block {3} of {4}: the decoder failed ({5} of {6} "  \
+      "bytes decoded)")                                                                            \
+    X(CabStreamEndsEarly, "cab-stream-ends-early", 6,                                              \
+      "folder {1}: its {2} data breaks in data block {3} of {4}: it ends early ({5} of {6} bytes " \
+      "decoded)")                                                                                  \
+    X(CabMszipMarkMissing, "cab-mszip-mark-missing", 2,                                            \
+      "folder {1}, data block {2}: it does not begin with the MSZIP mark \"CK\"")                  \
+    X(CabInflaterNoDictionary, "cab-inflater-no-dictionary", 0,                                    \
+      "the inflater takes no dictionary")                                                          \
+    X(CabDeflateBroken, "cab-deflate-broken", 3,                                                   \
+      "folder {1}, data block {2}: its deflate data is broken after {3} bytes decoded")            \
+    X(CabBlockDecodesToMore, "cab-block-decodes-to-more", 4,                                       \
+      "folder {1}, data block {2}: it decodes to more than {3} bytes, the block says {4}")         \
+    X(CabBlockDecodesToFewer, "cab-block-decodes-to-fewer", 4,                                     \
+      "folder {1}, data block {2}: it decodes to {3} bytes, the block says {4}")                   \
     X(Text, "text", 1, "{1}")
 
 enum class Reason : uint16_t {

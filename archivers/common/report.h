@@ -60,6 +60,7 @@ class ReasonParam {
     requires(!std::same_as<T, bool>) ReasonParam(T value) : text_(std::to_string(value)) {}
     ReasonParam(const char* text) : text_(text) {}
     ReasonParam(std::string_view text) : text_(text) {}
+    ReasonParam(const std::string& text) : text_(text) {}
     const std::string& text() const { return text_; }
 
   private:
