@@ -5,19 +5,18 @@ inner archive also as a file of its own (FOLDER/lzh/, FOLDER/zip/) for the check
 separate files; and a nested bomb, bomb.zip: four levels of 16 ZIPs each, 64 MiB of zeros at
 the bottom (42.zip's shape, smaller).
 Usage: make_collection.py FOLDER TEXT COUNT"""
-import importlib.util
 import os
+import runpy
 import shutil
 import subprocess
 import sys
+import types
 import zipfile
 
 # The LZH and ZIP writers of the nested-check fixtures.
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "nested_fixtures", os.path.join(HERE, "../../tests/check/fixtures/nested/make-fixtures.py"))
-fixtures = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(fixtures)
+fixtures = types.SimpleNamespace(
+    **runpy.run_path(os.path.join(HERE, "../../tests/check/fixtures/nested/make-fixtures.py")))
 
 
 def main():
