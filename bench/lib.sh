@@ -77,3 +77,22 @@ ratio_row() {
     printf " %8.2fx\n", fastest / ours
   }'
 }
+
+# capacity CORES: how many cores' worth of work the cores in CORES (a taskset list, "0-6") give
+# right now: one fixed CPU-bound job per core run at once, against the same job alone on the
+# first of them. On an idle machine it is the number of cores; other load makes it less. Printed
+# beside a row, it says what a speed-up over one core could have been at that moment.
+capacity() {
+  local cores=$1 n first one all
+  n=$(taskset -c "$cores" nproc)
+  first=$(taskset -c "$cores" sh -c 'grep Cpus_allowed_list /proc/self/status' | awk '{ split($2, a, "[-,]"); print a[1] }')
+  one=$(best 1 taskset -c "$first" awk 'BEGIN { for (i = 0; i < 6e7; i++) s += i }')
+  local start end
+  start=$(date +%s.%N)
+  for _ in $(seq "$n"); do
+    taskset -c "$cores" awk 'BEGIN { for (i = 0; i < 6e7; i++) s += i }' &
+  done
+  wait
+  end=$(date +%s.%N)
+  awk -v n="$n" -v one="$one" -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", n * one / (e - s) }'
+}
