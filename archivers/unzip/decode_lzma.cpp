@@ -43,6 +43,8 @@ arc::Outcome run(arc::InputStream& in, const MemberInfo& member, Workspace& work
         lz.avail_out = kBufferSize;
         const lzma_ret ret = lzma_code(&lz, action);
         const size_t produced = kBufferSize - lz.avail_out;
+        // A later xz block may need more than the first (0 where liblzma does not say).
+        work.holdMemory(lzma_memusage(&lz));
         if (!output.put(work.output(), produced)) return arc::Outcome::MemberCrc;
         if (ret == LZMA_STREAM_END) return endedAt(in, lz.avail_in);
         // With LZMA_FINISH, a stream cut short gives LZMA_BUF_ERROR.
@@ -50,28 +52,54 @@ arc::Outcome run(arc::InputStream& in, const MemberInfo& member, Workspace& work
     }
 }
 
-// The uncompressed size the header of an xz stream's first block gives, if `start` holds it: the
-// block header follows the 12-byte stream header; its size byte (0 is the index: no block), its
-// flags (bit 6: the compressed size follows, bit 7: the uncompressed size), then the sizes as
-// variable-length integers of 7 bits a byte, the lowest first.
-std::optional<uint64_t> firstBlockSize(const uint8_t* start, size_t n) {
-    constexpr size_t kStreamHeader = 12;
-    if (n < kStreamHeader + 2 || start[kStreamHeader] == 0) return std::nullopt;
-    const size_t end = std::min(n, kStreamHeader + (size_t(start[kStreamHeader]) + 1) * 4);
-    const uint8_t flags = start[kStreamHeader + 1];
-    if ((flags & 0x80) == 0) return std::nullopt;
-    size_t at = kStreamHeader + 2;
-    const auto number = [&]() -> std::optional<uint64_t> {
-        uint64_t value = 0;
-        for (unsigned shift = 0; shift < 63 && at < end; shift += 7) {
-            const uint8_t byte = start[at++];
-            value |= uint64_t(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0) return value;
-        }
+// What the header of an xz stream's first block, if `start` holds it, says the block takes: its
+// filters' memory (the dictionary, mostly; at most kMemoryLimit, as more is refused, never
+// taken) and, where the header gives them, its sizes.
+struct FirstBlock {
+    uint64_t filterMemory = 0;
+    std::optional<uint64_t> compressed;
+    std::optional<uint64_t> uncompressed;
+};
+
+std::optional<FirstBlock> firstBlock(const uint8_t* start, size_t n) {
+    lzma_stream_flags flags;
+    if (n < LZMA_STREAM_HEADER_SIZE + 1 || lzma_stream_header_decode(&flags, start) != LZMA_OK)
         return std::nullopt;
-    };
-    if ((flags & 0x40) != 0 && !number()) return std::nullopt;
-    return number();
+    const uint8_t* header = start + LZMA_STREAM_HEADER_SIZE;
+    if (header[0] == 0) return std::nullopt; // the index: a stream without blocks
+    lzma_filter filters[LZMA_FILTERS_MAX + 1];
+    lzma_block block{};
+    block.check = flags.check;
+    block.header_size = lzma_block_header_size_decode(header[0]);
+    block.filters = filters;
+    if (n - LZMA_STREAM_HEADER_SIZE < block.header_size ||
+        lzma_block_header_decode(&block, nullptr, header) != LZMA_OK)
+        return std::nullopt;
+    FirstBlock first;
+    const uint64_t filterMemory = lzma_raw_decoder_memusage(filters);
+    lzma_filters_free(filters, nullptr);
+    if (filterMemory == UINT64_MAX) return std::nullopt;
+    first.filterMemory = std::min(filterMemory, kMemoryLimit);
+    if (block.compressed_size != LZMA_VLI_UNKNOWN) first.compressed = block.compressed_size;
+    if (block.uncompressed_size != LZMA_VLI_UNKNOWN) first.uncompressed = block.uncompressed_size;
+    return first;
+}
+
+// The memory liblzma's threaded decoder is given for `threads` threads on blocks like `first`:
+// each block it decodes on a thread holds its filters' state, its whole input and its whole
+// output until that output is read, and it starts a block only while all of them fit. The worker
+// gives it 64 MiB and 16 MiB a thread beyond the dictionaries, but no more than as many such
+// blocks as it has threads would take, nor more than the whole account.
+uint64_t threadedMemory(const FirstBlock& first, unsigned threads) {
+    constexpr uint64_t kMiB = 1u << 20;
+    const uint64_t filters = first.filterMemory;
+    // (Sizes this large are decoded on one thread; the bound only keeps the sums from wrapping.)
+    constexpr uint64_t kLarge = uint64_t(1) << 48;
+    const uint64_t block =
+        filters + std::min(*first.compressed, kLarge) + std::min(*first.uncompressed, kLarge);
+    uint64_t memory = std::min(64 * kMiB + threads * (16 * kMiB + filters), threads * block);
+    const uint64_t limit = arc::memoryAccount().limit();
+    return limit > 0 ? std::min(memory, limit) : memory;
 }
 
 } // namespace
@@ -104,20 +132,36 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
 }
 
 // With threads, liblzma decodes a stream of several blocks a block per thread (one block, or
-// blocks whose sizes are not in their headers, it decodes on one), as far as kMemoryLimit lets
-// it; its outcomes are those of the single-threaded decoder. A stream whose first block is too
-// small to be worth a thread (kThreadedBlock) is decoded on one.
+// blocks whose sizes are not in their headers, it decodes on one), as far as the memory it is
+// given lets it (threadedMemory); its outcomes are those of the single-threaded decoder under
+// kMemoryLimit. A stream whose first block is too small to be worth a thread (kThreadedBlock) is
+// decoded on one. The member holds from the account what its decoder may take before it starts:
+// the threaded decoder's memory, or the first block's filters; a block it decodes on one thread
+// that needs more holds the rest as it comes (run).
 arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                       arc::Sink& out) {
     const size_t read = in.read(work.input(), kBufferSize);
-    const std::optional<uint64_t> block = firstBlockSize(work.input(), read);
-    lzma_mt threads{};
-    threads.threads = work.threads();
-    threads.memlimit_threading = kMemoryLimit;
-    threads.memlimit_stop = kMemoryLimit;
-    const bool threaded = work.threads() > 1 && block && *block >= kThreadedBlock;
-    const lzma_ret init = threaded ? lzma_stream_decoder_mt(&work.lzma(), &threads)
-                                   : lzma_stream_decoder(&work.lzma(), kMemoryLimit, 0);
+    const std::optional<FirstBlock> first = firstBlock(work.input(), read);
+    const bool threaded = work.threads() > 1 && first && first->compressed && first->uncompressed &&
+                          *first->uncompressed >= kThreadedBlock;
+    lzma_stream& lz = work.lzma();
+    lzma_ret init;
+    if (threaded) {
+        lzma_mt threads{};
+        threads.threads = work.threads();
+        threads.memlimit_threading = threadedMemory(*first, work.threads());
+        // liblzma takes the lower of the two limits for both, so the decoder is set up with the
+        // threads' limit and the one that refuses a block is set back to kMemoryLimit after:
+        // the same blocks fail as on one thread.
+        threads.memlimit_stop = std::max(threads.memlimit_threading, kMemoryLimit);
+        // (A block that needs more than the threads' memory is decoded on this one.)
+        work.holdMemory(std::max(threads.memlimit_threading, first->filterMemory));
+        init = lzma_stream_decoder_mt(&lz, &threads);
+        if (init == LZMA_OK) init = lzma_memlimit_set(&lz, kMemoryLimit);
+    } else {
+        if (first) work.holdMemory(first->filterMemory);
+        init = lzma_stream_decoder(&lz, kMemoryLimit, 0);
+    }
     if (init != LZMA_OK) return outcomeOf(init);
     return run(in, member, work, out, read);
 }

@@ -1,6 +1,8 @@
 // The xz decoder on threads against itself on one, on a stream of many blocks, sound and damaged:
-// the same outcome, the same reason, and for a sound stream the same bytes.
+// the same outcome, the same reason, and for a sound stream the same bytes; and what it holds of
+// the memory account.
 #include "archivers/common/crc32.h"
+#include "archivers/common/memory_account.h"
 #include "archivers/unzip/codecs.h"
 #include "tests/archivers/unzip/decoded_result.h"
 
@@ -32,13 +34,21 @@ Bytes text(size_t size) {
     return data;
 }
 
-// An xz stream of blocks of 64 KiB, each with its sizes in its header, as xz -T writes them.
+// An xz stream of blocks of 64 KiB, each with its sizes in its header, as xz -T writes them, with
+// a dictionary of kDictionary: the threads' memory at 64 threads is more than any one block may
+// take (kMemoryLimit, 128 MiB).
+constexpr uint32_t kDictionary = 8 << 20;
+
 Bytes xzBlocks(const Bytes& data) {
     lzma_stream strm = LZMA_STREAM_INIT;
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 1);
+    options.dict_size = kDictionary;
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_mt mt{};
     mt.threads = 2;
     mt.block_size = 64 * 1024;
-    mt.preset = 1;
+    mt.filters = filters;
     mt.check = LZMA_CHECK_CRC64;
     EXPECT_EQ(lzma_stream_encoder_mt(&strm, &mt), LZMA_OK);
     Bytes out(data.size() + 65536);
@@ -60,6 +70,33 @@ const Bytes& data() {
 const Bytes& packed() {
     static const Bytes p = xzBlocks(data());
     return p;
+}
+
+// Sets the dictionary of the stream's block number `index` (counted from 0) to `dictionary` in
+// its header, which is encoded again with its CRC: the stream stays sound up to that block.
+void setBlockDictionary(Bytes& s, size_t index, uint32_t dictionary) {
+    lzma_stream_flags flags;
+    ASSERT_EQ(lzma_stream_header_decode(&flags, s.data()), LZMA_OK);
+    size_t at = LZMA_STREAM_HEADER_SIZE;
+    for (size_t i = 0;; ++i) {
+        ASSERT_LT(at, s.size());
+        ASSERT_NE(s[at], 0) << "the stream has " << i << " blocks";
+        lzma_filter filters[LZMA_FILTERS_MAX + 1];
+        lzma_block block{};
+        block.check = flags.check;
+        block.header_size = lzma_block_header_size_decode(s[at]);
+        block.filters = filters;
+        ASSERT_EQ(lzma_block_header_decode(&block, nullptr, &s[at]), LZMA_OK);
+        if (i == index) {
+            static_cast<lzma_options_lzma*>(filters[0].options)->dict_size = dictionary;
+            ASSERT_EQ(lzma_block_header_encode(&block, &s[at]), LZMA_OK);
+            lzma_filters_free(filters, nullptr);
+            return;
+        }
+        lzma_filters_free(filters, nullptr);
+        at += block.header_size + ((block.compressed_size + 3) & ~lzma_vli(3)) +
+              lzma_check_size(flags.check);
+    }
 }
 
 unzip_test::Decoded decode(const Bytes& stream, uint64_t declared, unsigned threads) {
@@ -91,6 +128,11 @@ const Case kCases[] = {
     {"CutInTheIndex", [](Bytes& s) { s.resize(s.size() - 20); }, 1500000, arc::Outcome::BrokenData},
     {"ByteToSpare", [](Bytes& s) { s.push_back(0); }, 1500000, arc::Outcome::BrokenData},
     {"DeclaredSizeTooSmall", [](Bytes&) {}, 1000000, arc::Outcome::MemberCrc},
+    // Beyond what any block may take, though less than the threads' memory: refused on any
+    // number of threads, the blocks before it passed on.
+    {"MiddleBlockDictionaryOverTheLimit",
+     [](Bytes& s) { setBlockDictionary(s, 10, uint32_t(128) << 20); }, 1500000,
+     arc::Outcome::OutOfMemory},
 };
 
 class XzThreads : public testing::TestWithParam<Case> {};
@@ -103,7 +145,7 @@ TEST_P(XzThreads, AgreeWithOneThread) {
     if (serial.outcome == arc::Outcome::Ok) {
         EXPECT_EQ(serial.crc, arc::crc32Update(0, data().data(), data().size()));
     }
-    for (unsigned threads : {2u, 8u}) {
+    for (unsigned threads : {2u, 7u, 64u}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         unzip_test::expectSame(decode(stream, GetParam().declared, threads), serial);
     }
@@ -111,5 +153,30 @@ TEST_P(XzThreads, AgreeWithOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, XzThreads, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The decoder holds from the account what it may take before it takes it, and no more than the
+// account's limit however many threads it is given: with a limit smaller than the threads'
+// memory (two blocks' here) it runs fewer, to the same end.
+TEST(XzThreadsMemory, HeldFromTheAccountWithinItsLimit) {
+    constexpr uint64_t kMiB = 1 << 20;
+    arc::MemoryAccount& account = arc::memoryAccount();
+    const uint64_t before = account.limit();
+    const unzip_test::Decoded serial = decode(packed(), data().size(), 1);
+    for (uint64_t limit : {uint64_t(0), 20 * kMiB}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit / kMiB << " MiB");
+        account.setLimit(limit);
+        for (unsigned threads : {1u, 2u, 7u, 64u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            account.resetPeak();
+            unzip_test::expectSame(decode(packed(), data().size(), threads), serial);
+            EXPECT_GE(account.peak(), kDictionary) << "the dictionary is accounted";
+            if (limit > 0) {
+                EXPECT_LE(account.peak(), limit);
+            }
+            EXPECT_EQ(account.held(), 0u);
+        }
+    }
+    account.setLimit(before);
+}
 
 } // namespace
