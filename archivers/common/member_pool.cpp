@@ -30,37 +30,11 @@ struct Testing {
 };
 
 thread_local Testing testing;
-// The pool whose member this thread tests.
-thread_local const MemberPool* testingPool = nullptr;
-
-class PoolScope {
-  public:
-    explicit PoolScope(const MemberPool* pool) : saved_(testingPool) { testingPool = pool; }
-    ~PoolScope() { testingPool = saved_; }
-    PoolScope(const PoolScope&) = delete;
-    PoolScope& operator=(const PoolScope&) = delete;
-
-  private:
-    const MemberPool* saved_;
-};
+// The pool whose member this thread tests, and its slot there.
+thread_local MemberPool* testingPool = nullptr;
+thread_local unsigned testingSlot = 0;
 
 using Clock = std::chrono::steady_clock;
-
-// A member tested here and now, as the serial test does; in a report of every member, one that
-// fails is listed and the walk goes on.
-Outcome testHere(const MemberPool& pool, std::string_view rawName, CodePage codePage,
-                 MemberFacts facts, const MemberPool::Test& test, bool everyMember) {
-    PoolScope scope(&pool);
-    beginMember(rawName, codePage, std::move(facts));
-    const Outcome outcome = test(0);
-    if (outcome == Outcome::Ok) {
-        memberPassed();
-    } else if (everyMember) {
-        memberDamaged(outcome);
-        return Outcome::Ok;
-    }
-    return outcome;
-}
 
 } // namespace
 
@@ -69,8 +43,87 @@ bool memberAbandoned() {
            testing.firstFailed->load(std::memory_order_relaxed) < testing.seq;
 }
 
-unsigned memberThreads() {
-    return testingPool ? testingPool->threadsPerMember() : 1;
+unsigned memberThreads(unsigned wanted) {
+    return testingPool ? testingPool->threadsFor(testingSlot, wanted) : 1;
+}
+
+unsigned memberBudget() {
+    return testingPool ? testingPool->budget() : 1;
+}
+
+// A member being tested in a slot of the pool: what it asks of the budget counts while it runs.
+class MemberPool::ClaimScope {
+  public:
+    ClaimScope(MemberPool& pool, unsigned slot, uint64_t seq)
+        : pool_(pool), slot_(slot), savedPool_(testingPool), savedSlot_(testingSlot) {
+        testingPool = &pool;
+        testingSlot = slot;
+        std::lock_guard lock(pool.claimsMutex_);
+        pool.claims_[slot] = Claim{true, seq, 1, 1};
+    }
+    ~ClaimScope() {
+        {
+            std::lock_guard lock(pool_.claimsMutex_);
+            pool_.claims_[slot_] = Claim{};
+        }
+        testingPool = savedPool_;
+        testingSlot = savedSlot_;
+    }
+    ClaimScope(const ClaimScope&) = delete;
+    ClaimScope& operator=(const ClaimScope&) = delete;
+
+  private:
+    MemberPool& pool_;
+    const unsigned slot_;
+    MemberPool* const savedPool_;
+    const unsigned savedSlot_;
+};
+
+unsigned MemberPool::threadsFor(unsigned slot, unsigned wanted) {
+    std::lock_guard lock(claimsMutex_);
+    const unsigned budget = budget_.threads();
+    Claim& mine = claims_[slot];
+    mine.wanted = std::clamp(wanted, 1u, budget);
+    unsigned atWork = 0, lanesAtWork = 0, othersTook = 0;
+    for (unsigned s = 0; s <= kHereSlot; ++s) {
+        if (!claims_[s].active) continue;
+        ++atWork;
+        if (s != kHereSlot) ++lanesAtWork;
+        if (s != slot) othersTook += claims_[s].taken;
+    }
+    // Batches handed out that no lane has taken yet come first: each is a member that has not
+    // even one thread. What is left goes to the members that have work for more, evenly up to
+    // what each wants; what does not divide evenly, to those earliest in the archive.
+    const unsigned unfinished = unfinished_.load(std::memory_order_relaxed);
+    const unsigned idleLanes = budget > atWork ? budget - atWork : 0;
+    const unsigned waiting =
+        std::min(unfinished > lanesAtWork ? unfinished - lanesAtWork : 0, idleLanes);
+    const unsigned spare = budget - std::min(budget, atWork + waiting);
+    const auto extra = [&](const Claim& c) { return c.active ? c.wanted - 1 : 0u; };
+    unsigned level = 0, given = 0;
+    for (;;) {
+        unsigned above = 0;
+        for (const Claim& c : claims_)
+            above += extra(c) > level ? 1 : 0;
+        if (above == 0 || given + above > spare) break;
+        given += above;
+        ++level;
+    }
+    unsigned mineExtra = std::min(extra(mine), level);
+    if (extra(mine) > level) {
+        // One more where what is left reaches this member among those that want more.
+        unsigned before = 0;
+        for (unsigned s = 0; s <= kHereSlot; ++s) {
+            const Claim& c = claims_[s];
+            if (s != slot && extra(c) > level &&
+                (c.seq < mine.seq || (c.seq == mine.seq && s < slot)))
+                ++before;
+        }
+        if (before < spare - given) ++mineExtra;
+    }
+    const unsigned left = budget > othersTook ? budget - othersTook : 1;
+    mine.taken = std::max(1u, std::min(1 + mineExtra, left));
+    return mine.taken;
 }
 
 MemberPool::MemberPool(const ThreadBudget& budget)
@@ -117,7 +170,7 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
         startThreads();
     }
     // With one thread, or when not one more could be had, exactly the serial test.
-    if (!threaded_) return testHere(*this, rawName, codePage, std::move(facts), test, everyMember_);
+    if (!threaded_) return testHere(rawName, codePage, std::move(facts), test);
     // With nothing handed out and not collected, no thread uses a lane, and a member tested
     // here comes in order.
     if (packedSize < kSmallMember && memberNanoseconds_ < kHandOffNanoseconds &&
@@ -126,8 +179,7 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
         // member), the first never: it makes the lane's decoder and reader, no member's cost.
         const bool timed = (testedHere_++ & 15) == 1;
         const auto start = timed ? Clock::now() : Clock::time_point();
-        const Outcome outcome =
-            testHere(*this, rawName, codePage, std::move(facts), test, everyMember_);
+        const Outcome outcome = testHere(rawName, codePage, std::move(facts), test);
         if (timed)
             learnCost(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         return outcome;
@@ -140,6 +192,21 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
     open_.bytes += packedSize;
     if (open_.bytes >= kBatchBytes || open_.members.size() >= kBatchMembers) return submit();
     return Outcome::Ok;
+}
+
+Outcome MemberPool::testHere(std::string_view rawName, CodePage codePage, MemberFacts facts,
+                             const Test& test) {
+    // Behind every batch handed out: nothing is out when a member is tested here.
+    ClaimScope claim(*this, kHereSlot, added_ + 1);
+    beginMember(rawName, codePage, std::move(facts));
+    const Outcome outcome = test(0);
+    if (outcome == Outcome::Ok) {
+        memberPassed();
+    } else if (everyMember_) {
+        memberDamaged(outcome);
+        return Outcome::Ok;
+    }
+    return outcome;
 }
 
 Outcome MemberPool::skip(std::string rawName, CodePage codePage, MemberFacts facts, Reason reason,
@@ -233,11 +300,11 @@ void MemberPool::learnCost(double nanoseconds) {
 void MemberPool::testOn(Batch& batch, unsigned lane) {
     const auto start = Clock::now();
     testing = Testing{&firstFailed_, batch.seq};
-    PoolScope scope(this);
     TapCallScope tapped(tapCall_);
     batch.record.start(reporting_, everyMember_);
     try {
         for (const Member& member : batch.members) {
+            ClaimScope claim(*this, lane, batch.seq);
             beginMember(member.name, member.codePage, member.facts);
             const Outcome outcome = member.test(lane);
             if (outcome == Outcome::Ok) {

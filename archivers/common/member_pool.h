@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,9 +47,18 @@ class ThreadBudget {
 // failed. The sources' readers stop there, so a long member ends soon after.
 bool memberAbandoned();
 
-// The threads the member this thread tests may use besides its own (threadsPerMember() of its
-// pool); 1 outside a pool.
-unsigned memberThreads();
+// How many threads the member this thread tests may keep at work now, its own among them, when it
+// has work for `wanted` of them (the answer lies between 1 and `wanted`): its share of the test's
+// budget beside the other members being tested, and no more than they leave free. The answer
+// counts as the member's until it asks again or ends, so a decoder that splits a member into
+// pieces (bzip2 blocks) asks before each piece it hands out and keeps no more at work than it was
+// last answered: threads others give back come to it at its next piece, and it gives its own back
+// there when others want them. 1 outside a pool.
+unsigned memberThreads(unsigned wanted = ThreadBudget::kMaxThreads);
+
+// The most threads the member this thread tests could be given: its test's budget now (1 outside
+// a pool). A decoder that can take up more threads while it runs chooses its parallel form by it.
+unsigned memberBudget();
 
 // What each thread of a pool keeps for the members it tests (its decoder, its reader of the
 // archive), made on that thread when it tests its first member. A lane is used by one thread at
@@ -100,13 +110,18 @@ class MemberPool {
     Outcome skip(std::string rawName, CodePage codePage, MemberFacts facts, Reason reason,
                  std::vector<std::string> params = {});
 
-    // The threads the decoder of one member may use besides its own: the budget shared among the
-    // runs of members handed out and not yet tested, so that a lone large member gets them all
-    // and many members get one each.
+    // The threads the decoder of one member may use for all of it (a decoder that cannot change
+    // its count while it runs): the budget shared among the runs of members handed out and not
+    // yet tested, so that a lone large member gets them all and many members get one each.
     unsigned threadsPerMember() const {
         const unsigned unfinished = std::max(1u, unfinished_.load(std::memory_order_relaxed));
         return std::max(1u, budget_.threads() / unfinished);
     }
+
+    // memberThreads() of the member tested in `slot` (a lane, or kHereSlot on the walking thread).
+    unsigned threadsFor(unsigned slot, unsigned wanted);
+    unsigned budget() const { return budget_.threads(); }
+    static constexpr unsigned kHereSlot = ThreadBudget::kMaxThreads;
 
   private:
     struct Member {
@@ -129,6 +144,20 @@ class MemberPool {
         bool failed() const { return outcome != Outcome::Ok || thrown; }
     };
 
+    // What a member being tested asked of the budget: its batch's place in order, the threads it
+    // has work for and those it was given.
+    struct Claim {
+        bool active = false;
+        uint64_t seq = 0;
+        unsigned wanted = 1;
+        unsigned taken = 1;
+    };
+    class ClaimScope;
+
+    // A member tested here and now on the walking thread, as the serial test does; in a report of
+    // every member, one that fails is listed and the walk goes on.
+    Outcome testHere(std::string_view rawName, CodePage codePage, MemberFacts facts,
+                     const Test& test);
     // Hands the open batch to the threads: Ok, or the outcome of a member known to have failed.
     Outcome submit();
     void run(unsigned lane);
@@ -167,6 +196,8 @@ class MemberPool {
     bool stopping_ = false;
     std::array<std::thread, ThreadBudget::kMaxThreads> threads_;
     std::array<bool, ThreadBudget::kMaxThreads> laneBusy_{};
+    std::mutex claimsMutex_;
+    std::array<Claim, kHereSlot + 1> claims_; // a lane's member, and the walking thread's
 };
 
 } // namespace arc

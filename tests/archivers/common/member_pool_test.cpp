@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <set>
@@ -260,3 +262,144 @@ TEST(MemberPool, OnlyMembersWorthTheirHandOffGoToAThread) {
 }
 
 } // namespace
+
+// Members tested at once, each on a lane of its own, ask the budget for threads in a scripted
+// order: the shares move as members ask, end and the budget moves, and what was given never
+// exceeds the budget between them.
+class SharedBudget {
+  public:
+    struct Step {
+        const char* what;
+        unsigned member;
+        unsigned wanted; // 0: the member ends, its test returns
+        unsigned given;  // what memberThreads() answers
+        unsigned budget; // set before the step, when not 0
+    };
+
+    SharedBudget(unsigned members, unsigned threads) : budget_(threads), given_(members, 1) {}
+
+    void run(const std::vector<Step>& steps) {
+        arc::ReportScope report;
+        arc::MemberPool pool(budget_);
+        std::thread driver([&] { drive(steps); });
+        const Outcome outcome = pool.test([&] {
+            for (unsigned i = 0; i < given_.size(); ++i) {
+                const Outcome added = pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis,
+                                               kLarge, [&, i](unsigned) { return member(i); });
+                if (added != Outcome::Ok) return added;
+            }
+            return Outcome::Ok;
+        });
+        driver.join();
+        EXPECT_EQ(outcome, Outcome::Ok);
+    }
+
+  private:
+    // A member's test: it does what the steps address to it, until it ends.
+    Outcome member(unsigned i) {
+        std::unique_lock lock(mutex_);
+        ++started_;
+        changed_.notify_all();
+        for (;;) {
+            changed_.wait(lock, [&] { return step_ && step_->member == i; });
+            const Step& step = *step_;
+            if (step.wanted == 0) {
+                given_[i] = 0;
+                step_ = nullptr;
+                changed_.notify_all();
+                return Outcome::Ok;
+            }
+            // A member that ended lets go of its threads just after its test returns: until
+            // then the answer may still leave them out.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            unsigned given = arc::memberThreads(step.wanted);
+            while (given < step.given && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+                given = arc::memberThreads(step.wanted);
+            }
+            EXPECT_EQ(given, step.given) << step.what;
+            given_[i] = given;
+            unsigned total = 0;
+            for (unsigned g : given_)
+                total += g;
+            EXPECT_LE(total, budget_.threads()) << step.what;
+            step_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    void drive(const std::vector<Step>& steps) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return started_ == given_.size(); });
+        for (const Step& step : steps) {
+            if (step.budget != 0) budget_.set(step.budget);
+            step_ = &step;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return step_ == nullptr; });
+        }
+        // The members the steps did not end end now.
+        for (unsigned i = 0; i < given_.size(); ++i) {
+            if (given_[i] == 0) continue;
+            const Step end{"end", i, 0, 0, 0};
+            step_ = &end;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return step_ == nullptr; });
+        }
+    }
+
+    arc::ThreadBudget budget_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const Step* step_ = nullptr;
+    size_t started_ = 0;
+    std::vector<unsigned> given_; // each member's latest answer; 0 once it ended
+};
+
+// Three members of seven threads: the first to ask takes what the others leave; as each asks
+// again the shares even out (the odd thread to the earliest); one on its last piece gives its
+// threads to the others; those that end give theirs to the one left; and a budget lowered and
+// raised is followed at the next ask.
+TEST(MemberPool, ThreadsMoveToTheMembersThatAskForThem) {
+    SharedBudget shared(3, 7);
+    shared.run({
+        {"the first to ask, beside two members at work", 0, 64, 5, 0},
+        {"the second, while the first holds five", 1, 64, 1, 0},
+        {"the first again: its share of two that want more", 0, 64, 3, 0},
+        {"the second takes what the third has not asked for", 1, 64, 3, 0},
+        {"the third, while the others hold six", 2, 64, 1, 0},
+        {"the first again: the odd thread is the earliest's", 0, 64, 3, 0},
+        {"the second again", 1, 64, 2, 0},
+        {"the third again: the shares are even", 2, 64, 2, 0},
+        {"the second wants only its own", 1, 1, 1, 0},
+        {"the third takes what the second gave back", 2, 64, 3, 0},
+        {"the first on its last piece", 0, 1, 1, 0},
+        {"the third takes what the first gave back", 2, 64, 5, 0},
+        {"the first ends", 0, 0, 0, 0},
+        {"the second ends", 1, 0, 0, 0},
+        {"the third alone", 2, 64, 7, 0},
+        {"the budget lowered", 2, 64, 3, 3},
+        {"the budget raised", 2, 64, 7, 7},
+        {"no more than it wants", 2, 4, 4, 0},
+    });
+}
+
+// With a budget of one the member is tested on the walking thread, as the serial test does; a
+// budget raised while it runs reaches it there, at its next ask.
+TEST(MemberPool, AMemberOnTheWalkingThreadTakesUpARaisedBudget) {
+    arc::ThreadBudget budget(1);
+    arc::ReportScope report;
+    arc::MemberPool pool(budget);
+    std::vector<unsigned> given;
+    const Outcome outcome = pool.test([&] {
+        return pool.add("m", arc::CodePage::ShiftJis, kLarge, [&](unsigned) {
+            given.push_back(arc::memberThreads());
+            budget.set(6);
+            given.push_back(arc::memberThreads());
+            given.push_back(arc::memberBudget());
+            return Outcome::Ok;
+        });
+    });
+    EXPECT_EQ(outcome, Outcome::Ok);
+    EXPECT_EQ(given, (std::vector<unsigned>{1, 6, 6}));
+    EXPECT_EQ(arc::memberThreads(), 1u) << "outside the pool";
+}
