@@ -1,12 +1,8 @@
 #include "check/reason_japanese.h"
 
-#include "archivers/common/reasons.h"
 #include "check/library_report.h"
 #include "util/file_name.h"
 #include <QHash>
-#include <QRegularExpression>
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -144,6 +140,10 @@ constexpr Text kTexts[] = {
      u"元のサイズ（{1} バイト）まで展開する前に圧縮データが終わっています"},
     {u"stored-length-mismatch", u"無圧縮のデータが {1} バイトで、元のサイズ {2} と合いません"},
     {u"data-bytes-left", u"圧縮データが {1} バイト読まれずに残っています"},
+    {u"member-data-unreadable", u"データを読めません"},
+    {u"data-ends-inside-stream", u"圧縮ストリームの終わりより前にデータが終わっています"},
+    {u"stream-ends-inside-data",
+     u"データの終わりより {1} バイト前に圧縮ストリームが終わっています"},
     {u"method-id-invalid", u"位置 {1} のヘッダ: 「{2}」は圧縮方式のIDではありません"},
     {u"member-data-cut", u"位置 {1} のヘッダ: データの途中でファイルが終わっています"},
     {u"damaged-code-tables",
@@ -319,63 +319,7 @@ const QHash<QString, QString>& table() {
     return texts;
 }
 
-// Each reason's English text as a pattern that gives back its parameters.
-struct EnglishPattern {
-    QString id;
-    QRegularExpression pattern;
-    std::vector<int> order; // the parameter each group holds, from 0
-    qsizetype words = 0;    // the text besides the parameters
-};
-
-const std::vector<EnglishPattern>& englishPatterns() {
-    static const std::vector<EnglishPattern> patterns = [] {
-        std::vector<EnglishPattern> list;
-        static const QRegularExpression placeholder(QStringLiteral("\\{(\\d+)\\}"));
-        for (const arc::ReasonInfo& info : arc::allReasons()) {
-            const QString id = QString::fromUtf8(info.id);
-            if (id == u"text") continue; // its text is anything
-            const QString english = QString::fromUtf8(info.english);
-            EnglishPattern p{id, {}, {}, 0};
-            QString expression = QStringLiteral("^");
-            qsizetype at = 0;
-            for (QRegularExpressionMatchIterator it = placeholder.globalMatch(english);
-                 it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                expression += QRegularExpression::escape(english.mid(at, m.capturedStart() - at)) +
-                              QStringLiteral("(.*)");
-                p.words += m.capturedStart() - at;
-                p.order.push_back(m.captured(1).toInt() - 1);
-                at = m.capturedEnd();
-            }
-            expression += QRegularExpression::escape(english.mid(at)) + u'$';
-            p.words += english.size() - at;
-            p.pattern = QRegularExpression(expression);
-            list.push_back(std::move(p));
-        }
-        // Where one text reads as another with a parameter standing for some of its words
-        // ("method {1} data ..." and "{1} data ..."), the one with more words is the reason.
-        std::stable_sort(
-            list.begin(), list.end(),
-            [](const EnglishPattern& a, const EnglishPattern& b) { return a.words > b.words; });
-        return list;
-    }();
-    return patterns;
-}
-
 } // namespace
-
-QString japaneseFromEnglish(const QString& english) {
-    for (const EnglishPattern& p : englishPatterns()) {
-        const QRegularExpressionMatch m = p.pattern.match(english);
-        if (!m.hasMatch()) continue;
-        QStringList params(qsizetype(p.order.size()));
-        for (size_t g = 0; g < p.order.size(); ++g)
-            if (p.order[g] >= 0 && p.order[g] < params.size())
-                params[p.order[g]] = m.captured(int(g) + 1);
-        return japaneseReasonText(p.id, params);
-    }
-    return english;
-}
 
 QString japaneseReasonText(const QString& id, const QStringList& params) {
     const std::optional<QString> text = japaneseReasonTemplate(id);

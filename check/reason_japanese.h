@@ -12,11 +12,6 @@
 // gives the English one.
 QString japaneseReasonText(const QString& id, const QStringList& params);
 
-// The same for a reason that reached the program as English text only (the reason of an archive
-// inside another comes through the outer library's report as text): the reason whose English
-// text it is, with the parameters read back out of it; a text of no reason stays as it is.
-QString japaneseFromEnglish(const QString& english);
-
 // The table itself, for the test that holds it to archivers/common/reasons.h: the text of an
 // identifier with its {N} placeholders, and every identifier it has.
 std::optional<QString> japaneseReasonTemplate(const QString& id);

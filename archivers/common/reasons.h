@@ -170,6 +170,10 @@ namespace arc {
       "stored data of {1} bytes, the original size is {2}")                                        \
     X(DataBytesLeft, "data-bytes-left", 1,                                                         \
       "the compressed data ends with {1} of its packed bytes unread")                              \
+    X(MemberDataUnreadable, "member-data-unreadable", 0, "its data cannot be read")                \
+    X(DataEndsInsideStream, "data-ends-inside-stream", 0, "its data ends before its stream does")  \
+    X(StreamEndsInsideData, "stream-ends-inside-data", 1,                                          \
+      "its stream ends {1} bytes before its data does")                                            \
     X(MethodIdInvalid, "method-id-invalid", 2, "header at {1}: \"{2}\" is no method id")           \
     X(MemberDataCut, "member-data-cut", 1, "header at {1}: the file ends inside its data")         \
     X(DamagedCodeTables, "damaged-code-tables", 2,                                                 \

@@ -3,7 +3,6 @@
 #include "archivers/common/report_record.h"
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <iconv.h>
 #include <string>
@@ -190,12 +189,6 @@ bool recordedFor(Outcome outcome) {
     return state.failure.outcome == outcome && state.failure.reason.has_value();
 }
 
-void recordText(Outcome outcome, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    record(outcome, Reason::Text, {text});
-}
-
 // Whether the bytes are UTF-8 throughout.
 bool isUtf8(std::string_view bytes) {
     iconv_t cd = iconv_open("UTF-8", "UTF-8");
@@ -244,7 +237,7 @@ std::optional<std::string> converted(std::string_view rawName, CodePage codePage
 
 ReasonParam hex(uint64_t value, int digits) {
     char text[24];
-    std::snprintf(text, sizeof text, "%0*llX", digits, llu(value));
+    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
     return ReasonParam(std::string_view(text));
 }
 
@@ -263,24 +256,6 @@ Outcome failInside(Outcome outcome, Reason reason, std::vector<std::string> para
     if (!state.active) return outcome;
     record(outcome, reason, std::move(params));
     state.failure.inside = std::move(inside);
-    return outcome;
-}
-
-Outcome fail(Outcome outcome, const char* format, ...) {
-    if (!state.active) return outcome;
-    va_list args;
-    va_start(args, format);
-    recordText(outcome, format, args);
-    va_end(args);
-    return outcome;
-}
-
-Outcome failUnlessRecorded(Outcome outcome, const char* format, ...) {
-    if (!state.active || recordedFor(outcome)) return outcome;
-    va_list args;
-    va_start(args, format);
-    recordText(outcome, format, args);
-    va_end(args);
     return outcome;
 }
 

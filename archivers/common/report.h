@@ -47,11 +47,6 @@ enum class CodePage : uint8_t {
 // The longest name a report writes whole: more than any file system takes for a path.
 constexpr size_t kNameBound = 4096;
 
-// A 64-bit offset or size as the argument of a "%llu".
-inline unsigned long long llu(uint64_t value) {
-    return value;
-}
-
 // One parameter of a reason, as the report writes it: a number in decimal, or a text (a method's
 // name, a system error), whatever bytes it holds.
 class ReasonParam {
@@ -80,12 +75,6 @@ Outcome fail(Outcome outcome, Reason reason, std::initializer_list<ReasonParam> 
 // caller that adds a general reason to a failure its callee may have explained better.
 Outcome failUnlessRecorded(Outcome outcome, Reason reason,
                            std::initializer_list<ReasonParam> params = {});
-
-// The older form, a printf-style English text: reported as Reason::Text with the text as its
-// parameter. Kept for code written before the reasons had identifiers; new code names a Reason.
-Outcome fail(Outcome outcome, const char* format, ...) __attribute__((format(printf, 2, 3)));
-Outcome failUnlessRecorded(Outcome outcome, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
 
 // The way from the member now being tested down to a failure or a warning inside it: the format
 // of each archive on the way (LZH, ZIP, ARJ, CAB), and the member of each, in the report's form

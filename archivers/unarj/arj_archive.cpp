@@ -9,7 +9,6 @@ namespace arj {
 namespace {
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
 
 bool looksLikeHeader(const uint8_t* bytes) {

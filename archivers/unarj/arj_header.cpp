@@ -14,7 +14,6 @@ using arc::le16;
 using arc::le32;
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
 
 // A basic header with its CRC-32 behind it, read whole.

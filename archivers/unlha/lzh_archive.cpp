@@ -16,7 +16,6 @@ namespace unlha {
 namespace {
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
 
 // The up to kHeaderLead bytes at `offset`; returns how many there are (0 on a read error).

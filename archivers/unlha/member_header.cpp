@@ -19,7 +19,6 @@ using arc::le32;
 using arc::le64;
 
 using arc::fail;
-using arc::llu;
 using arc::Outcome;
 
 // Field offsets shared by all levels; each level's own ones are in its reader.

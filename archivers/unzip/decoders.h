@@ -43,18 +43,17 @@ class Output {
 // What a decoder returns when its stream stopped before its end: the input failed, or the data
 // was cut short.
 inline arc::Outcome endedEarly(const arc::InputStream& in) {
-    if (in.failed()) return arc::fail(arc::Outcome::ReadError, "its data cannot be read");
-    return arc::fail(arc::Outcome::BrokenData, "its data ends before its stream does");
+    if (in.failed()) return arc::fail(arc::Outcome::ReadError, arc::Reason::MemberDataUnreadable);
+    return arc::fail(arc::Outcome::BrokenData, arc::Reason::DataEndsInsideStream);
 }
 
 // What a decoder returns once its stream has ended with `unread` of the member's bytes left
 // over (those it holds plus those `in` has not given yet): Ok only when none are.
 inline arc::Outcome endedAt(const arc::InputStream& in, uint64_t unread) {
-    if (in.failed()) return arc::fail(arc::Outcome::ReadError, "its data cannot be read");
-    if (unread + in.remaining() == 0) return arc::Outcome::Ok;
+    if (in.failed()) return arc::fail(arc::Outcome::ReadError, arc::Reason::MemberDataUnreadable);
     const uint64_t spare = unread + in.remaining();
-    return arc::fail(arc::Outcome::BrokenData, "its stream ends %llu byte%s before its data does",
-                     arc::llu(spare), spare == 1 ? "" : "s");
+    if (spare == 0) return arc::Outcome::Ok;
+    return arc::fail(arc::Outcome::BrokenData, arc::Reason::StreamEndsInsideData, {spare});
 }
 
 } // namespace unzip

@@ -82,19 +82,4 @@ TEST(ReasonJapanese, TextsAreMadeFromTheIdentifierAndTheParameters) {
     }
 }
 
-// A reason that came as English text only (an archive inside another) is read back into its
-// identifier and parameters; a text of no reason stays as it is.
-TEST(ReasonJapanese, AnEnglishTextIsReadBackIntoItsReason) {
-    for (const arc::ReasonInfo& info : arc::allReasons()) {
-        const QString id = QString::fromUtf8(info.id);
-        if (id == u"text") continue;
-        SCOPED_TRACE(id.toStdString());
-        QStringList params;
-        for (size_t n = 1; n <= info.params; ++n)
-            params << QStringLiteral("%1%1").arg(n * 7);
-        EXPECT_EQ(japaneseFromEnglish(reasonText(id, params)), japaneseReasonText(id, params));
-    }
-    EXPECT_EQ(japaneseFromEnglish(u"not looked into again"_qs), u"not looked into again"_qs);
-}
-
 } // namespace

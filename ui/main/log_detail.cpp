@@ -18,13 +18,12 @@ const QString kReportSuffix = QStringLiteral("TSV");
 const QString kReportFilter = QStringLiteral("TSV(*.TSV);;全てのファイル(*.*)");
 } // namespace
 
-// The reason in the window's language, made from the report's identifier and parameters; where
-// the report carries the reason as text only (no identifier, or an archive inside the archive),
-// from that text.
+// The reason in the window's language, made from the report's identifier and parameters; a
+// failure whose library recorded no reason keeps the text that says so.
 QStringList detailForms(const ArchiveResult& result) {
-    const bool textOnly = result.reasonId.isEmpty() || result.reasonId == u"text";
-    QString why = textOnly ? japaneseFromEnglish(result.reason)
-                           : japaneseReasonText(result.reasonId, result.reasonParams);
+    QString why = result.reasonId.isEmpty()
+                      ? result.reason
+                      : japaneseReasonText(result.reasonId, result.reasonParams);
     if (why.isEmpty()) return {};
     // A member inside an archive inside the archive is named by the path down to it.
     if (!result.member.isEmpty())

@@ -18,9 +18,8 @@ template <typename State, typename... Args> arc::Outcome runInWorkingArea(Args&&
     if (!state) return arc::Outcome::OutOfMemory;
     const arc::Outcome outcome = state->run();
     if (outcome == arc::Outcome::Ok && state->bits.unusedBytes() != 0)
-        return arc::fail(
-            arc::Outcome::BrokenData, "its stream ends %llu byte%s before its data does",
-            arc::llu(state->bits.unusedBytes()), state->bits.unusedBytes() == 1 ? "" : "s");
+        return arc::fail(arc::Outcome::BrokenData, arc::Reason::StreamEndsInsideData,
+                         {state->bits.unusedBytes()});
     return outcome;
 }
 

@@ -50,7 +50,7 @@ arc::TestResult test(arc::ByteSource&, const arc::Command& command,
         if (i + 1 < script.members.size()) {
             arc::memberPassed();
         } else {
-            arc::fail(script.result.outcome, "scripted failure %d", 7);
+            arc::fail(script.result.outcome, arc::Reason::DataBytesLeft, {7});
         }
     }
     return script.result;
@@ -187,15 +187,14 @@ TEST_F(Exports, TheReportNamesTheMembersAndWhyTheLastFailed) {
     char output[200] = {};
     EXPECT_EQ(static_cast<uint16_t>(Script(line.c_str(), output, sizeof output)), arc::kBrokenData);
     EXPECT_STREQ(output, "ok name=%EF%BC%A1%EF%BC%A2.txt\n"
-                         "fail code=0x8014 reason=text arg=scripted%20failure%207 "
+                         "fail code=0x8014 reason=data-bytes-left arg=7 "
                          "name=bad%FF%01.bin\n");
 
     // A buffer too small for the report loses listed members before the line that says why the
     // check failed; one too small for that line gets what fits of it, never half a character.
     // Size 0 or no buffer gets nothing.
     script.members = {"\x82\x60\x82\x61.txt", "second.txt", "bad\xFF\x01.bin"};
-    const std::string why =
-        "fail code=0x8014 reason=text arg=scripted%20failure%207 name=bad%FF%01.bin\n";
+    const std::string why = "fail code=0x8014 reason=data-bytes-left arg=7 name=bad%FF%01.bin\n";
     const std::string first = "ok name=%EF%BC%A1%EF%BC%A2.txt\n";
     // Room for the first member and the failure, or for the failure and less than a member.
     for (const auto& [room, expected] : {std::pair{first.size() + why.size() + 1, first + why},

@@ -58,23 +58,23 @@ Ran runScript(const Script& script, unsigned threads, bool uneven = true) {
         run.outcome = pool.test([&] {
             for (unsigned i = 0; i < script.members; ++i) {
                 if (i == script.walkFailsAfter)
-                    return arc::fail(Outcome::BrokenHeader, "header %u is broken", i);
-                const Outcome added =
-                    pool.add("m" + std::to_string(i), arc::CodePage::ShiftJis, packedSize(i),
-                             [&, i](unsigned) {
-                                 if (uneven) work(script.members - i);
-                                 if (i == script.throwing) throw std::bad_alloc();
-                                 if (script.failing.count(i))
-                                     return arc::fail(Outcome::MemberCrc, "scripted %u", i);
-                                 return Outcome::Ok;
-                             });
+                    return arc::fail(Outcome::BrokenHeader, arc::Reason::HeaderCut, {i});
+                const Outcome added = pool.add(
+                    "m" + std::to_string(i), arc::CodePage::ShiftJis, packedSize(i),
+                    [&, i](unsigned) {
+                        if (uneven) work(script.members - i);
+                        if (i == script.throwing) throw std::bad_alloc();
+                        if (script.failing.count(i))
+                            return arc::fail(Outcome::MemberCrc, arc::Reason::DataBytesLeft, {i});
+                        return Outcome::Ok;
+                    });
                 if (added != Outcome::Ok) return added;
             }
             return Outcome::Ok;
         });
     } catch (const std::bad_alloc&) {
         // As the exports do with it.
-        run.outcome = arc::fail(Outcome::OutOfMemory, "out of memory");
+        run.outcome = arc::fail(Outcome::OutOfMemory, arc::Reason::OutOfMemory);
         run.threw = true;
     }
     run.report = arc::test::readable(report.text(run.outcome));
@@ -164,7 +164,7 @@ TEST(MemberPool, AFailureStopsTheWalkAndTheMembersBehindIt) {
                     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                     while (started < kThreads && std::chrono::steady_clock::now() < giveUp)
                         std::this_thread::yield();
-                    return arc::fail(Outcome::BrokenData, "first");
+                    return arc::fail(Outcome::BrokenData, arc::Reason::DataEndsEarly);
                 }
                 // A long member: it runs until it is told it no longer counts.
                 const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);

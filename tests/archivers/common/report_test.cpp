@@ -45,29 +45,32 @@ TEST(Report, MemberNamesInUtf8WithBytesThatDoNotConvertAsHex) {
 
 TEST(Report, TheLatestReasonForTheOutcomeIsReported) {
     arc::ReportScope report;
-    arc::fail(Outcome::BrokenHeader, "first %d", 1);
+    arc::fail(Outcome::BrokenHeader, arc::Reason::HeaderCut, {1});
     {
         // A check that only probed keeps its failure out of the report.
         arc::ReasonKeeper keeper;
-        arc::fail(Outcome::HeaderChecksum, "probed");
+        arc::fail(Outcome::HeaderChecksum, arc::Reason::HeaderSizeZero, {2});
     }
-    EXPECT_EQ(report.reason(Outcome::BrokenHeader), "first 1");
+    EXPECT_EQ(report.reason(Outcome::BrokenHeader), "header at 1: the file ends inside the header");
     EXPECT_EQ(report.reason(Outcome::HeaderChecksum), "");
 
     arc::beginMember("a.txt", CodePage::ShiftJis);
-    arc::fail(Outcome::BrokenData, "stream broken at %u", 7u);
+    arc::fail(Outcome::BrokenData, arc::Reason::StreamEndsInsideData, {7});
     // A caller's general reason does not replace the callee's better one...
-    arc::failUnlessRecorded(Outcome::BrokenData, "does not decode");
-    EXPECT_EQ(report.reason(Outcome::BrokenData), "member \"a.txt\": stream broken at 7");
+    arc::failUnlessRecorded(Outcome::BrokenData, arc::Reason::DataEndsEarly);
+    EXPECT_EQ(report.reason(Outcome::BrokenData),
+              "member \"a.txt\": its stream ends 7 bytes before its data does");
     // ... but stands where there is none.
     arc::beginMember("b.txt", CodePage::ShiftJis);
-    arc::failUnlessRecorded(Outcome::MemberCrc, "does not decode");
+    arc::failUnlessRecorded(Outcome::MemberCrc, arc::Reason::DataEndsEarly);
     EXPECT_EQ(arc::test::readable(report.text(Outcome::MemberCrc)),
-              "0x800C: member \"b.txt\": does not decode\n");
+              "0x800C: member \"b.txt\": the compressed data ends before the original size is "
+              "decoded\n");
 
     // An inner scope is no new report.
     arc::ReportScope inner;
-    EXPECT_EQ(report.reason(Outcome::MemberCrc), "member \"b.txt\": does not decode");
+    EXPECT_EQ(report.reason(Outcome::MemberCrc),
+              "member \"b.txt\": the compressed data ends before the original size is decoded");
 }
 
 // An archive of very many members: the listing stops at its bound and counts the rest, so the
@@ -79,19 +82,21 @@ TEST(Report, ALongListingIsCutAndCountedAndTheFailureStillEndsIt) {
         arc::memberPassed();
     }
     arc::beginMember("last.txt", CodePage::ShiftJis);
-    arc::fail(Outcome::MemberCrc, "bad CRC");
+    arc::fail(Outcome::MemberCrc, arc::Reason::Crc16Mismatch, {arc::hex(1, 4), arc::hex(2, 4)});
     const std::string text = arc::test::readable(report.text(Outcome::MemberCrc));
     EXPECT_EQ(text.rfind("ok member-0.txt\n", 0), 0u);
     EXPECT_LT(report.text(Outcome::MemberCrc).size(), 17u * 1024);
     const size_t listed = size_t(std::count(text.begin(), text.end(), '\n')) - 2;
-    const std::string tail = "(" + std::to_string(5000 - listed) +
-                             " more members sound)\n0x800C: member \"last.txt\": bad CRC\n";
+    const std::string tail =
+        "(" + std::to_string(5000 - listed) +
+        " more members sound)\n0x800C: member \"last.txt\": CRC-16 of the data is "
+        "0x0001, the header says 0x0002\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST(Report, NothingIsKeptOutsideAScope) {
-    EXPECT_EQ(arc::fail(Outcome::ReadError, "unseen"), Outcome::ReadError);
+    EXPECT_EQ(arc::fail(Outcome::ReadError, arc::Reason::ReadFailed, {0}), Outcome::ReadError);
     arc::ReportScope report;
     EXPECT_EQ(report.text(Outcome::ReadError), "fail code=0x801A\n");
 }

@@ -1,7 +1,9 @@
 // The codec table's decoders on streams made here: a member that decodes to more than its
 // directory entry declares is stopped at the declared size instead of being decoded to its end
 // (a small member that inflates to gigabytes costs no more than its declared size).
+#include "archivers/common/report.h"
 #include "archivers/unzip/codecs.h"
+#include "tests/archivers/common/failing_source.h"
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
@@ -90,6 +92,8 @@ struct Row {
     arc::Outcome declaredTooSmall; // what the decoder gives with a declared size of kDeclared
     arc::Outcome byteToSpare;      // with one byte more after the whole stream
     arc::Outcome byteMissing;      // with the stream's last byte cut off
+    // The byte to spare is counted as such (zstd takes it for the start of a next frame).
+    bool spareCounted;
 };
 
 constexpr uint64_t kDeclared = 1000;
@@ -99,13 +103,13 @@ constexpr auto kOk = arc::Outcome::Ok, kCrc = arc::Outcome::MemberCrc,
 
 const Row kRows[] = {
     // Stored data is as long as it is: its sizes are the caller's to compare.
-    {0, [](const Bytes& data) { return data; }, kCrc, kCrc, kOk},
-    {8, deflated, kCrc, kBroken, kBroken},
-    {12, bzip2ed, kCrc, kBroken, kBroken},
+    {0, [](const Bytes& data) { return data; }, kCrc, kCrc, kOk, false},
+    {8, deflated, kCrc, kBroken, kBroken, true},
+    {12, bzip2ed, kCrc, kBroken, kBroken, true},
     // The LZMA stream's length is the declared size; data that goes on is broken.
-    {14, lzmaed, kBroken, kBroken, kBroken},
-    {93, zstded, kCrc, kBroken, kBroken},
-    {95, xzed, kCrc, kBroken, kBroken},
+    {14, lzmaed, kBroken, kBroken, kBroken, true},
+    {93, zstded, kCrc, kBroken, kBroken, false},
+    {95, xzed, kCrc, kBroken, kBroken, true},
 };
 
 arc::Outcome decode(const Row& row, const Bytes& packed, uint64_t declared, CountingSink& sink) {
@@ -133,6 +137,19 @@ TEST(Decoders, StopAtTheDeclaredSize) {
     }
 }
 
+// The reason a decode recorded, as the report gives it: the identifier and the parameters.
+std::string recordedReason(const Row& row, const Bytes& packed, uint64_t declared) {
+    arc::ReportScope scope;
+    CountingSink sink;
+    decode(row, packed, declared, sink);
+    const arc::Failure failure = arc::lastFailure();
+    if (!failure.reason) return {};
+    std::string why = arc::reasonInfo(*failure.reason).id;
+    for (const std::string& param : failure.params)
+        why += " " + param;
+    return why;
+}
+
 TEST(Decoders, EndWhereTheCompressedBytesEnd) {
     const Bytes data(300000, 'a');
     for (const Row& row : kRows) {
@@ -141,9 +158,31 @@ TEST(Decoders, EndWhereTheCompressedBytesEnd) {
         spare.push_back(0);
         CountingSink sink;
         EXPECT_EQ(decode(row, spare, data.size(), sink), row.byteToSpare);
+        if (row.spareCounted) {
+            EXPECT_EQ(recordedReason(row, spare, data.size()), "stream-ends-inside-data 1");
+        }
         const Bytes packed = row.compress(data);
         const Bytes missing(packed.begin(), packed.end() - 1);
         EXPECT_EQ(decode(row, missing, data.size(), sink), row.byteMissing);
+        if (row.byteMissing == kBroken) {
+            EXPECT_EQ(recordedReason(row, missing, data.size()), "data-ends-inside-stream");
+        }
+    }
+}
+
+// The input failing is a read error, whatever the method, and the reason says so.
+TEST(Decoders, AFailingReadIsAReadError) {
+    for (const Row& row : kRows) {
+        SCOPED_TRACE("method " + std::to_string(row.method));
+        arc::ReportScope scope;
+        arc::test::FailingSource source;
+        arc::InputStream in(source, 0, source.size());
+        const unzip::MemberInfo member{row.method, 0, source.size(), kDeclared};
+        unzip::Workspace work;
+        CountingSink sink;
+        EXPECT_EQ(unzip::findCodec(row.method)->decode(in, member, work, sink),
+                  arc::Outcome::ReadError);
+        EXPECT_EQ(arc::lastFailure().reason, arc::Reason::MemberDataUnreadable);
     }
 }
 

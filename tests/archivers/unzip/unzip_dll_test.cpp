@@ -89,7 +89,7 @@ const Row kRows[] = {
      "two entries name the same local header, at 3843"},
     // A stream must end where the member's compressed bytes end.
     {"deflate-bytes-to-spare.zip", 1, true, arc::kBrokenData,
-     "its stream ends 1 byte before its data does"},
+     "its stream ends 1 bytes before its data does"},
     {"deflate-byte-missing.zip", 1, true, arc::kBrokenData, "its data ends before its stream does"},
     // Members sharing bytes are found from the directory, before anything is decoded.
     {"overlapping-bomb.zip", 1, false, arc::kBrokenHeader,

@@ -1,12 +1,15 @@
 // The legacy decoders on streams made by the tests' own encoders, on hand-made edge cases, and on
 // damaged streams.
+#include "archivers/common/report.h"
 #include "archivers/unzip/legacy/legacy_codecs.h"
 #include "legacy_encoders.h"
 #include "legacy_test_support.h"
+#include "tests/archivers/common/failing_source.h"
 
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace legacy_test {
 namespace {
@@ -108,13 +111,18 @@ TEST(LegacyCodecs, EveryDecoderStopsAtTheDeclaredSize) {
         SCOPED_TRACE(v.name);
         Bytes stream = v.encode(data);
         // A declared size that ends the output with compressed bytes to spare is broken data,
-        // and so is one byte more after the whole stream; nothing beyond the size comes out.
+        // and so is one byte more after the whole stream; nothing beyond the size comes out. The
+        // reason counts the bytes to spare.
+        arc::ReportScope report;
         Decoded d = v.decode(stream, 5000);
         EXPECT_EQ(d.outcome, Outcome::BrokenData);
         EXPECT_TRUE(d.bytes == Bytes(data.begin(), data.begin() + 5000));
+        EXPECT_EQ(arc::lastFailure().reason, arc::Reason::StreamEndsInsideData);
         Bytes spare = stream;
         spare.push_back(0);
         EXPECT_EQ(v.decode(spare, data.size()).outcome, Outcome::BrokenData);
+        EXPECT_EQ(arc::lastFailure().reason, arc::Reason::StreamEndsInsideData);
+        EXPECT_EQ(arc::lastFailure().params, std::vector<std::string>{"1"});
         // Nothing marks the end of these streams, so asking for more runs into the padding.
         Decoded longer = v.decode(stream, data.size() + 1000);
         EXPECT_EQ(longer.outcome, Outcome::BrokenData);
@@ -459,20 +467,10 @@ TEST(LegacyCodecs, DamagedStreamsGiveTheirCode) {
     }
 }
 
-// A source whose reads fail: the input's failure is a read error, not broken data.
-class FailingSource final : public arc::ByteSource {
-  public:
-    uint64_t size() const override { return 1000; }
-    int64_t readSome(uint64_t, void*, size_t) override { return -1; }
-    std::unique_ptr<arc::ByteSource> clone() const override {
-        return std::make_unique<FailingSource>();
-    }
-};
-
 TEST(LegacyCodecs, AFailingReadIsAReadError) {
     for (int method : {1, 2, 6, 9}) {
         SCOPED_TRACE(method);
-        FailingSource source;
+        arc::test::FailingSource source;
         arc::InputStream in(source, 0, source.size());
         struct : arc::Sink {
             void put(const uint8_t*, size_t) override {}
