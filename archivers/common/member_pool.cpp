@@ -128,7 +128,7 @@ unsigned MemberPool::threadsFor(unsigned slot, unsigned wanted) {
 
 MemberPool::MemberPool(const ThreadBudget& budget)
     : budget_(budget), reporting_(reportWanted()), everyMember_(everyMemberWanted()),
-      tapCall_(currentTapCall()) {}
+      tapCall_(currentTapCall()), cost_(kHandOffNanoseconds, 0) {}
 
 MemberPool::~MemberPool() {
     stopThreads();
@@ -173,15 +173,15 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
     if (!threaded_) return testHere(rawName, codePage, std::move(facts), test);
     // With nothing handed out and not collected, no thread uses a lane, and a member tested
     // here comes in order.
-    if (packedSize < kSmallMember && memberNanoseconds_ < kHandOffNanoseconds &&
-        open_.members.empty() && batches_.empty()) {
+    if (packedSize < kSmallMember && !cost_.worthHandingOut() && open_.members.empty() &&
+        batches_.empty()) {
         // One member in 16 is timed (reading the clock costs about as much as testing an empty
         // member), the first never: it makes the lane's decoder and reader, no member's cost.
         const bool timed = (testedHere_++ & 15) == 1;
         const auto start = timed ? Clock::now() : Clock::time_point();
         const Outcome outcome = testHere(rawName, codePage, std::move(facts), test);
         if (timed)
-            learnCost(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+            cost_.learn(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         return outcome;
     }
     if (packedSize >= kBatchBytes && !open_.members.empty()) {
@@ -291,12 +291,6 @@ void MemberPool::run(unsigned lane) {
     done_.notify_all();
 }
 
-void MemberPool::learnCost(double nanoseconds) {
-    // One that was held up (the thread was not running, a page came in) counts as twice a
-    // hand-off at most, so that one such does not send every member after it out.
-    memberNanoseconds_ += (std::min(nanoseconds, 2 * kHandOffNanoseconds) - memberNanoseconds_) / 4;
-}
-
 void MemberPool::testOn(Batch& batch, unsigned lane) {
     const auto start = Clock::now();
     testing = Testing{&firstFailed_, batch.seq};
@@ -337,7 +331,7 @@ void MemberPool::collect() {
             failed_ = std::make_unique<Batch>(std::move(front));
         } else {
             front.record.addListing();
-            if (front.memberNanoseconds >= 0) learnCost(front.memberNanoseconds);
+            if (front.memberNanoseconds >= 0) cost_.learn(front.memberNanoseconds);
         }
         batches_.pop_front();
         ++collected_;

@@ -8,6 +8,7 @@
 // (everyMemberWanted()) a failure stops nothing: each member is tested and listed in order, and
 // the first that failed still decides the outcome.
 
+#include "archivers/common/hand_off_cost.h"
 #include "archivers/common/outcome.h"
 #include "archivers/common/report.h"
 #include "archivers/common/tapped_sink.h"
@@ -173,12 +174,10 @@ class MemberPool {
     const bool everyMember_; // a report of every member: a failure stops nothing
     TapCall* const tapCall_; // the test's, for the members tested on the pool's threads
     bool threaded_ = false;
-    // What a small member's test took lately, on average (the latest count most), in
-    // nanoseconds: those tested here, timed one in 16, and the runs of them the threads tested.
-    double memberNanoseconds_ = 0;
+    // What a small member's test took lately: those tested here, timed one in 16, and the runs
+    // of them the threads tested. Until one is timed, small members are taken to be cheap.
+    HandOffCost cost_;
     uint64_t testedHere_ = 0;
-    // Takes one member's cost into memberNanoseconds_.
-    void learnCost(double nanoseconds);
     Batch open_; // members added and not yet handed to the threads
     std::mutex mutex_;
     std::condition_variable work_; // a batch to test, or the pool stops

@@ -1,8 +1,11 @@
 #include "archivers/unzip/bzip2_blocks.h"
+#include "archivers/common/fuzzing.h"
+#include "archivers/common/hand_off_cost.h"
 #include "archivers/unzip/bzip2_stream.h"
 #include "archivers/unzip/decoders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -31,6 +34,14 @@ constexpr size_t kReadSize = 1 << 20;
 constexpr size_t kOutputKept = 2 << 20;
 // libbz2 gives its output in pieces of this size.
 constexpr size_t kPiece = 256 * 1024;
+// Handing a block to a worker and taking its output back costs the calling thread about this
+// much (bench/bzip2, blocks of a few bytes): blocks that decode faster are decoded by the calling
+// thread itself. Until a block has been timed, blocks are taken to be worth it; a fuzzing build
+// hands out every block, to try the threads.
+constexpr double kHandOffNanoseconds = arc::kFuzzing ? 0 : 20000;
+// Until blocks have been decoded, a block is taken to hold this many bytes of the stream for each
+// 100k of the block size: text packs to about a quarter.
+constexpr uint64_t kGuessedBlockBytes = 25000;
 
 // The most a sound block can take: a symbol per byte of the block, each of at most 20 bits, and
 // the tables in front. A failing piece is joined to the next ones until it is this long.
@@ -130,17 +141,48 @@ struct Job {
     uint64_t start, end;
     bool endsStream; // the cut at `end` is the end magic
     std::vector<uint8_t> stream;
-    // Set by the worker that decodes it, read once `done`.
+    // Set by the thread that decodes it, read once `done`.
     Run run;
     std::vector<uint8_t> output; // the whole output, unless it was larger than kOutputKept
     bool outputKept = true;
+    bool taken = false; // a thread decodes it
     bool done = false;
     bool dropped = false; // the piece turned out not to be a block: no worker need decode it
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Decodes one piece with `memory`, keeping its output up to kOutputKept: the one place a piece
+// is decoded, by a worker or the calling thread. What it took, in nanoseconds.
+double decodePiece(Job& job, Bzip2Memory& memory, uint8_t* piece) {
+    const auto start = Clock::now();
+    std::vector<uint8_t> output;
+    bool kept = true;
+    Run run;
+    try {
+        run = runStream(memory, job.stream, piece, [&](const uint8_t* d, size_t n) {
+            if (kept && output.size() + n <= kOutputKept) {
+                output.insert(output.end(), d, d + n);
+            } else {
+                kept = false;
+                output = {};
+            }
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        run.ret = BZ_MEM_ERROR; // as libbz2 answers when its own memory cannot be had
+        output = {};
+    }
+    job.run = run;
+    job.output = std::move(output);
+    job.outputKept = kept;
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
 class BlockDecoder {
   public:
-    BlockDecoder(arc::InputStream& in, const MemberInfo& member, unsigned threads, arc::Sink& out)
+    BlockDecoder(arc::InputStream& in, const MemberInfo& member, arc::PieceThreads& threads,
+                 arc::Sink& out)
         : in_(in), output_(out, member.size), limit_(member.size), threads_(threads) {}
 
     ~BlockDecoder() {
@@ -153,8 +195,6 @@ class BlockDecoder {
             t.join();
     }
 
-    // Starts the workers; false when not one could be started.
-    bool start();
     arc::Outcome run();
 
   private:
@@ -169,6 +209,16 @@ class BlockDecoder {
     };
 
     void work();
+    // Asks how many blocks may be at work now, and holds the memory and starts the workers that
+    // takes.
+    void askThreads();
+    // Lets up to `answer` blocks be at work, as far as memory is held and workers run for them;
+    // true when that is all of them. Called with the lock held.
+    bool allow(unsigned answer);
+    unsigned wanted() const;
+    void startWorkers(unsigned count);
+    // Waits until the block at at_ is decoded, decoding it here when it is the calling thread's.
+    void awaitHead(Job& head);
     bool readMore();
     void scan();
     std::vector<uint8_t> streamOf(uint64_t start, uint64_t end, bool withEnd) const;
@@ -188,7 +238,9 @@ class BlockDecoder {
     arc::InputStream& in_;
     Output output_;
     uint64_t limit_;
-    unsigned threads_;
+    arc::PieceThreads& threads_;
+    unsigned grownTo_ = 0; // the most blocks at work that memory was held for
+    uint64_t blocksDone_ = 0;
     unsigned level_ = 0;
     Bzip2Memory memory_; // the calling thread's decoder
     std::unique_ptr<uint8_t[]> piece_ = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
@@ -210,6 +262,10 @@ class BlockDecoder {
     std::condition_variable work_, done_;
     std::deque<std::shared_ptr<Job>> jobs_;  // in stream order, from at_
     std::deque<std::shared_ptr<Job>> queue_; // not yet taken by a worker
+    unsigned allowed_ = 1; // blocks that may be at work, as the threads were last asked
+    unsigned atWork_ = 0;  // blocks being decoded, by the workers or here
+    bool handOut_ = false; // blocks go to the workers; else the calling thread decodes them
+    arc::HandOffCost cost_{kHandOffNanoseconds, kHandOffNanoseconds};
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };
@@ -217,42 +273,100 @@ class BlockDecoder {
 void BlockDecoder::work() {
     Bzip2Memory memory;
     auto piece = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(mutex_);
-            work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
-            if (job->dropped) continue;
-        }
-        std::vector<uint8_t> output;
-        bool kept = true;
-        Run run;
-        try {
-            run = runStream(memory, job->stream, piece.get(), [&](const uint8_t* d, size_t n) {
-                if (kept && output.size() + n <= kOutputKept) {
-                    output.insert(output.end(), d, d + n);
-                } else {
-                    kept = false;
-                    output = {};
-                }
-                return true;
-            });
-        } catch (const std::bad_alloc&) {
-            run.ret = BZ_MEM_ERROR; // as libbz2 answers when its own memory cannot be had
-            output = {};
-        }
-        {
-            std::lock_guard lock(mutex_);
-            job->run = run;
-            job->output = std::move(output);
-            job->outputKept = kept;
-            job->done = true;
-        }
+        work_.wait(lock,
+                   [&] { return stop_ || (handOut_ && atWork_ < allowed_ && !queue_.empty()); });
+        if (stop_) return;
+        const std::shared_ptr<Job> job = std::move(queue_.front());
+        queue_.pop_front();
+        if (job->dropped || job->taken) continue;
+        job->taken = true;
+        ++atWork_;
+        threads_.begun();
+        lock.unlock();
+        const double took = decodePiece(*job, memory, piece.get());
+        lock.lock();
+        threads_.ended();
+        --atWork_;
+        cost_.learn(took);
+        job->done = true;
         done_.notify_all();
+        work_.notify_one(); // a block fewer at work: another may start
     }
+}
+
+unsigned BlockDecoder::wanted() const {
+    size_t blocks = cuts_.size();
+    for (const auto& job : jobs_)
+        blocks += job->done ? 0 : 1;
+    if (!inputDone_) {
+        const uint64_t perBlock = blocksDone_ > 0 ? std::max<uint64_t>(1, at_ / 8 / blocksDone_)
+                                                  : kGuessedBlockBytes * level_;
+        blocks += static_cast<size_t>(in_.remaining() / perBlock) + 1;
+    }
+    return static_cast<unsigned>(std::clamp<size_t>(blocks, 1, arc::ThreadBudget::kMaxThreads));
+}
+
+bool BlockDecoder::allow(unsigned answer) {
+    const unsigned workers = static_cast<unsigned>(workers_.size());
+    allowed_ = answer > 1 ? std::max(1u, std::min({answer, grownTo_, workers})) : 1;
+    handOut_ = allowed_ > 1;
+    return allowed_ == answer;
+}
+
+void BlockDecoder::askThreads() {
+    unsigned answer, before;
+    bool all;
+    {
+        std::lock_guard lock(mutex_);
+        before = handOut_ ? allowed_ : 0;
+        // Blocks cheaper than their hand-off are decoded here, one at a time: the member asks
+        // for no thread but its own.
+        answer = threads_.allowed(cost_.worthHandingOut() ? wanted() : 1);
+        all = allow(answer);
+    }
+    if (!all) {
+        // More than memory is held and workers run for: both first, then the blocks.
+        if (answer > grownTo_) {
+            threads_.grow(answer);
+            grownTo_ = answer;
+        }
+        startWorkers(answer);
+    }
+    bool more;
+    {
+        std::lock_guard lock(mutex_);
+        if (!all) allow(answer);
+        more = handOut_ && allowed_ > before;
+    }
+    if (more) work_.notify_all();
+}
+
+void BlockDecoder::startWorkers(unsigned count) {
+    try {
+        while (workers_.size() < count)
+            workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // As many as the system gives; with none, the blocks are decoded here.
+    }
+}
+
+void BlockDecoder::awaitHead(Job& head) {
+    std::unique_lock lock(mutex_);
+    // Not handed out, the head is this thread's once no more blocks are at work than allowed.
+    done_.wait(lock, [&] { return head.done || (!head.taken && !handOut_ && atWork_ < allowed_); });
+    if (head.done) return;
+    head.taken = true;
+    ++atWork_;
+    threads_.begun();
+    lock.unlock();
+    const double took = decodePiece(head, memory_, piece_.get());
+    lock.lock();
+    threads_.ended();
+    --atWork_;
+    cost_.learn(took);
+    head.done = true;
 }
 
 bool BlockDecoder::readMore() {
@@ -335,12 +449,14 @@ void BlockDecoder::makeJob(Cut cut) {
     job->endsStream = cut.end;
     job->stream = streamOf(jobsEnd_, cut.bit, true);
     jobsEnd_ = cut.bit;
+    bool handedOut;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(job);
         queue_.push_back(std::move(job));
+        handedOut = handOut_;
     }
-    work_.notify_one();
+    if (handedOut) work_.notify_one();
 }
 
 // Forgets the jobs and cuts of pieces before `bit`, the start of the next block.
@@ -356,6 +472,7 @@ void BlockDecoder::dropBefore(uint64_t bit) {
         cuts_.pop_front();
     jobsEnd_ = std::max(jobsEnd_, bit);
     at_ = bit;
+    ++blocksDone_;
 }
 
 // libbz2 decoded the piece to its end: its bytes go out (decoded again when they were not kept)
@@ -498,16 +615,6 @@ arc::Outcome BlockDecoder::tail() {
     return arc::Outcome::BrokenData;
 }
 
-bool BlockDecoder::start() {
-    try {
-        for (unsigned i = 0; i < threads_; ++i)
-            workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-        // As many as the system gives.
-    }
-    return !workers_.empty();
-}
-
 arc::Outcome BlockDecoder::run() {
     // The header, checked byte by byte as libbz2 checks it.
     uint8_t header[4];
@@ -528,17 +635,21 @@ arc::Outcome BlockDecoder::run() {
     }
     if (rawBits() >= kHeaderBits + kMagicBits && bitsAt(kHeaderBits, kMagicBits) == kEndMagic)
         return finish(kHeaderBits);
+    threads_.grow(1);
+    grownTo_ = 1;
 
-    // Two pieces a thread: one decoding, one decoded or waiting, so a slow block at the head
-    // leaves no thread idle for long.
-    const size_t inFlight = 2 * size_t{threads_};
     for (;;) {
-        // Keep the workers supplied.
+        // Each block at the head asks anew how many may be at work: threads others gave back
+        // are taken up, and given back when others want them.
+        askThreads();
+        // Keep the workers supplied: two pieces a thread, one decoding, one decoded or waiting,
+        // so a slow block at the head leaves no thread idle for long.
         for (;;) {
-            size_t jobs;
+            size_t jobs, inFlight;
             {
                 std::lock_guard lock(mutex_);
                 jobs = jobs_.size();
+                inFlight = 2 * size_t{allowed_};
             }
             if (jobs >= inFlight) break;
             if (!cuts_.empty()) {
@@ -550,11 +661,11 @@ arc::Outcome BlockDecoder::run() {
         }
         std::shared_ptr<Job> head;
         {
-            std::unique_lock lock(mutex_);
+            std::lock_guard lock(mutex_);
             if (jobs_.empty()) break;
             head = jobs_.front();
-            done_.wait(lock, [&] { return head->done; });
         }
+        awaitHead(*head);
         const Step step = head->run.ret == BZ_STREAM_END ? commit(*head) : join(*head);
         if (!step.goOn) return step.outcome;
     }
@@ -573,10 +684,9 @@ uint64_t bzip2BlocksMemory(unsigned threads) {
            block + 3 * kReadSize;
 }
 
-std::optional<arc::Outcome> decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
-                                              unsigned threads, arc::Sink& out) {
+arc::Outcome decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
+                               arc::PieceThreads& threads, arc::Sink& out) {
     BlockDecoder decoder(in, member, threads, out);
-    if (!decoder.start()) return std::nullopt;
     try {
         return decoder.run();
     } catch (const std::bad_alloc&) {

@@ -9,23 +9,25 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/common/piece_threads.h"
 #include "archivers/unzip/codecs.h"
-#include <optional>
 
 namespace unzip {
 
-// Decodes the member's bzip2 stream (all of `in`) on `threads` threads with the outcome of the
-// serial decoder (codecs.h): a failure is found in the first block, in stream order, where libbz2
-// decoding the stream from its start would find it. Its memory is bounded by the threads: a few
-// blocks of compressed data, decoder state and output each. Nullopt, with nothing of `in` read,
-// when no thread can be started.
 // What libbz2 takes for a stream of the largest blocks (level 9): its tables and a 32-bit entry
 // per byte of a block.
 inline constexpr uint64_t kBzip2StateMemory = 64 * 1024 + 4 * 900000;
-// The most decodeBzip2Blocks holds on `threads` threads.
+// The most decodeBzip2Blocks holds with `threads` blocks at work.
 uint64_t bzip2BlocksMemory(unsigned threads);
 
-std::optional<arc::Outcome> decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
-                                              unsigned threads, arc::Sink& out);
+// Decodes the member's bzip2 stream (all of `in`) with the outcome of the serial decoder
+// (codecs.h): a failure is found in the first block, in stream order, where libbz2 decoding the
+// stream from its start would find it. Before each block at the head it asks `threads` how many
+// may be at work, and keeps no more at work than that (but those at work when the answer fell);
+// blocks that decode faster than handing them out costs, or all of them while only one may be at
+// work, are decoded on the calling thread. Its memory is bounded by the most blocks it kept at
+// work: a few blocks of compressed data, decoder state and output each.
+arc::Outcome decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
+                               arc::PieceThreads& threads, arc::Sink& out);
 
 } // namespace unzip

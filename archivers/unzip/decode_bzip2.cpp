@@ -10,6 +10,17 @@ namespace {
 // Below this the stream is a block or two: threads would cost more than they win.
 constexpr uint64_t kParallelFrom = arc::kFuzzing ? 0 : 64 * 1024;
 
+// A member's blocks at work as the member pool shares out its budget, the memory they hold
+// accounted in the workspace.
+class MemberBlocks final : public arc::PieceThreads {
+  public:
+    explicit MemberBlocks(Workspace& work) : work_(work) {}
+    void grow(unsigned threads) override { work_.holdMemory(bzip2BlocksMemory(threads)); }
+
+  private:
+    Workspace& work_;
+};
+
 // libbz2 over the member's bytes as they are read, with the workspace's memory, so a member after
 // the first allocates nothing.
 arc::Outcome decodeSerially(arc::InputStream& in, const MemberInfo& member, Workspace& work,
@@ -47,9 +58,11 @@ arc::Outcome decodeSerially(arc::InputStream& in, const MemberInfo& member, Work
 
 arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                          arc::Sink& out) {
-    if (work.threads() > 1 && member.compressedSize >= kParallelFrom) {
-        work.holdMemory(bzip2BlocksMemory(work.threads()));
-        if (auto outcome = decodeBzip2Blocks(in, member, work.threads(), out)) return *outcome;
+    // Where the budget may give the member more than one thread, block by block as it runs; with
+    // a budget of one, exactly the serial decoder.
+    if (arc::memberBudget() > 1 && member.compressedSize >= kParallelFrom) {
+        MemberBlocks threads(work);
+        return decodeBzip2Blocks(in, member, threads, out);
     }
     work.holdMemory(kBzip2StateMemory);
     return decodeSerially(in, member, work, out);

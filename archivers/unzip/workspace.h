@@ -56,8 +56,8 @@ class Workspace {
     lzma_stream& lzma();
     // libbz2's memory, kept for the archive's next bzip2 member.
     Bzip2Memory& bzip2Memory() { return bzip2Memory_; }
-    // The threads a decoder may use for one member (1 unless the library is given more); only
-    // bzip2 and xz use more than one.
+    // The threads a decoder that fixes its count when the member starts may use for all of it (1
+    // unless the library is given more): xz's. bzip2 asks the member pool block by block.
     unsigned threads() const { return threads_; }
     void setThreads(unsigned threads) { threads_ = threads > 0 ? threads : 1; }
 

@@ -1,11 +1,15 @@
 // The block-parallel bzip2 decoder against the serial one on sound and damaged streams: the same
-// outcome, the same reason, and for a sound stream the same bytes, on 2 and 8 threads.
+// outcome, the same reason, and for a sound stream the same bytes, on 1, 2 and 8 threads and on a
+// budget that rises and falls while the stream is decoded; and never more blocks at work than
+// the budget allows.
 #include "archivers/common/crc32.h"
+#include "archivers/common/member_pool.h"
 #include "archivers/unzip/bzip2_blocks.h"
 #include "archivers/unzip/codecs.h"
 #include "tests/archivers/unzip/decoded_result.h"
 #include "tests/support/paths.h"
 
+#include <algorithm>
 #include <bzlib.h>
 #include <fstream>
 #include <functional>
@@ -79,12 +83,58 @@ std::vector<uint64_t> magics(const Bytes& s, uint64_t magic) {
     return at;
 }
 
-unzip_test::Decoded decode(const Bytes& packed, uint64_t declared, unsigned threads) {
+// Blocks at work as a budget answers that moves while the stream is decoded: each ask gets the
+// next of `answers`, round and round (no more than the decoder wants). The blocks begun are
+// counted: never more at once than the latest answer, nor than memory was held for.
+class ScriptedThreads final : public arc::PieceThreads {
+  public:
+    explicit ScriptedThreads(std::vector<unsigned> answers) : answers_(std::move(answers)) {}
+    unsigned allowed(unsigned wanted) override {
+        EXPECT_GE(wanted, 1u);
+        latest_ = std::min(wanted, answers_[asks_++ % answers_.size()]);
+        return latest_;
+    }
+    void grow(unsigned threads) override { grown_ = std::max(grown_, threads); }
+    void begun() override {
+        ++atWork_;
+        most_ = std::max(most_, atWork_);
+        EXPECT_LE(atWork_, latest_) << "ask " << asks_;
+        EXPECT_LE(atWork_, grown_);
+    }
+    void ended() override { --atWork_; }
+    unsigned most() const { return most_; }
+
+  private:
+    std::vector<unsigned> answers_;
+    size_t asks_ = 0;
+    unsigned latest_ = 0, grown_ = 0, atWork_ = 0, most_ = 0;
+};
+
+struct Budget {
+    const char* name;
+    std::vector<unsigned> answers;
+};
+
+const Budget kBudgets[] = {
+    {"one thread", {1}},
+    {"two threads", {2}},
+    {"eight threads", {8}},
+    {"raised and lowered at every block", {1, 8, 3, 1, 6, 2, 2, 7}},
+};
+
+unzip_test::Decoded decodeSerially(const Bytes& packed, uint64_t declared) {
     const unzip::MemberInfo member{12, 0, packed.size(), declared};
     return unzip_test::decodeInMemory(packed, [&](arc::InputStream& in, arc::Sink& sink) {
-        if (threads > 1) return unzip::decodeBzip2Blocks(in, member, threads, sink).value();
         unzip::Workspace work;
         return unzip::findCodec(12)->decode(in, member, work, sink);
+    });
+}
+
+unzip_test::Decoded decodeInBlocks(const Bytes& packed, uint64_t declared,
+                                   arc::PieceThreads& threads) {
+    const unzip::MemberInfo member{12, 0, packed.size(), declared};
+    return unzip_test::decodeInMemory(packed, [&](arc::InputStream& in, arc::Sink& sink) {
+        return unzip::decodeBzip2Blocks(in, member, threads, sink);
     });
 }
 
@@ -224,31 +274,57 @@ class Bzip2Blocks : public testing::TestWithParam<Case> {};
 
 TEST_P(Bzip2Blocks, AgreeWithTheSerialDecoder) {
     const auto [packed, declared] = GetParam().make();
-    const unzip_test::Decoded serial = decode(packed, declared, 1);
+    const unzip_test::Decoded serial = decodeSerially(packed, declared);
     ASSERT_EQ(serial.outcome, GetParam().serial);
-    for (unsigned threads : {2u, 8u}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        unzip_test::expectSame(decode(packed, declared, threads), serial);
+    for (const Budget& budget : kBudgets) {
+        SCOPED_TRACE(budget.name);
+        ScriptedThreads threads(budget.answers);
+        unzip_test::expectSame(decodeInBlocks(packed, declared, threads), serial);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Bzip2Blocks, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// The codec table's entry takes the workspace's threads: a large stream decodes there in blocks,
-// to the bytes that went in.
-TEST(Bzip2Blocks, TheCodecUsesTheWorkspaceThreads) {
+// In a member pool the codec table's entry decodes a large stream in blocks on the pool's
+// threads, to the bytes that went in; with a budget of one, serially on the calling thread.
+TEST(Bzip2Blocks, TheCodecTakesItsThreadsFromTheMemberPool) {
     const ManyBlocks& m = many();
     ASSERT_GE(m.blocks.size(), 10u);
-    auto src = arc::memorySource(m.packed.data(), m.packed.size());
-    arc::InputStream in(*src, 0, m.packed.size());
-    unzip::Workspace work;
-    work.setThreads(8);
-    arc::Crc32Sink sink;
-    const unzip::MemberInfo member{12, 0, m.packed.size(), m.data.size()};
-    EXPECT_EQ(unzip::findCodec(12)->decode(in, member, work, sink), arc::Outcome::Ok);
-    EXPECT_EQ(sink.length(), m.data.size());
-    EXPECT_EQ(sink.crc(), arc::crc32Update(0, m.data.data(), m.data.size()));
+    for (unsigned budget : {1u, 8u}) {
+        SCOPED_TRACE(testing::Message() << "a budget of " << budget);
+        const arc::ThreadBudget threads(budget);
+        arc::ReportScope report;
+        arc::MemberPool pool(threads);
+        arc::Crc32Sink sink;
+        const arc::Outcome outcome = pool.test([&] {
+            return pool.add("m", arc::CodePage::ShiftJis, m.packed.size(), [&](unsigned) {
+                auto src = arc::memorySource(m.packed.data(), m.packed.size());
+                arc::InputStream in(*src, 0, m.packed.size());
+                unzip::Workspace work;
+                const unzip::MemberInfo member{12, 0, m.packed.size(), m.data.size()};
+                return unzip::findCodec(12)->decode(in, member, work, sink);
+            });
+        });
+        EXPECT_EQ(outcome, arc::Outcome::Ok);
+        EXPECT_EQ(sink.length(), m.data.size());
+        EXPECT_EQ(sink.crc(), arc::crc32Update(0, m.data.data(), m.data.size()));
+    }
+}
+
+// The blocks at work never exceed the latest answer (ScriptedThreads counts them), and a budget
+// above one has several at work at once: thirteen blocks found in the first read are handed out
+// together.
+TEST(Bzip2Blocks, BlocksAtWorkFollowTheBudget) {
+    const ManyBlocks& m = many();
+    for (const Budget& budget : kBudgets) {
+        SCOPED_TRACE(budget.name);
+        ScriptedThreads threads(budget.answers);
+        const unzip_test::Decoded got = decodeInBlocks(m.packed, m.data.size(), threads);
+        EXPECT_EQ(got.outcome, arc::Outcome::Ok);
+        const unsigned most = *std::max_element(budget.answers.begin(), budget.answers.end());
+        EXPECT_EQ(threads.most() > 1, most > 1);
+    }
 }
 
 } // namespace
