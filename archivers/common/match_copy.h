@@ -39,6 +39,22 @@ template <size_t kBlock> void copyBlocks(uint8_t* dst, const uint8_t* src, uint8
         std::memcpy(dst, src, kBlock);
 }
 
+// A short repeating pattern, widened to 16 bytes: each store writes a whole number of repeats and
+// the next starts where that number ends, so every byte comes from a register instead of from a
+// byte written just before. Rare in most data, and kept out of line so that it takes no
+// registers from the decoding loops that copy through here.
+[[gnu::noinline]] inline void copyPattern(uint8_t* dst, size_t distance, uint8_t* end) {
+    const uint8_t* src = dst - distance;
+    uint8_t pattern[16];
+    for (unsigned i = 0; i < 16; ++i)
+        pattern[i] = src[kPhase.at[distance][i]];
+    const size_t step = kPhase.step[distance];
+    do {
+        std::memcpy(dst, pattern, 16);
+        dst += step;
+    } while (dst < end);
+}
+
 } // namespace detail
 
 // Copies a match of `length` bytes (at least 1) from `distance` bytes back (at least 1, and no
@@ -53,17 +69,7 @@ inline void copyMatch(uint8_t* dst, size_t distance, size_t length) {
     } else if (distance == 1) {
         std::memset(dst, *src, length);
     } else {
-        // A short repeating pattern, widened to 16 bytes: each store writes a whole number of
-        // repeats and the next starts where that number ends, so every byte comes from a
-        // register instead of from a byte written just before.
-        uint8_t pattern[16];
-        for (unsigned i = 0; i < 16; ++i)
-            pattern[i] = src[detail::kPhase.at[distance][i]];
-        const size_t step = detail::kPhase.step[distance];
-        do {
-            std::memcpy(dst, pattern, 16);
-            dst += step;
-        } while (dst < end);
+        detail::copyPattern(dst, distance, end);
     }
 }
 

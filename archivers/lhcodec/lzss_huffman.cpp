@@ -74,45 +74,53 @@ template <unsigned kSymbols, unsigned kPrimaryBits, class Entry = PlainEntry> cl
     // The entry for codes that begin with the kPrimaryBits bits at the top of `bits`.
     EntryType entry(uint64_t bits) const { return primary[bits >> (64 - kPrimaryBits)]; }
 
-    // False when a length is over 16 or the lengths ask for more codes than there are.
+    // False when a length is over 16 or the lengths ask for more codes than there are. A code is
+    // built for every block, so the build is kept short: lengths are tallied four at a time, so
+    // that equal lengths in a row do not wait on each other's count, and the table is filled in
+    // code order, a run of equal spans for each length.
     bool build(const uint8_t* lengths, unsigned n) {
-        uint16_t count[kMaxCodeLength + 1] = {};
-        for (unsigned i = 0; i < n; ++i) {
-            if (lengths[i] > kMaxCodeLength) return false;
-            ++count[lengths[i]];
-        }
-        count[0] = 0;
+        unsigned longest = 0;
+        for (unsigned i = 0; i < n; ++i)
+            longest = std::max<unsigned>(longest, lengths[i]);
+        if (longest > kMaxCodeLength) return false;
+        uint16_t tally[4][kMaxCodeLength + 1] = {};
+        unsigned i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (unsigned k = 0; k < 4; ++k)
+                ++tally[k][lengths[i + k]];
+        for (; i < n; ++i)
+            ++tally[0][lengths[i]];
         int32_t left = 1;
         unsigned code = 0, index = 0;
-        uint16_t next[kMaxCodeLength + 1];
         uint16_t slot[kMaxCodeLength + 1];
         for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-            left = left * 2 - count[len];
+            const unsigned count = tally[0][len] + tally[1][len] + tally[2][len] + tally[3][len];
+            left = left * 2 - static_cast<int32_t>(count);
             if (left < 0) return false;
             first_[len] = static_cast<uint16_t>(code);
             firstIndex_[len] = static_cast<uint16_t>(index);
-            count_[len] = count[len];
-            next[len] = static_cast<uint16_t>(code);
+            count_[len] = static_cast<uint16_t>(count);
             slot[len] = static_cast<uint16_t>(index);
-            code = (code + count[len]) << 1;
-            index += count[len];
+            code = (code + count) << 1;
+            index += count;
         }
         only_ = -1;
-        // The short codes come first in code order, so they fill the table from its start; the
-        // rest is the prefixes of the longer codes, and of none where the code is incomplete.
-        unsigned filled = 0;
-        for (unsigned symbol = 0; symbol < n; ++symbol) {
-            const unsigned len = lengths[symbol];
-            if (len == 0) continue;
-            const unsigned c = next[len]++;
-            sorted_[slot[len]++] = static_cast<uint16_t>(symbol);
-            if (len <= kPrimaryBits) {
-                const unsigned shift = kPrimaryBits - len;
-                std::fill_n(primary + (c << shift), 1u << shift, Entry::make(symbol, len));
-                filled = std::max(filled, (c + 1) << shift);
+        // Symbols in code order: by length, then by symbol.
+        slot[0] = static_cast<uint16_t>(index); // unused symbols go past the used ones
+        for (unsigned symbol = 0; symbol < n; ++symbol)
+            sorted_[slot[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+        // The short codes come first in code order, so they fill the table from its start, one
+        // after another; the rest is the prefixes of the longer codes, and of none where the
+        // code is incomplete.
+        EntryType* at = primary;
+        for (unsigned len = 1; len <= kPrimaryBits; ++len) {
+            const unsigned span = 1u << (kPrimaryBits - len);
+            for (unsigned k = firstIndex_[len]; k < firstIndex_[len] + count_[len]; ++k) {
+                std::fill_n(at, span, Entry::make(sorted_[k], len));
+                at += span;
             }
         }
-        std::fill(primary + filled, std::end(primary), Entry::kLong);
+        std::fill(at, std::end(primary), Entry::kLong);
         return true;
     }
 
@@ -147,7 +155,7 @@ template <unsigned kSymbols, unsigned kPrimaryBits, class Entry = PlainEntry> cl
     uint16_t first_[kMaxCodeLength + 1] = {};
     uint16_t firstIndex_[kMaxCodeLength + 1] = {};
     uint16_t count_[kMaxCodeLength + 1] = {};
-    uint16_t sorted_[kSymbols] = {};
+    uint16_t sorted_[kSymbols] = {}; // the used symbols in code order, then the unused ones
 };
 
 using LiteralLengthCode = HuffmanCode<kLiteralLengthCodes, 12, LiteralEntry>;
