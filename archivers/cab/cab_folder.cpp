@@ -20,8 +20,7 @@ std::vector<arc::ByteSource*> sourcesOf(const Span& span) {
 }
 
 Outcome checkPieces(const FolderPlan& plan) {
-    const uint16_t compression =
-        plan.span.front().part->cab.folders[plan.span.front().folder].compression;
+    const uint16_t compression = plan.entry().compression;
     for (const Piece& piece : plan.span)
         if (piece.part->cab.folders[piece.folder].compression != compression)
             return fail(Outcome::BrokenHeader, Reason::CabFolderPartCompressedOtherwise,
@@ -131,6 +130,12 @@ Outcome FolderTester::decodeBlocks(const FolderPlan& plan,
 }
 
 Outcome FolderTester::test(const FolderPlan& plan) {
+    FileProgress progress(plan.files, methodText(plan.entry()));
+    const Outcome outcome = checkAndDecode(plan, progress);
+    return outcome == Outcome::Ok ? outcome : progress.failed(outcome);
+}
+
+Outcome FolderTester::checkAndDecode(const FolderPlan& plan, FileProgress& progress) {
     // This thread's own readers of the set's cabinets.
     std::vector<std::unique_ptr<arc::ByteSource>> owned;
     std::vector<arc::ByteSource*> sources;
@@ -143,7 +148,7 @@ Outcome FolderTester::test(const FolderPlan& plan) {
     FolderLength length;
     if (Outcome checked = checkFolder(plan, sources, length); checked != Outcome::Ok)
         return checked;
-    FileProgress progress(plan.files);
+    progress.start();
     if (length.uncompressed == 0) return Outcome::Ok;
     switch (plan.method()) {
     case kStored:

@@ -15,7 +15,9 @@ struct FolderPlan {
     uint16_t folder = 0; // in the tested cabinet
     Span span;
     std::vector<const File*> files; // in the order their ends come
-    Method method() const { return span.front().part->cab.folders[span.front().folder].method(); }
+    // Its entry in the folder table of the cabinet it begins in.
+    const Folder& entry() const { return span.front().part->cab.folders[span.front().folder]; }
+    Method method() const { return entry().method(); }
     // The bytes its data takes in the cabinets, as far as their tables tell, before its blocks
     // are walked: how much work it is.
     uint64_t storedEstimate() const;
@@ -41,6 +43,7 @@ class FolderTester {
     arc::Outcome test(const FolderPlan& plan);
 
   private:
+    arc::Outcome checkAndDecode(const FolderPlan& plan, FileProgress& progress);
     arc::Outcome decodeBlocks(const FolderPlan& plan, const std::vector<arc::ByteSource*>& sources,
                               FileProgress& progress);
     MszipDecoder mszip_;

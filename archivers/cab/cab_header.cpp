@@ -136,6 +136,26 @@ Outcome checkFolderOffsets(const Cabinet& cab, uint64_t tablesEnd) {
 
 } // namespace
 
+const char* methodName(Method method) {
+    switch (method) {
+    case kStored:
+        return "None";
+    case kMszip:
+        return "MSZIP";
+    case kQuantum:
+        return "Quantum";
+    case kLzx:
+        return "LZX";
+    }
+    return "?";
+}
+
+std::string methodText(const Folder& folder) {
+    const Method method = folder.method();
+    if (method == kStored || method == kMszip) return methodName(method);
+    return std::string(methodName(method)) + ":" + std::to_string(folder.windowBits());
+}
+
 bool Cabinet::continuesFromPrev() const {
     return std::any_of(files.begin(), files.end(), [](const File& f) {
         return f.folder == kContinuedFromPrev || f.folder == kContinuedBoth;

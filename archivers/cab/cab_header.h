@@ -46,6 +46,12 @@ struct Folder {
     unsigned windowBits() const { return (compression >> 8) & 0x1F; }
 };
 
+// A method's name, in reasons and in a file's record.
+const char* methodName(Method method);
+// A folder's compression as a file's record gives it: the method's name, and for Quantum and LZX
+// the bits of its window ("LZX:21").
+std::string methodText(const Folder& folder);
+
 struct File {
     uint32_t size = 0;
     uint32_t folderOffset = 0; // where its bytes start in its folder's uncompressed stream

@@ -2,16 +2,30 @@
 
 #include "archivers/common/report.h"
 
+#include <utility>
+
 namespace cab {
 
-FileProgress::FileProgress(std::vector<const File*> files) : files_(std::move(files)) {
+namespace {
+
+void beginFile(const File& file, const std::string& method) {
+    arc::beginMember(file.name, file.codePage(), arc::MemberFacts{method, std::nullopt, file.size});
+}
+
+} // namespace
+
+FileProgress::FileProgress(std::vector<const File*> files, std::string method)
+    : files_(std::move(files)), method_(std::move(method)) {}
+
+void FileProgress::start() {
     begin();
     reached(0);
 }
 
 void FileProgress::begin() {
-    if (next_ < files_.size())
-        arc::beginMember(files_[next_]->name, files_[next_]->codePage());
+    begun_ = next_ < files_.size();
+    if (begun_)
+        beginFile(*files_[next_], method_);
     else
         arc::endMember(); // what follows the last file belongs to none
 }
@@ -22,6 +36,25 @@ void FileProgress::reached(uint64_t position) {
         ++next_;
         begin();
     }
+}
+
+arc::Outcome FileProgress::failed(arc::Outcome outcome) {
+    if (!arc::everyMemberWanted()) return outcome;
+    const arc::Failure why = arc::lastFailure();
+    const bool explained = why.outcome == outcome && why.reason;
+    // A fault of no one file (the folder's block headers, or its stream behind its last file)
+    // is kept as the failure it was, naming none; the files it leaves undecoded are listed below.
+    if (!begun_) arc::memberDamaged(outcome);
+    for (; next_ < files_.size(); ++next_) {
+        if (!begun_) {
+            beginFile(*files_[next_], method_);
+            if (explained) arc::failAgain(why, outcome);
+        }
+        arc::memberDamaged(outcome);
+        begun_ = false;
+    }
+    arc::endMember();
+    return outcome;
 }
 
 } // namespace cab

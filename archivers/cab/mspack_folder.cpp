@@ -29,10 +29,6 @@ constexpr uint32_t kFolderAt = kFixedHeaderSize;
 constexpr uint32_t kFileAt = kFolderAt + 8;
 constexpr uint32_t kBlocksAt = kFileAt + 16 + 2;
 
-const char* methodName(Method method) {
-    return method == kLzx ? "LZX" : "Quantum";
-}
-
 // Why a folder's stream broke, from libmspack's error (none: it gave too few bytes).
 Reason breakReason(int error) {
     switch (error) {

@@ -295,9 +295,14 @@ void memberSkipped(Reason reason, std::vector<std::string> params) {
 }
 
 void memberDamaged(Outcome outcome) {
-    if (!state.active || !state.inMember) return;
+    if (!state.active) return;
     Failure why = recordedFor(outcome) ? state.failure : Failure{};
     why.outcome = outcome;
+    if (!state.inMember) {
+        if (!state.firstDamage) state.firstDamage = std::move(why);
+        state.failure = Failure{};
+        return;
+    }
     why.inMember = true;
     why.rawMember = state.rawMember;
     why.codePage = state.codePage;

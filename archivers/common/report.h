@@ -112,6 +112,8 @@ bool everyMemberWanted();
 void memberSkipped(Reason reason, std::vector<std::string> params = {});
 // In a report of every member: the member now being tested failed with `outcome`. It is listed
 // as damaged with its reason, and the first member that failed is kept for the call's outcome.
+// A failure outside any member (a cabinet's folder past its last file) is listed as nothing, but
+// is kept as the first failure all the same.
 void memberDamaged(Outcome outcome);
 // In a report of every member: the walk over the archive stopped with `outcome` (a header it
 // cannot read past); listed as where nothing more was reached. Then the outcome of the call: the

@@ -44,7 +44,9 @@ TEST_F(CabDll, TheReportGoesToTheCallersBuffer) {
     char output[256];
     const std::string line = "-t " + cabtest::fixturePath("stored.cab");
     ASSERT_EQ(dll->command(line.c_str(), output, sizeof output), 0);
-    EXPECT_STREQ(output, "ok name=text.txt\nok name=data.bin\nok name=empty.txt\n");
+    EXPECT_STREQ(output, "ok name=text.txt method=None size=41101\n"
+                         "ok name=data.bin method=None size=4096\n"
+                         "ok name=empty.txt method=None size=0\n");
 }
 
 } // namespace

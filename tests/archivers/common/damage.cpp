@@ -42,11 +42,24 @@ std::string readable(const std::string& report) {
     return text;
 }
 
-Tested testOnThreads(const FormatDescriptor& format, ByteSource& src, unsigned threads) {
-    ReportScope report;
+Tested testOnThreads(const FormatDescriptor& format, ByteSource& src, unsigned threads,
+                     bool everyMember) {
+    ReportScope report(everyMember);
     const TestResult result =
         testArchive(format, src, Command{{}, "threads"}, ThreadBudget(threads));
     return {resultCode(result), report.text(result.outcome)};
+}
+
+TestedLines testLines(const FormatDescriptor& format, const std::vector<uint8_t>& bytes,
+                      unsigned threads, bool everyMember) {
+    auto src = memorySource(bytes.data(), bytes.size());
+    const Tested tested = testOnThreads(format, *src, threads, everyMember);
+    TestedLines read{tested.code, {}};
+    const std::string text = readable(tested.report);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        read.lines.push_back(text.substr(start, end - start));
+    return read;
 }
 
 void expectSameOnAnyThreads(const FormatDescriptor& format, ByteSource& src) {

@@ -25,12 +25,22 @@ bool isResultCode(int16_t code);
 // tests state reports in.
 std::string readable(const std::string& report);
 
-// The test command's code and report on `src` with a budget of `threads` threads.
+// The test command's code and report on `src` with a budget of `threads` threads; with
+// `everyMember`, the report of every member's fate.
 struct Tested {
     int16_t code;
     std::string report;
 };
-Tested testOnThreads(const FormatDescriptor& format, ByteSource& src, unsigned threads);
+Tested testOnThreads(const FormatDescriptor& format, ByteSource& src, unsigned threads,
+                     bool everyMember = false);
+
+// The same over bytes in memory, with the report as a person reads it, a line each.
+struct TestedLines {
+    int16_t code;
+    std::vector<std::string> lines;
+};
+TestedLines testLines(const FormatDescriptor& format, const std::vector<uint8_t>& bytes,
+                      unsigned threads, bool everyMember);
 
 // Expects the test command to give the same code and the same report on 1, 2 and 8 threads.
 void expectSameOnAnyThreads(const FormatDescriptor& format, ByteSource& src);

@@ -17,22 +17,8 @@ Bytes archive(const std::vector<int>& damagedData, int brokenHeader = -1) {
     return stored_lzh::archive(4, damagedData, brokenHeader);
 }
 
-struct Tested {
-    int16_t code;
-    std::vector<std::string> lines; // the report as a person reads it
-};
-
-Tested test(const Bytes& bytes, bool everyMember, unsigned threads) {
-    auto src = arc::memorySource(bytes.data(), bytes.size());
-    arc::ReportScope report(everyMember);
-    const arc::TestResult result = arc::testArchive(
-        unlha::kLzhFormat, *src, arc::Command{{}, "memory"}, arc::ThreadBudget(threads));
-    std::vector<std::string> lines;
-    const std::string text = arc::test::readable(report.text(result.outcome));
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return {arc::resultCode(result), lines};
+arc::test::TestedLines test(const Bytes& bytes, bool everyMember, unsigned threads) {
+    return arc::test::testLines(unlha::kLzhFormat, bytes, threads, everyMember);
 }
 
 struct Case {
@@ -53,10 +39,10 @@ class EveryMember : public ::testing::TestWithParam<Case> {};
 TEST_P(EveryMember, ListsEachMemberAndKeepsTheFirstFailure) {
     const Case& c = GetParam();
     const Bytes bytes = archive(c.damagedData, c.brokenHeader);
-    const Tested first = test(bytes, false, 1);
+    const arc::test::TestedLines first = test(bytes, false, 1);
     for (unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        const Tested every = test(bytes, true, threads);
+        const arc::test::TestedLines every = test(bytes, true, threads);
         EXPECT_EQ(every.code, first.code);
         ASSERT_FALSE(every.lines.empty());
         EXPECT_EQ(every.lines.back(), first.lines.back()) << "the first failure's line";
@@ -101,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EveryMember, ::testing::ValuesIn(kCases),
 // Without every member asked for, the test stops at the first failure and lists nothing behind
 // it, as it always did.
 TEST(EveryMember, NotAskedForTheTestStopsAtTheFirstFailure) {
-    const Tested first = test(archive({1, 3}), false, 1);
+    const arc::test::TestedLines first = test(archive({1, 3}), false, 1);
     ASSERT_EQ(first.lines.size(), 2u);
     EXPECT_EQ(first.lines[0], "ok a.txt");
     EXPECT_EQ(first.lines[1].rfind("0x800C: member \"b.txt\": " + std::string(kCrc), 0), 0u)
