@@ -87,19 +87,20 @@ std::optional<FirstBlock> firstBlock(const uint8_t* start, size_t n) {
 
 // The memory liblzma's threaded decoder is given for `threads` threads on blocks like `first`:
 // each block it decodes on a thread holds its filters' state, its whole input and its whole
-// output until that output is read, and it starts a block only while all of them fit. The worker
-// gives it 64 MiB and 16 MiB a thread beyond the dictionaries, but no more than as many such
-// blocks as it has threads would take, nor more than the whole account.
+// output until that output is read, and it starts a block only while all of them fit. So it is
+// given what `threads` such blocks take (xz -6 writes blocks of 24 MiB with 8 MiB dictionaries:
+// some 34 MiB a thread), as far as the account's limit allows; in a process without a limit, no
+// more than 64 MiB and 16 MiB a thread beyond the dictionaries.
 uint64_t threadedMemory(const FirstBlock& first, unsigned threads) {
     constexpr uint64_t kMiB = 1u << 20;
-    const uint64_t filters = first.filterMemory;
     // (Sizes this large are decoded on one thread; the bound only keeps the sums from wrapping.)
     constexpr uint64_t kLarge = uint64_t(1) << 48;
-    const uint64_t block =
-        filters + std::min(*first.compressed, kLarge) + std::min(*first.uncompressed, kLarge);
-    uint64_t memory = std::min(64 * kMiB + threads * (16 * kMiB + filters), threads * block);
+    const uint64_t block = first.filterMemory + std::min(*first.compressed, kLarge) +
+                           std::min(*first.uncompressed, kLarge);
     const uint64_t limit = arc::memoryAccount().limit();
-    return limit > 0 ? std::min(memory, limit) : memory;
+    const uint64_t most =
+        limit > 0 ? limit : 64 * kMiB + threads * (16 * kMiB + first.filterMemory);
+    return std::min(threads * block, most);
 }
 
 } // namespace
