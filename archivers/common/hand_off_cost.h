@@ -4,6 +4,7 @@
 // faster where it is, so that tiny pieces are never slower on many threads than on one.
 
 #include <algorithm>
+#include <cmath>
 
 namespace arc {
 
@@ -20,6 +21,13 @@ class HandOffCost {
         average_ += (std::min(nanoseconds, 2 * handOff_) - average_) / 4;
     }
     bool worthHandingOut() const { return average_ >= handOff_; }
+    // How many pieces at what they cost lately make up one worth its hand-off: 1 where a piece
+    // alone is, at most `most`.
+    unsigned run(unsigned most) const {
+        if (average_ >= handOff_) return 1;
+        if (average_ * most <= handOff_) return most;
+        return static_cast<unsigned>(std::ceil(handOff_ / average_));
+    }
 
   private:
     double handOff_;

@@ -34,11 +34,14 @@ constexpr size_t kReadSize = 1 << 20;
 constexpr size_t kOutputKept = 2 << 20;
 // libbz2 gives its output in pieces of this size.
 constexpr size_t kPiece = 256 * 1024;
-// Handing a block to a worker and taking its output back costs the calling thread about this
-// much (bench/bzip2, blocks of a few bytes): blocks that decode faster are decoded by the calling
-// thread itself. Until a block has been timed, blocks are taken to be worth it; a fuzzing build
-// hands out every block, to try the threads.
-constexpr double kHandOffNanoseconds = arc::kFuzzing ? 0 : 20000;
+// Handing a piece to a worker and waiting for its output costs the calling thread tens of
+// microseconds, more on a busy machine, where a woken thread waits for a core. Blocks that decode
+// faster than that go out in runs, a piece of the stream that libbz2 decodes as one, each made to
+// cost a millisecond at least (bench/bzip2: blocks of 30 bytes in runs of 80 µs were slower on 7
+// threads than on one, in runs of 1 ms faster); until blocks have been timed, each is taken to be
+// worth its own. A fuzzing build hands out every block alone, to try the threads.
+constexpr double kRunNanoseconds = arc::kFuzzing ? 0 : 1e6;
+constexpr unsigned kRunBlocks = 4096; // and no more blocks in one
 // Until blocks have been decoded, a block is taken to hold this many bytes of the stream for each
 // 100k of the block size: text packs to about a quarter.
 constexpr uint64_t kGuessedBlockBytes = 25000;
@@ -136,10 +139,12 @@ Run runStream(Bzip2Memory& memory, const std::vector<uint8_t>& stream, uint8_t* 
     return run;
 }
 
-// One piece of the stream, [start, end), as a stream of its own, and what decoding it gave.
+// One piece of the stream, [start, end), as a stream of its own, and what decoding it gave: a
+// block, or a run of blocks.
 struct Job {
     uint64_t start, end;
-    bool endsStream; // the cut at `end` is the end magic
+    std::vector<uint64_t> blocks; // where each of its blocks starts, `start` first
+    bool endsStream;              // the cut at `end` is the end magic
     std::vector<uint8_t> stream;
     // Set by the thread that decodes it, read once `done`.
     Run run;
@@ -221,13 +226,19 @@ class BlockDecoder {
     void awaitHead(Job& head);
     bool readMore();
     void scan();
-    std::vector<uint8_t> streamOf(uint64_t start, uint64_t end, bool withEnd) const;
+    std::vector<uint8_t> streamOf(uint64_t start, uint64_t end,
+                                  std::optional<uint32_t> combinedCrc) const;
+    // The CRC of the block starting at `bit` (0 where the stream ends before it).
+    uint32_t blockCrc(uint64_t bit) const;
     // A stream's header, with room made for `bits` more behind it.
     BitString headerFor(uint64_t bits) const;
     uint64_t bitsAt(uint64_t bit, unsigned n) const;
     uint64_t rawBits() const { return (rawBase_ + rawLength_) * 8; }
-    void makeJob(Cut cut);
-    void dropBefore(uint64_t bit);
+    // A piece of up to `most` blocks from the cuts in front.
+    void makeJob(size_t most);
+    void split();
+    // ... after `blocks` blocks more were decoded.
+    void dropBefore(uint64_t bit, size_t blocks);
     Step commit(const Job& job);
     Step deliver(const std::vector<uint8_t>& stream);
     Step join(const Job& failed);
@@ -241,6 +252,8 @@ class BlockDecoder {
     arc::PieceThreads& threads_;
     unsigned grownTo_ = 0; // the most blocks at work that memory was held for
     uint64_t blocksDone_ = 0;
+    bool runs_ = true;     // cheap blocks may go out in runs: no run has failed
+    size_t runBlocks_ = 1; // blocks a piece, as what they cost says
     unsigned level_ = 0;
     Bzip2Memory memory_; // the calling thread's decoder
     std::unique_ptr<uint8_t[]> piece_ = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
@@ -265,7 +278,7 @@ class BlockDecoder {
     unsigned allowed_ = 1; // blocks that may be at work, as the threads were last asked
     unsigned atWork_ = 0;  // blocks being decoded, by the workers or here
     bool handOut_ = false; // blocks go to the workers; else the calling thread decodes them
-    arc::HandOffCost cost_{kHandOffNanoseconds, kHandOffNanoseconds};
+    arc::HandOffCost cost_{kRunNanoseconds, kRunNanoseconds}; // a block's
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };
@@ -289,7 +302,7 @@ void BlockDecoder::work() {
         lock.lock();
         threads_.ended();
         --atWork_;
-        cost_.learn(took);
+        cost_.learn(took / double(job->blocks.size()));
         job->done = true;
         done_.notify_all();
         work_.notify_one(); // a block fewer at work: another may start
@@ -299,13 +312,14 @@ void BlockDecoder::work() {
 unsigned BlockDecoder::wanted() const {
     size_t blocks = cuts_.size();
     for (const auto& job : jobs_)
-        blocks += job->done ? 0 : 1;
+        blocks += job->done ? 0 : job->blocks.size();
     if (!inputDone_) {
         const uint64_t perBlock = blocksDone_ > 0 ? std::max<uint64_t>(1, at_ / 8 / blocksDone_)
                                                   : kGuessedBlockBytes * level_;
         blocks += static_cast<size_t>(in_.remaining() / perBlock) + 1;
     }
-    return static_cast<unsigned>(std::clamp<size_t>(blocks, 1, arc::ThreadBudget::kMaxThreads));
+    const size_t pieces = (blocks + runBlocks_ - 1) / runBlocks_;
+    return static_cast<unsigned>(std::clamp<size_t>(pieces, 1, arc::ThreadBudget::kMaxThreads));
 }
 
 bool BlockDecoder::allow(unsigned answer) {
@@ -321,9 +335,8 @@ void BlockDecoder::askThreads() {
     {
         std::lock_guard lock(mutex_);
         before = handOut_ ? allowed_ : 0;
-        // Blocks cheaper than their hand-off are decoded here, one at a time: the member asks
-        // for no thread but its own.
-        answer = threads_.allowed(cost_.worthHandingOut() ? wanted() : 1);
+        runBlocks_ = runs_ ? cost_.run(kRunBlocks) : 1;
+        answer = threads_.allowed(wanted());
         all = allow(answer);
     }
     if (!all) {
@@ -365,7 +378,7 @@ void BlockDecoder::awaitHead(Job& head) {
     lock.lock();
     threads_.ended();
     --atWork_;
-    cost_.learn(took);
+    cost_.learn(took / double(head.blocks.size()));
     head.done = true;
 }
 
@@ -429,26 +442,49 @@ BitString BlockDecoder::headerFor(uint64_t bits) const {
     return s;
 }
 
-// Bits [start, end) as a stream of their own: the stream's header in front, and with `withEnd`
-// the end magic behind with the block's own CRC as the combined one.
-std::vector<uint8_t> BlockDecoder::streamOf(uint64_t start, uint64_t end, bool withEnd) const {
+uint32_t BlockDecoder::blockCrc(uint64_t bit) const {
+    const uint64_t crcAt = bit + kMagicBits;
+    return crcAt + 32 <= rawBits() ? static_cast<uint32_t>(bitsAt(crcAt, 32)) : 0;
+}
+
+// Bits [start, end) as a stream of their own: the stream's header in front, and with
+// `combinedCrc` the end magic behind with that as the combined CRC.
+std::vector<uint8_t> BlockDecoder::streamOf(uint64_t start, uint64_t end,
+                                            std::optional<uint32_t> combinedCrc) const {
     BitString s = headerFor(end - start);
     s.appendBits(raw_.data(), rawLength_, start - rawBase_ * 8, end - start);
-    if (withEnd) {
-        const uint64_t crcAt = start + kMagicBits;
+    if (combinedCrc) {
         s.appendValue(kEndMagic, kMagicBits);
-        s.appendValue(crcAt + 32 <= rawBits() ? bitsAt(crcAt, 32) : 0, 32);
+        s.appendValue(*combinedCrc, 32);
     }
     return std::move(s.bytes);
 }
 
-void BlockDecoder::makeJob(Cut cut) {
+// The stream's combined CRC once a block of CRC `crc` is behind it.
+uint32_t combine(uint32_t combined, uint32_t crc) {
+    return (combined << 1 | combined >> 31) ^ crc;
+}
+
+// The cuts in front taken as the ends of the piece's blocks: the piece ends at the stream's end
+// magic, at its `most`th block, or before it would be longer than a block can be.
+void BlockDecoder::makeJob(size_t most) {
     auto job = std::make_shared<Job>();
     job->start = jobsEnd_;
-    job->end = cut.bit;
-    job->endsStream = cut.end;
-    job->stream = streamOf(jobsEnd_, cut.bit, true);
-    jobsEnd_ = cut.bit;
+    job->blocks.push_back(jobsEnd_);
+    uint32_t crc = 0;
+    for (;;) {
+        const Cut cut = cuts_.front();
+        cuts_.pop_front();
+        crc = combine(crc, blockCrc(job->blocks.back()));
+        job->end = cut.bit;
+        job->endsStream = cut.end;
+        if (cut.end || job->blocks.size() >= most || cuts_.empty() ||
+            cuts_.front().bit - job->start > maxBlockBits(level_))
+            break;
+        job->blocks.push_back(cut.bit);
+    }
+    job->stream = streamOf(job->start, job->end, crc);
+    jobsEnd_ = job->end;
     bool handedOut;
     {
         std::lock_guard lock(mutex_);
@@ -459,8 +495,29 @@ void BlockDecoder::makeJob(Cut cut) {
     if (handedOut) work_.notify_one();
 }
 
+// A run of blocks failed: one of its cuts was no block's end, or one of its blocks is broken. The
+// pieces from at_ are made again a block each, and no more runs: the failure is then found as
+// for any block.
+void BlockDecoder::split() {
+    std::deque<Cut> cuts;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& job : jobs_) {
+            job->dropped = true;
+            for (size_t i = 1; i < job->blocks.size(); ++i)
+                cuts.push_back({job->blocks[i], false});
+            cuts.push_back({job->end, job->endsStream});
+        }
+        jobs_.clear();
+    }
+    cuts.insert(cuts.end(), cuts_.begin(), cuts_.end());
+    cuts_ = std::move(cuts);
+    jobsEnd_ = at_;
+    runs_ = false;
+}
+
 // Forgets the jobs and cuts of pieces before `bit`, the start of the next block.
-void BlockDecoder::dropBefore(uint64_t bit) {
+void BlockDecoder::dropBefore(uint64_t bit, size_t blocks) {
     {
         std::lock_guard lock(mutex_);
         while (!jobs_.empty() && jobs_.front()->start < bit) {
@@ -472,11 +529,11 @@ void BlockDecoder::dropBefore(uint64_t bit) {
         cuts_.pop_front();
     jobsEnd_ = std::max(jobsEnd_, bit);
     at_ = bit;
-    ++blocksDone_;
+    blocksDone_ += blocks;
 }
 
 // libbz2 decoded the piece to its end: its bytes go out (decoded again when they were not kept)
-// and its CRC joins the combined one.
+// and its blocks' CRCs join the combined one.
 BlockDecoder::Step BlockDecoder::commit(const Job& job) {
     if (job.outputKept) {
         if (!output_.put(job.output.data(), job.output.size()))
@@ -485,9 +542,9 @@ BlockDecoder::Step BlockDecoder::commit(const Job& job) {
         const Step step = deliver(job.stream);
         if (!step.goOn) return step;
     }
-    combinedCrc_ = (combinedCrc_ << 1 | combinedCrc_ >> 31) ^
-                   static_cast<uint32_t>(bitsAt(job.start + kMagicBits, 32));
-    dropBefore(job.end);
+    for (const uint64_t block : job.blocks)
+        combinedCrc_ = combine(combinedCrc_, blockCrc(block));
+    dropBefore(job.end, job.blocks.size());
     if (job.endsStream) return {false, finish(job.end)};
     return {true, arc::Outcome::Ok};
 }
@@ -532,8 +589,12 @@ BlockDecoder::Step BlockDecoder::join(const Job& failed) {
     std::vector<Cut> ends;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& job : jobs_)
-            if (job->end > failed.end) ends.push_back({job->end, job->endsStream});
+        for (const auto& job : jobs_) {
+            if (job->end <= failed.end) continue;
+            for (size_t i = 1; i < job->blocks.size(); ++i)
+                ends.push_back({job->blocks[i], false});
+            ends.push_back({job->end, job->endsStream});
+        }
     }
     ends.insert(ends.end(), cuts_.begin(), cuts_.end());
 
@@ -577,9 +638,8 @@ BlockDecoder::Step BlockDecoder::join(const Job& failed) {
         // The block ended here: libbz2 must find the magic there too (a byte more, so that a
         // block that ended just before the cut finds the bits it reads as a magic).
         if (const auto outcome = decodeTo(cut.bit + kMagicBits + 8)) return {false, *outcome};
-        combinedCrc_ = (combinedCrc_ << 1 | combinedCrc_ >> 31) ^
-                       static_cast<uint32_t>(bitsAt(at_ + kMagicBits, 32));
-        dropBefore(cut.bit);
+        combinedCrc_ = combine(combinedCrc_, blockCrc(at_));
+        dropBefore(cut.bit, 1);
         if (cut.end) return {false, finish(cut.bit)};
         return {true, arc::Outcome::Ok};
     }
@@ -604,7 +664,7 @@ arc::Outcome BlockDecoder::finish(uint64_t endMagic) {
 arc::Outcome BlockDecoder::tail() {
     const uint64_t end = std::min(rawBits(), at_ + maxBlockBits(level_));
     bool fits = true;
-    const Run run = runStream(memory_, streamOf(at_, end, false), piece_.get(),
+    const Run run = runStream(memory_, streamOf(at_, end, std::nullopt), piece_.get(),
                               [&](const uint8_t* d, size_t n) {
                                   fits = output_.put(d, n);
                                   return fits;
@@ -652,9 +712,9 @@ arc::Outcome BlockDecoder::run() {
                 inFlight = 2 * size_t{allowed_};
             }
             if (jobs >= inFlight) break;
-            if (!cuts_.empty()) {
-                makeJob(cuts_.front());
-                cuts_.pop_front();
+            // A run waits for the cuts of all its blocks, unless the stream has no more.
+            if (!cuts_.empty() && (cuts_.size() >= runBlocks_ || inputDone_)) {
+                makeJob(runBlocks_);
             } else if (!readMore()) {
                 break;
             }
@@ -666,6 +726,10 @@ arc::Outcome BlockDecoder::run() {
             head = jobs_.front();
         }
         awaitHead(*head);
+        if (head->run.ret != BZ_STREAM_END && head->blocks.size() > 1) {
+            split();
+            continue;
+        }
         const Step step = head->run.ret == BZ_STREAM_END ? commit(*head) : join(*head);
         if (!step.goOn) return step.outcome;
     }

@@ -24,9 +24,9 @@ uint64_t bzip2BlocksMemory(unsigned threads);
 // (codecs.h): a failure is found in the first block, in stream order, where libbz2 decoding the
 // stream from its start would find it. Before each block at the head it asks `threads` how many
 // may be at work, and keeps no more at work than that (but those at work when the answer fell);
-// blocks that decode faster than handing them out costs, or all of them while only one may be at
-// work, are decoded on the calling thread. Its memory is bounded by the most blocks it kept at
-// work: a few blocks of compressed data, decoder state and output each.
+// while only one may be, the calling thread decodes them. Blocks that decode faster than handing
+// one out costs go out in runs, several blocks as one piece. Its memory is bounded by the most
+// pieces it kept at work: a few blocks of compressed data, decoder state and output each.
 arc::Outcome decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,
                                arc::PieceThreads& threads, arc::Sink& out);
 

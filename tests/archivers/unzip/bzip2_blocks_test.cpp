@@ -170,6 +170,50 @@ std::pair<Bytes, uint64_t> falseMagics(const std::function<void(Bytes&)>& change
     return {packed, 12000};
 }
 
+// One stream of blocks of `size` bytes of `data` each, as libbz2 never writes (none under 100k):
+// each piece is compressed alone and its block taken out of that stream at its bit position.
+Bytes tinyBlocks(const Bytes& data, size_t size) {
+    Bytes out;
+    uint64_t bits = 0;
+    const auto put = [&](uint64_t value, unsigned n) {
+        for (unsigned i = n; i-- > 0; ++bits) {
+            if (bits % 8 == 0) out.push_back(0);
+            if ((value >> i) & 1) out.back() |= static_cast<uint8_t>(0x80 >> (bits % 8));
+        }
+    };
+    const auto bitOf = [](const Bytes& s, uint64_t bit) {
+        return (s[bit / 8] >> (7 - bit % 8)) & 1;
+    };
+    put(0x425A6831, 32); // "BZh1"
+    uint32_t combined = 0;
+    for (size_t at = 0; at < data.size(); at += size) {
+        const Bytes one =
+            bzip2ed(Bytes(data.begin() + at, data.begin() + std::min(data.size(), at + size)), 1);
+        const uint64_t end = magics(one, kEndMagic).back();
+        uint32_t crc = 0;
+        for (uint64_t bit = 32; bit < end; ++bit) {
+            put(bitOf(one, bit), 1);
+            if (bit >= 80 && bit < 112) crc = crc << 1 | bitOf(one, bit);
+        }
+        combined = (combined << 1 | combined >> 31) ^ crc;
+    }
+    put(kEndMagic, 48);
+    put(combined, 32);
+    return out;
+}
+
+// 3000 blocks of 30 bytes: each decodes far faster than handing it out, so they go in runs.
+struct TinyBlocks {
+    Bytes data = drawn(90000, letters());
+    Bytes packed = tinyBlocks(data, 30);
+    std::vector<uint64_t> blocks = magics(packed, kBlockMagic);
+};
+
+const TinyBlocks& tiny() {
+    static const TinyBlocks t;
+    return t;
+}
+
 std::pair<Bytes, uint64_t> sound(size_t size, int level) {
     const Bytes data = drawn(size, letters());
     return {bzip2ed(data, level), data.size()};
@@ -218,6 +262,25 @@ const Case kCases[] = {
          return std::pair{bzip2ed(data, 1), uint64_t{data.size()}};
      },
      arc::Outcome::Ok},
+    {"TinyBlocks",
+     [] {
+         return std::pair{tiny().packed, uint64_t{tiny().data.size()}};
+     },
+     arc::Outcome::Ok},
+    {"DamagedAmongTinyBlocks",
+     [] {
+         Bytes packed = tiny().packed;
+         flipBit(packed, tiny().blocks[2000] + 48 + 32 + 100);
+         return std::pair{packed, uint64_t{tiny().data.size()}};
+     },
+     arc::Outcome::BrokenData},
+    {"TinyBlockCrcDamaged",
+     [] {
+         Bytes packed = tiny().packed;
+         flipBit(packed, tiny().blocks[2500] + 48 + 9);
+         return std::pair{packed, uint64_t{tiny().data.size()}};
+     },
+     arc::Outcome::BrokenData},
     {"NoBlocks",
      [] {
          return std::pair{bzip2ed({}, 9), uint64_t{0}};
