@@ -72,19 +72,29 @@ uint64_t FolderPlan::storedEstimate() const {
     return bytes;
 }
 
-Outcome planFolders(CabinetSet& set, std::vector<FolderPlan>& plans) {
-    const Cabinet& cab = set.main().cab;
-    plans.assign(cab.folders.size(), FolderPlan());
+std::vector<FolderPlan> filePlans(const Cabinet& cab) {
+    std::vector<FolderPlan> plans(cab.folders.size());
     for (const File& file : cab.files)
         plans[cab.folderOf(file)].files.push_back(&file);
     for (uint16_t i = 0; i < plans.size(); ++i) {
         FolderPlan& plan = plans[i];
         plan.folder = i;
-        if (Outcome spanned = set.span(i, plan.span); spanned != Outcome::Ok) return spanned;
-        if (Outcome pieces = checkPieces(plan); pieces != Outcome::Ok) return pieces;
+        plan.methodText = methodText(cab.folders[i]);
         std::stable_sort(plan.files.begin(), plan.files.end(),
                          [](const File* a, const File* b) { return a->end() < b->end(); });
     }
+    return plans;
+}
+
+Outcome spanFolder(CabinetSet& set, FolderPlan& plan) {
+    if (Outcome spanned = set.span(plan.folder, plan.span); spanned != Outcome::Ok) return spanned;
+    return checkPieces(plan);
+}
+
+Outcome planFolders(CabinetSet& set, std::vector<FolderPlan>& plans) {
+    plans = filePlans(set.main().cab);
+    for (FolderPlan& plan : plans)
+        if (Outcome spanned = spanFolder(set, plan); spanned != Outcome::Ok) return spanned;
     return Outcome::Ok;
 }
 
@@ -130,7 +140,7 @@ Outcome FolderTester::decodeBlocks(const FolderPlan& plan,
 }
 
 Outcome FolderTester::test(const FolderPlan& plan) {
-    FileProgress progress(plan.files, methodText(plan.entry()));
+    FileProgress progress(plan.files, plan.methodText);
     const Outcome outcome = checkAndDecode(plan, progress);
     return outcome == Outcome::Ok ? outcome : progress.failed(outcome);
 }

@@ -7,6 +7,7 @@
 #include "archivers/cab/mszip.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace cab {
@@ -15,6 +16,7 @@ struct FolderPlan {
     uint16_t folder = 0; // in the tested cabinet
     Span span;
     std::vector<const File*> files; // in the order their ends come
+    std::string methodText;         // its compression, as its files' records give it
     // Its entry in the folder table of the cabinet it begins in.
     const Folder& entry() const { return span.front().part->cab.folders[span.front().folder]; }
     Method method() const { return entry().method(); }
@@ -23,8 +25,11 @@ struct FolderPlan {
     uint64_t storedEstimate() const;
 };
 
-// Makes the plan of each folder of the set's main cabinet, loading and checking the neighbours
-// the folders need.
+// The plan of each folder of a cabinet with its files, its span not yet found.
+std::vector<FolderPlan> filePlans(const Cabinet& cab);
+// The plan's span over the set, loading and checking the neighbours the folder needs.
+arc::Outcome spanFolder(CabinetSet& set, FolderPlan& plan);
+// Makes the plan of each folder of the set's main cabinet, spans and all.
 arc::Outcome planFolders(CabinetSet& set, std::vector<FolderPlan>& plans);
 
 // Walks every block header of the folder, reading through `sources` (one for each piece of its

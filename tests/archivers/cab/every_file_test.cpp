@@ -1,6 +1,7 @@
 // Every file's fate in a cabinet: each file is listed with its folder's method and its size, the
 // test goes on past a damaged folder to the next, and a fault in a folder's stream damages the
-// file it carries and every file behind it (the stream cannot be decoded past it). The result
+// file it carries and every file behind it (the stream cannot be decoded past it); a part of the
+// set missing fails the folders that need it. The result
 // code and the report's last line stay those of the first failure, on one thread and on eight.
 #include "archivers/cab/cab_format.h"
 #include "archivers/common/format.h"
@@ -50,6 +51,9 @@ const char kBlock2Checksum[] = "folder 0, data block 2 (at ";
 const char kBlock2OverBound[] = "folder 0, data block 2 (at 32916 in \"the cabinet\"): 36864 bytes "
                                 "decoded are over 32768";
 
+const char kNextMissing[] = "\"the cabinet\" goes on in the next cabinet \"TWO.CAB\" of its set, "
+                            "which is not beside it";
+
 Bytes flipped(MadeCabinet c) {
     Bytes bytes = build(c);
     bytes[dataBlocks(bytes).at(1).dataAt + 10] ^= 0x20;
@@ -87,6 +91,18 @@ const Case kCases[] = {
      },
      arc::kMemberCrc,
      {"ok a.txt", "ok d.txt", std::string("0x800C: ") + kBlock2Checksum}},
+    // The last folder goes on in a next cabinet that is not there: it fails, and only it.
+    {"AMissingPartDamagesTheFilesOfTheFolderThatNeedsIt",
+     [] {
+         MadeCabinet c;
+         c.next = "TWO.CAB";
+         c.folders = {{0, storedBlocks(madeData(100, 1))}, {0, storedBlocks(madeData(100, 2))}};
+         c.files = {{"x.txt", 100, 0, 0}, {"y.txt", 150, 0, 0xFFFE}};
+         return build(c);
+     },
+     arc::kReadError,
+     {"ok x.txt", std::string("damaged y.txt: ") + kNextMissing,
+      std::string("0x801A: ") + kNextMissing}},
 };
 
 class EveryFile : public ::testing::TestWithParam<Case> {};
