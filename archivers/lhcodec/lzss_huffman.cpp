@@ -169,18 +169,26 @@ class PositionTable {
   public:
     // An entry: the code's bits (bits 0-7), 63 less the extra bits (8-15), the code's and the
     // extra bits together (16-23), the distance without the extra bits (32-63).
+    // Made for every block, so each code's entry is made once and filled over the code's span,
+    // which lies as in the code's own table: the short codes in code order from the start, then
+    // the prefixes of the longer ones.
     void build(const SmallCode& code, unsigned maxPositionCode) {
-        for (unsigned i = 0; i < 256; ++i) {
+        for (unsigned i = 0; i < 256;) {
             const uint16_t e = code.entry(uint64_t(i) << 56);
             const unsigned len = PlainEntry::length(e), p = e >> 5;
-            if (PlainEntry::isLong(e) || p > maxPositionCode) {
-                entries_[i] = 0;
-                continue;
+            if (PlainEntry::isLong(e)) {
+                std::fill(entries_ + i, std::end(entries_), 0);
+                break;
             }
             // Position code p > 1 means p - 1 more bits b: the offset is 2^(p-1) + b.
             const unsigned extra = p > 1 ? p - 1 : 0;
             const uint64_t offset = p > 1 ? uint64_t(1) << extra : p;
-            entries_[i] = len | (63 - extra) << 8 | (len + extra) << 16 | (offset + 1) << 32;
+            const unsigned span = 256u >> len;
+            std::fill_n(entries_ + i, span,
+                        p > maxPositionCode
+                            ? 0
+                            : len | (63 - extra) << 8 | (len + extra) << 16 | (offset + 1) << 32);
+            i += span;
         }
     }
     uint64_t operator[](uint64_t bits) const { return entries_[bits >> 56]; }
