@@ -96,3 +96,9 @@ capacity() {
   end=$(date +%s.%N)
   awk -v n="$n" -v one="$one" -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", n * one / (e - s) }'
 }
+
+# machine_now CORES: the machine's state beside a row: the 1-minute load average and what
+# `capacity CORES` gives at that moment.
+machine_now() {
+  printf 'load %s capacity %s' "$(cut -d' ' -f1 /proc/loadavg)" "$(capacity "$1")"
+}

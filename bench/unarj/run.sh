@@ -2,6 +2,7 @@
 # UNARJ.DLL's test command against `arj t` and `7zz t` on the same archives, all made by arj: one
 # member of 200 MB of text in each of methods 1 to 4; 800 members of 24 KB of that text in
 # method 1, and the same 19.2 MB as one member. (bsdtar reads no ARJ.)
+# Everything runs on core 0 (taskset); beside each row, the load and what `capacity 0` gives then.
 # Usage: bench/unarj/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
@@ -11,7 +12,7 @@ dll=$build/lib/tessarine/UNARJ.DLL
 size=$((200 * 1000 * 1000))
 members=800
 member=24000
-rounds=3
+rounds=5
 for tool in arj 7zz; do
   command -v "$tool" >/dev/null || { echo "bench/unarj needs $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
@@ -24,13 +25,14 @@ head -c $((members * member)) "$work/text" > "$work/one"
 (cd "$work/many" && arj a -y -m1 ../many.arj 'm*' >/dev/null)
 rm -r "$work/text" "$work/one" "$work/many"
 
-echo "test command, best of $rounds runs; MB/s of uncompressed data (10^6 bytes); $(nproc) cores"
+core="taskset -c 0"
+echo "test command on core 0, best of $rounds runs; MB/s of uncompressed data (10^6 bytes)"
 printf '%-18s %7s %9s %9s %9s %9s\n' archive "MB" UNARJ.DLL "arj t" "7zz t" "vs best"
 peak=0
-declare -A mbps
+declare -A mbps packed
 for archive in method1 method2 method3 method4 many one; do
   file=$work/$archive.arj
-  read -r dll_s dll_code dll_kb < <("$bench" "$dll" "$file" "$rounds")
+  read -r dll_s dll_code dll_kb < <($core "$bench" "$dll" "$file" "$rounds")
   [ "$dll_code" = 0x0000 ] || echo "UNARJ.DLL returned $dll_code on $archive" >&2
   [ "$dll_kb" -gt "$peak" ] && peak=$dll_kb
   case $archive in
@@ -39,10 +41,14 @@ for archive in method1 method2 method3 method4 many one; do
     *) mb=$((size / 1000000)); label="${archive/method/method } text" ;;
   esac
   mbps[$archive]=$(awk -v mb="$mb" -v s="$dll_s" 'BEGIN { print mb / s }')
-  ratio_row "$label" "$mb" "$dll_s" "$(best "$rounds" arj t -y "$file")" \
-    "$(best "$rounds" 7zz t "$file")"
+  packed[$archive]=$(awk -v b="$(stat -c %s "$file")" -v s="$dll_s" 'BEGIN { print b / 1e6 / s }')
+  row=$(ratio_row "$label" "$mb" "$dll_s" "$(best "$rounds" $core arj t -y "$file")" \
+    "$(best "$rounds" $core 7zz t "$file")")
+  echo "$row  $(machine_now 0)"
 done
 echo "(vs best: the fastest peer's time over UNARJ.DLL's; above 1 means UNARJ.DLL is faster)"
-awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v n="$members" \
-  'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size\n", n, m / o }'
+# Each member starts with an empty window, so the members pack to more bytes than the one: the
+# throughput of compressed bytes says how much of the gap is the members' own cost.
+awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v pm="${packed[many]}" -v po="${packed[one]}" \
+  -v n="$members" 'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size; compressed %.0f MB/s against %.0f: %.2fx\n", n, m / o, pm, po, pm / po }'
 awk -v kb="$peak" 'BEGIN { printf "peak resident memory of the benchmark process: %.1f MiB\n", kb / 1024 }'

@@ -3,6 +3,7 @@
 # made by jlha: one member of 200 MB of text in -lh5-, -lh6- and -lh7-; 400 MB of one repeated
 # byte in -lh5-; 800 members of 24 KB of that text, and the same 19.2 MB as one member. Then the
 # text's three methods against ISA-L's inflate (`igzip -d`) on the same text packed by gzip -6.
+# Everything runs on core 0 (taskset); beside each row, the load and what `capacity 0` gives then.
 # Usage: bench/unlha/run.sh [release build folder]; the archives live in a temporary folder.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../lib.sh"
@@ -13,7 +14,7 @@ size=$((200 * 1000 * 1000))
 run=$((400 * 1000 * 1000))
 members=800
 member=24000
-rounds=3
+rounds=5
 for tool in jlha lhasa 7zz bsdtar igzip gzip; do
   command -v "$tool" >/dev/null || { echo "bench/unlha needs $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
@@ -28,15 +29,15 @@ head -c $((members * member)) "$work/text" > "$work/one"
 gzip -6 -c "$work/text" > "$work/text.gz"
 rm -r "$work/text" "$work/run" "$work/one" "$work/many"
 
-echo "test command, best of $rounds runs; MB/s of uncompressed data (10^6 bytes)"
-echo "load: $(uptime | sed 's/.*load average/load average/') on $(nproc --all) cores"
+core="taskset -c 0"
+echo "test command on core 0, best of $rounds runs; MB/s of uncompressed data (10^6 bytes)"
 printf '%-18s %7s %9s %9s %9s %9s %9s\n' archive "MB" UNLHA.DLL "bsdtar" "7zz t" "lhasa t" \
   "vs best"
 peak=0
-declare -A mbps seconds
+declare -A mbps
 for archive in lh5 lh6 lh7 run many one; do
   file=$work/$archive.lzh
-  read -r dll_s dll_code _ dll_kb < <("$bench" "$dll" "$file" "$rounds")
+  read -r dll_s dll_code _ dll_kb < <($core "$bench" "$dll" "$file" "$rounds")
   [ "$dll_code" = 0x0000 ] || echo "UNLHA.DLL returned $dll_code on $archive" >&2
   [ "$dll_kb" -gt "$peak" ] && peak=$dll_kb
   case $archive in
@@ -45,17 +46,20 @@ for archive in lh5 lh6 lh7 run many one; do
     one) mb=$((members * member / 1000000)); label="-lh5- one member" ;;
     *) mb=$((size / 1000000)); label="-$archive- text" ;;
   esac
-  seconds[$archive]=$dll_s
   mbps[$archive]=$(awk -v mb="$mb" -v s="$dll_s" 'BEGIN { print mb / s }')
-  ratio_row "$label" "$mb" "$dll_s" "$(best "$rounds" bsdtar -xOf "$file")" \
-    "$(best "$rounds" 7zz t "$file")" "$(best "$rounds" lhasa t "$file")"
+  row=$(ratio_row "$label" "$mb" "$dll_s" "$(best "$rounds" $core bsdtar -xOf "$file")" \
+    "$(best "$rounds" $core 7zz t "$file")" "$(best "$rounds" $core lhasa t "$file")")
+  echo "$row  $(machine_now 0)"
 done
 echo "(vs best: the fastest peer's time over UNLHA.DLL's; above 1 means UNLHA.DLL is faster)"
 awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v n="$members" \
   'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size\n", n, m / o }'
-igzip_s=$(best "$rounds" igzip -d -c "$work/text.gz")
+# ISA-L's inflate is timed just after each method, so that both meet the same load.
 for archive in lh5 lh6 lh7; do
-  awk -v a="$archive" -v ours="${seconds[$archive]}" -v theirs="$igzip_s" -v mb=$((size / 1000000)) \
-    'BEGIN { printf "-%s- text %7.0f MB/s, igzip -d %7.0f MB/s: %.2fx ISA-L inflate\n", a, mb / ours, mb / theirs, theirs / ours }'
+  read -r ours _ < <($core "$bench" "$dll" "$work/$archive.lzh" "$rounds")
+  theirs=$(best "$rounds" $core igzip -d -c "$work/text.gz")
+  awk -v a="$archive" -v ours="$ours" -v theirs="$theirs" -v mb=$((size / 1000000)) \
+    'BEGIN { printf "-%s- text %7.0f MB/s, igzip -d %7.0f MB/s: %.2fx ISA-L inflate", a, mb / ours, mb / theirs, theirs / ours }'
+  echo "  $(machine_now 0)"
 done
 awk -v kb="$peak" 'BEGIN { printf "peak resident memory of the benchmark process: %.1f MiB\n", kb / 1024 }'
