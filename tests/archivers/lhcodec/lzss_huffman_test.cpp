@@ -25,6 +25,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using arc::Outcome;
 
+constexpr unsigned kLiteralLengthSymbols = 510; // 256 literals, match lengths 3 to 256
+
 std::string fixtureDir() {
     return (sourceDir() + "/tests/archivers/lhcodec/fixtures/").toStdString();
 }
@@ -196,22 +198,30 @@ struct SingleSymbolBlock {
     unsigned codes, symbol, position;
 };
 
-Bytes singleSymbolStream(const std::vector<SingleSymbolBlock>& blocks) {
+// Bits as the streams hold them, the first at the top of the first byte.
+struct BitWriter {
     std::vector<bool> bits;
-    const auto put = [&](unsigned value, unsigned n) {
+    void put(unsigned value, unsigned n) {
         while (n-- > 0)
             bits.push_back(((value >> n) & 1) != 0);
-    };
-    for (const SingleSymbolBlock& b : blocks) {
-        put(b.codes, 16);
-        put(0, 5), put(0, 5);        // the code lengths' code: one symbol
-        put(0, 9), put(b.symbol, 9); // the literal and length code: one symbol
-        put(0, 4), put(b.position, 4);
     }
-    Bytes packed((bits.size() + 7) / 8, 0);
-    for (size_t i = 0; i < bits.size(); ++i)
-        if (bits[i]) packed[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-    return packed;
+    Bytes bytes() const {
+        Bytes packed((bits.size() + 7) / 8, 0);
+        for (size_t i = 0; i < bits.size(); ++i)
+            if (bits[i]) packed[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+        return packed;
+    }
+};
+
+Bytes singleSymbolStream(const std::vector<SingleSymbolBlock>& blocks) {
+    BitWriter w;
+    for (const SingleSymbolBlock& b : blocks) {
+        w.put(b.codes, 16);
+        w.put(0, 5), w.put(0, 5);        // the code lengths' code: one symbol
+        w.put(0, 9), w.put(b.symbol, 9); // the literal and length code: one symbol
+        w.put(0, 4), w.put(b.position, 4);
+    }
+    return w.bytes();
 }
 
 // Blocks of codes that take no bits go a run at a time (a literal repeated, equal matches as one
@@ -257,6 +267,146 @@ TEST(LzssHuffman, BlocksOfOneSymbolGiveLiblhasasBytes) {
         } else {
             EXPECT_LT(sink.bytes.size(), row.size);
             EXPECT_TRUE(std::equal(sink.bytes.begin(), sink.bytes.end(), theirs.begin()));
+        }
+    }
+}
+
+// The canonical codes of `lengths`: shorter codes first, equal lengths in symbol order.
+std::vector<unsigned> canonicalCodes(const std::vector<uint8_t>& lengths) {
+    std::vector<unsigned> codes(lengths.size());
+    unsigned code = 0;
+    for (unsigned len = 1; len <= 16; ++len, code <<= 1)
+        for (size_t symbol = 0; symbol < lengths.size(); ++symbol)
+            if (lengths[symbol] == len) codes[symbol] = code++;
+    return codes;
+}
+
+// A -lh5- block of `symbols` in a literal and length code of the given lengths (symbol: length),
+// then `stray` bits, counted as one code more; its position code has the one position 0, so
+// every match repeats the byte before it.
+struct HandMadeBlock {
+    const char* name;
+    std::vector<std::pair<unsigned, uint8_t>> lengths;
+    std::vector<unsigned> symbols;
+    std::vector<bool> stray;
+    Outcome outcome;
+};
+
+Bytes handMadeStream(const HandMadeBlock& b) {
+    std::vector<uint8_t> lengths(kLiteralLengthSymbols, 0);
+    for (const auto& [symbol, len] : b.lengths)
+        lengths[symbol] = len;
+    BitWriter w;
+    w.put(static_cast<unsigned>(b.symbols.size() + (b.stray.empty() ? 0 : 1)), 16);
+    // The code lengths' code, complete: 13 codes of 4 bits and 6 of 5.
+    std::vector<uint8_t> lengthLengths(19, 4);
+    std::fill(lengthLengths.begin() + 13, lengthLengths.end(), 5);
+    const std::vector<unsigned> lengthCodes = canonicalCodes(lengthLengths);
+    w.put(19, 5);
+    for (unsigned i = 0; i < 19; ++i) {
+        w.put(lengthLengths[i], 3);
+        if (i == 2) w.put(0, 2); // no gap after the third
+    }
+    // The literal and length code's lengths: symbol 0 for none, k + 2 for k bits.
+    w.put(kLiteralLengthSymbols, 9);
+    for (const uint8_t len : lengths) {
+        const unsigned symbol = len == 0 ? 0 : len + 2u;
+        w.put(lengthCodes[symbol], lengthLengths[symbol]);
+    }
+    w.put(0, 4), w.put(0, 4); // the position code: position 0 alone
+    const std::vector<unsigned> codes = canonicalCodes(lengths);
+    for (const unsigned symbol : b.symbols)
+        w.put(codes[symbol], lengths[symbol]);
+    w.bits.insert(w.bits.end(), b.stray.begin(), b.stray.end());
+    return w.bytes();
+}
+
+// Whether the codes of these lengths leave no prefix unused.
+bool complete(const std::vector<std::pair<unsigned, uint8_t>>& lengths) {
+    uint32_t kraft = 0; // in units of 2^-16
+    for (const auto& [symbol, len] : lengths)
+        kraft += 1u << (16 - len);
+    return kraft == 1u << 16;
+}
+
+// The bytes of a block's symbols: a literal is its byte, a match repeats the byte before it.
+Bytes bytesOf(const std::vector<unsigned>& symbols) {
+    Bytes out;
+    for (const unsigned symbol : symbols) {
+        if (symbol < 256) {
+            out.push_back(static_cast<uint8_t>(symbol));
+        } else {
+            out.insert(out.end(), symbol - 256 + 3, out.back());
+        }
+    }
+    return out;
+}
+
+// `times` rounds of `symbols`.
+std::vector<unsigned> repeated(const std::vector<unsigned>& symbols, unsigned times) {
+    std::vector<unsigned> out;
+    for (unsigned i = 0; i < times; ++i)
+        out.insert(out.end(), symbols.begin(), symbols.end());
+    return out;
+}
+
+// Codes of every length, out of symbol order, complete or not: the tables built for a block
+// decode every code they hold as liblhasa does, and a prefix no code has, or lengths that ask
+// for more codes than there are, are damage.
+TEST(LzssHuffman, CodesOfEveryLengthDecodeAsLiblhasasDo) {
+    // Lengths 1 to 16 and 16 again, a complete code; literals and matches (256 + length - 3)
+    // mixed, so that code order is not symbol order and the long codes are both.
+    const std::vector<std::pair<unsigned, uint8_t>> everyLength = {
+        {'z', 1},  {'y', 2},  {300, 3}, {'a', 4},  {'q', 5},  {256, 6},
+        {'m', 7},  {'0', 8},  {509, 9}, {' ', 10}, {'Z', 11}, {'k', 12},
+        {400, 13}, {'b', 14}, {7, 15},  {255, 16}, {257, 16}};
+    std::vector<unsigned> everySymbol;
+    for (const auto& [symbol, len] : everyLength)
+        everySymbol.push_back(symbol);
+    const std::vector<std::pair<unsigned, uint8_t>> threeQuarters = {{'a', 1}, {'b', 2}};
+    const HandMadeBlock rows[] = {
+        {"a complete code of every length",
+         everyLength,
+         repeated(everySymbol, 300),
+         {},
+         Outcome::Ok},
+        {"an incomplete code whose codes are all there is",
+         threeQuarters,
+         repeated({'a', 'b', 'b', 'a'}, 2000),
+         {},
+         Outcome::Ok},
+        {"an incomplete code meeting a prefix it lacks",
+         threeQuarters,
+         repeated({'a', 'b'}, 2000),
+         {true, true, true},
+         Outcome::MemberCrc},
+        {"lengths that ask for more codes than there are",
+         {{'a', 1}, {'b', 1}, {'c', 2}},
+         repeated({'a', 'b'}, 100),
+         {},
+         Outcome::MemberCrc},
+    };
+    arc::LzssHuffmanDecoder decoder;
+    for (const HandMadeBlock& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes packed = handMadeStream(row);
+        const Bytes expected = bytesOf(row.symbols);
+        const uint64_t size = expected.size() + (row.stray.empty() ? 0 : 1);
+        auto src = arc::memorySource(packed.data(), packed.size());
+        arc::InputStream in(*src, 0, packed.size());
+        CollectSink sink;
+        EXPECT_EQ(decoder.decode(arc::kLh5, in, size, sink), row.outcome);
+        if (row.outcome == Outcome::Ok) {
+            EXPECT_TRUE(sink.bytes == expected);
+            const Stream s{"", "-lh5-", size, 0, packed};
+            // liblhasa reads complete codes only, the codes real packers write.
+            if (complete(row.lengths)) {
+                EXPECT_TRUE(sink.bytes == decodeLhasa(s, packed).bytes);
+            }
+        } else {
+            // What came before the damage still went out, and nothing else.
+            EXPECT_LE(sink.bytes.size(), expected.size());
+            EXPECT_TRUE(std::equal(sink.bytes.begin(), sink.bytes.end(), expected.begin()));
         }
     }
 }
