@@ -157,7 +157,7 @@ struct Group {
         }
     }
 
-    int symbol(BitReader& in) const {
+    [[gnu::always_inline]] int symbol(BitReader& in) const {
         in.ensure(kLongestCode + 1);
         const uint16_t entry = table[in.peek(kTableBits)];
         if (entry & 31) [[likely]] {
@@ -557,7 +557,7 @@ Bzip2Run Bzip2BlockDecoder::decode(const uint8_t* stream, size_t size, size_t pi
         uint32_t nblock = 0;
         uint32_t groupNo = 0, groupLeft = 0;
         const Group* group = nullptr;
-        const auto next = [&]() -> int {
+        const auto next = [&]() __attribute__((always_inline))->int {
             if (groupLeft == 0) {
                 // The bits of a past group went beyond the end: libbz2 stopped there.
                 if (in.overran() || groupNo >= nSelectors) return -1;

@@ -22,9 +22,9 @@ struct Bzip2Run {
     uint64_t produced = 0; // bytes that came out
 };
 
-// The most a decoder holds for a stream of the largest blocks (level 9): two 32-bit entries and a
-// byte per byte of a block, its tables and a piece of output.
-inline constexpr uint64_t kBzip2DecoderMemory = 9 * 900000 + 512 * 1024;
+// The most a decoder holds for a stream of the largest blocks (level 9): a 32-bit entry and two
+// bytes per byte of a block, in whole huge pages, then its tables and a piece of output.
+inline constexpr uint64_t kBzip2DecoderMemory = (6 << 20) + (512 << 10);
 
 class Bzip2BlockDecoder {
   public:

@@ -1,6 +1,7 @@
 #include "archivers/unzip/bzip2_blocks.h"
 #include "archivers/common/fuzzing.h"
 #include "archivers/common/hand_off_cost.h"
+#include "archivers/unzip/bzip2_block_decoder.h"
 #include "archivers/unzip/bzip2_stream.h"
 #include "archivers/unzip/decoders.h"
 
@@ -106,12 +107,8 @@ class BitString {
     uint64_t bits_ = 0;
 };
 
-// What libbz2 made of a stream in memory.
-struct Run {
-    int ret = BZ_OK;       // BZ_STREAM_END, an error, or BZ_OK: it wanted more input than there is
-    size_t consumed = 0;   // bytes of the stream it read
-    uint64_t produced = 0; // bytes that came out
-};
+// What libbz2, or our decoder that answers as it does, made of a stream in memory.
+using Run = Bzip2Run;
 
 // Runs libbz2 over all of `stream`, giving its output to `emit(data, len)` piece by piece until
 // emit returns false.
@@ -157,23 +154,25 @@ struct Job {
 
 using Clock = std::chrono::steady_clock;
 
-// Decodes one piece with `memory`, keeping its output up to kOutputKept: the one place a piece
-// is decoded, by a worker or the calling thread. What it took, in nanoseconds.
-double decodePiece(Job& job, Bzip2Memory& memory, uint8_t* piece) {
+// Decodes one piece with `decoder`, our own (faster than libbz2 on a block and answering as it
+// does), keeping its output up to kOutputKept: the one place a piece is decoded, by a worker or
+// the calling thread. What it took, in nanoseconds.
+double decodePiece(Job& job, Bzip2BlockDecoder& decoder) {
     const auto start = Clock::now();
     std::vector<uint8_t> output;
     bool kept = true;
     Run run;
+    const auto keep = [&](const uint8_t* d, size_t n) {
+        if (kept && output.size() + n <= kOutputKept) {
+            output.insert(output.end(), d, d + n);
+        } else {
+            kept = false;
+            output = {};
+        }
+        return true;
+    };
     try {
-        run = runStream(memory, job.stream, piece, [&](const uint8_t* d, size_t n) {
-            if (kept && output.size() + n <= kOutputKept) {
-                output.insert(output.end(), d, d + n);
-            } else {
-                kept = false;
-                output = {};
-            }
-            return true;
-        });
+        run = decoder.decode(job.stream.data(), job.stream.size(), kPiece, keep);
     } catch (const std::bad_alloc&) {
         run.ret = BZ_MEM_ERROR; // as libbz2 answers when its own memory cannot be had
         output = {};
@@ -255,7 +254,8 @@ class BlockDecoder {
     bool runs_ = true;     // cheap blocks may go out in runs: no run has failed
     size_t runBlocks_ = 1; // blocks a piece, as what they cost says
     unsigned level_ = 0;
-    Bzip2Memory memory_; // the calling thread's decoder
+    Bzip2Memory memory_; // the calling thread's libbz2, for blocks cut short and the stream's tail
+    Bzip2BlockDecoder decoder_; // the calling thread's own
     std::unique_ptr<uint8_t[]> piece_ = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
 
     // The compressed data from the block being decoded on, bytes [rawBase_, rawBase_ +
@@ -284,8 +284,7 @@ class BlockDecoder {
 };
 
 void BlockDecoder::work() {
-    Bzip2Memory memory;
-    auto piece = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+    Bzip2BlockDecoder decoder;
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock,
@@ -298,7 +297,7 @@ void BlockDecoder::work() {
         ++atWork_;
         threads_.begun();
         lock.unlock();
-        const double took = decodePiece(*job, memory, piece.get());
+        const double took = decodePiece(*job, decoder);
         lock.lock();
         threads_.ended();
         --atWork_;
@@ -374,7 +373,7 @@ void BlockDecoder::awaitHead(Job& head) {
     ++atWork_;
     threads_.begun();
     lock.unlock();
-    const double took = decodePiece(head, memory_, piece_.get());
+    const double took = decodePiece(head, decoder_);
     lock.lock();
     threads_.ended();
     --atWork_;
@@ -740,12 +739,12 @@ arc::Outcome BlockDecoder::run() {
 } // namespace
 
 uint64_t bzip2BlocksMemory(unsigned threads) {
-    // Each worker: libbz2's state, a block's output kept and a piece; two pieces a thread in
-    // flight, each a block's compressed data; the calling thread's own decoder, a block joined
-    // and the data read.
+    // Each worker: its decoder and a block's output kept; two pieces a thread in flight, each a
+    // block's compressed data; the calling thread's own decoder and libbz2, a block joined and
+    // the data read.
     const uint64_t block = maxBlockBits(9) / 8;
-    return threads * (kBzip2StateMemory + kOutputKept + kPiece + 2 * block) + kBzip2StateMemory +
-           block + 3 * kReadSize;
+    return threads * (kBzip2DecoderMemory + kOutputKept + 2 * block) + kBzip2DecoderMemory +
+           kBzip2StateMemory + block + 3 * kReadSize;
 }
 
 arc::Outcome decodeBzip2Blocks(arc::InputStream& in, const MemberInfo& member,

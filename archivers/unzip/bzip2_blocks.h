@@ -1,11 +1,12 @@
 #pragma once
 // A bzip2 stream decoded a block per thread. The stream is cut where a block (or the stream's end)
-// starts, at the 48-bit magic numbers that can lie at any bit; each piece goes to libbz2 as a
-// stream of its own (a header in front, an end behind whose combined CRC is the block's), so
-// libbz2 checks each block's CRC. A magic number inside a block's compressed data is a cut that
-// decoding rules out: the piece before it fails, and libbz2 decodes the block once more, given
-// its bits cut by cut, until its output begins: that cut is the block's end. The blocks' output
-// goes out in stream order and their CRCs are combined and compared with the stream's.
+// starts, at the 48-bit magic numbers that can lie at any bit; each piece goes to our own block
+// decoder (bzip2_block_decoder.h, which answers as libbz2 does) as a stream of its own (a header
+// in front, an end behind whose combined CRC is the block's), so each block's CRC is checked. A
+// magic number inside a block's compressed data is a cut that decoding rules out: the piece before
+// it fails, and libbz2 decodes the block once more, given its bits cut by cut, until its output
+// begins: that cut is the block's end. The blocks' output goes out in stream order and their CRCs
+// are combined and compared with the stream's.
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"

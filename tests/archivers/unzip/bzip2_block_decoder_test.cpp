@@ -3,6 +3,7 @@
 // differently, and on every bit flipped in a small stream's tables: the same result code, the same
 // bytes read, and the same bytes out.
 #include "archivers/unzip/bzip2_block_decoder.h"
+#include "tests/archivers/unzip/bzip2_made.h"
 #include "tests/support/paths.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <isa-l/crc.h>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ extern "C" const int32_t BZ2_rNums[512];
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using unzip_test::bzip2ed;
 
 // As the block-parallel decoder gives out its pieces; small enough that a block spans several.
 constexpr size_t kPiece = 256 * 1024;
@@ -89,18 +92,6 @@ Bytes drawn(size_t size, unsigned alphabet, bool noRuns = false, uint64_t seed =
         data.push_back(b);
     }
     return data;
-}
-
-Bytes bzip2ed(const Bytes& data, int level) {
-    Bytes out(data.size() + data.size() / 50 + 1024);
-    auto size = static_cast<unsigned>(out.size());
-    char none = 0;
-    char* in = data.empty() ? &none : const_cast<char*>(reinterpret_cast<const char*>(data.data()));
-    EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size, in,
-                                       static_cast<unsigned>(data.size()), level, 0, 0),
-              BZ_OK);
-    out.resize(size);
-    return out;
 }
 
 uint64_t bitsAt(const Bytes& s, uint64_t bit, unsigned n) {
@@ -265,6 +256,10 @@ const Case kCases[] = {
      },
      BZ_DATA_ERROR},
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Bzip2DecoderCase : public testing::TestWithParam<Case> {};
 

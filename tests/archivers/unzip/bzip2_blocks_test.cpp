@@ -6,6 +6,7 @@
 #include "archivers/common/member_pool.h"
 #include "archivers/unzip/bzip2_blocks.h"
 #include "archivers/unzip/codecs.h"
+#include "tests/archivers/unzip/bzip2_made.h"
 #include "tests/archivers/unzip/decoded_result.h"
 #include "tests/support/paths.h"
 
@@ -21,6 +22,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using unzip_test::bzip2ed;
 
 constexpr uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;
 
@@ -54,18 +56,6 @@ std::vector<uint8_t> magicAlphabet() {
         for (unsigned j = 0; j < 16; ++j)
             if (maps[g] & (0x8000 >> j)) a.push_back(static_cast<uint8_t>(16 * (g + 1) + j));
     return a;
-}
-
-Bytes bzip2ed(const Bytes& data, int level) {
-    Bytes out(data.size() + data.size() / 50 + 1024);
-    auto size = static_cast<unsigned>(out.size());
-    char none = 0; // libbz2 wants a buffer even for no data
-    char* in = data.empty() ? &none : const_cast<char*>(reinterpret_cast<const char*>(data.data()));
-    EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size, in,
-                                       static_cast<unsigned>(data.size()), level, 0, 0),
-              BZ_OK);
-    out.resize(size);
-    return out;
 }
 
 void flipBit(Bytes& s, uint64_t bit) {
