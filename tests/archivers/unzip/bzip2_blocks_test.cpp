@@ -11,12 +11,14 @@
 #include "tests/support/paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bzlib.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -339,29 +341,53 @@ TEST_P(Bzip2Blocks, AgreeWithTheSerialDecoder) {
 INSTANTIATE_TEST_SUITE_P(Streams, Bzip2Blocks, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// In a member pool the codec table's entry decodes a large stream in blocks on the pool's
-// threads, to the bytes that went in; with a budget of one, serially on the calling thread.
+// In a member pool the codec table's entry takes its threads from the pool's budget: with a
+// budget of one it is the serial decoder; with eight, and with one that another thread moves up
+// and down while the member is decoded, the blocks give the same outcome, reason and bytes, on a
+// sound stream and on a damaged one.
 TEST(Bzip2Blocks, TheCodecTakesItsThreadsFromTheMemberPool) {
     const ManyBlocks& m = many();
-    ASSERT_GE(m.blocks.size(), 10u);
-    for (unsigned budget : {1u, 8u}) {
-        SCOPED_TRACE(testing::Message() << "a budget of " << budget);
-        const arc::ThreadBudget threads(budget);
-        arc::ReportScope report;
-        arc::MemberPool pool(threads);
-        arc::Crc32Sink sink;
-        const arc::Outcome outcome = pool.test([&] {
-            return pool.add("m", arc::CodePage::ShiftJis, m.packed.size(), [&](unsigned) {
-                auto src = arc::memorySource(m.packed.data(), m.packed.size());
-                arc::InputStream in(*src, 0, m.packed.size());
-                unzip::Workspace work;
-                const unzip::MemberInfo member{12, 0, m.packed.size(), m.data.size()};
-                return unzip::findCodec(12)->decode(in, member, work, sink);
+    Bytes damaged = m.packed;
+    flipBit(damaged, m.blocks[7] + 5000);
+    const struct {
+        const char* name;
+        const Bytes& packed;
+    } streams[] = {{"sound", m.packed}, {"damaged", damaged}};
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(stream.name);
+        const unzip::MemberInfo member{12, 0, stream.packed.size(), m.data.size()};
+        const auto inPool = [&](arc::ThreadBudget& threads) {
+            return unzip_test::decodeInMemory(stream.packed, [&](arc::InputStream& in,
+                                                                 arc::Sink& sink) {
+                arc::MemberPool pool(threads);
+                return pool.test([&] {
+                    return pool.add("m", arc::CodePage::ShiftJis, stream.packed.size(),
+                                    [&](unsigned) {
+                                        unzip::Workspace work;
+                                        return unzip::findCodec(12)->decode(in, member, work, sink);
+                                    });
+                });
             });
+        };
+        arc::ThreadBudget one(1);
+        const unzip_test::Decoded serial = inPool(one);
+        EXPECT_EQ(serial.outcome,
+                  stream.packed == m.packed ? arc::Outcome::Ok : arc::Outcome::BrokenData);
+        arc::ThreadBudget eight(8);
+        unzip_test::expectSame(inPool(eight), serial);
+
+        arc::ThreadBudget moving(8);
+        std::atomic<bool> decoded{false};
+        std::thread mover([&] {
+            for (unsigned i = 0; !decoded.load(); ++i) {
+                moving.set((i & 3) == 0 ? 1 : 2 + i % 7);
+                std::this_thread::yield();
+            }
         });
-        EXPECT_EQ(outcome, arc::Outcome::Ok);
-        EXPECT_EQ(sink.length(), m.data.size());
-        EXPECT_EQ(sink.crc(), arc::crc32Update(0, m.data.data(), m.data.size()));
+        const unzip_test::Decoded got = inPool(moving);
+        decoded = true;
+        mover.join();
+        unzip_test::expectSame(got, serial);
     }
 }
 
