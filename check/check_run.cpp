@@ -1,6 +1,7 @@
 #include "check/check_run.h"
 
 #include "check/format_switches.h"
+#include "check/hand_out_order.h"
 #include "check/library_report.h"
 #include "check/relocation.h"
 #include "check/report_writer.h"
@@ -13,10 +14,15 @@
 
 namespace {
 
+// Entries read ahead at each hand-out, where the source has them at hand: the run's look-ahead
+// grows by all but one each time, up to its bound.
+constexpr int kReadAheadPerHandOut = 4;
+
 // What the workers have said of one archive and the run has not shown yet.
 struct Pending {
     QString path;
     std::optional<ArchiveResult> known; // taken from an earlier report: never handed out
+    bool handedOut = false;
     QStringList lines;
     std::optional<QString> busy;         // a busy box to show, its worker waiting
     std::optional<int16_t> code;         // the archive is checked
@@ -121,20 +127,32 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                          QStringList* remaining) {
     host_.selectAllEntries();
     int kept = base;
-    int started = 0; // entries handed to a worker or taken as known: the run's list so far
-    int shown = 0;   // entries whose lines and verdict are shown: the head of the run
-    std::deque<Pending> window; // the entries [shown, started)
-    // Entries read from the source ahead of those handed out, so that the pool knows whether
-    // more are coming (its share of threads and the last archives depend on it).
-    std::deque<RunEntry> ahead;
+    int read = 0;               // entries read from the source: the run's list so far
+    int shown = 0;              // entries whose lines and verdict are shown: the head of the run
+    std::deque<Pending> window; // the entries [shown, read)
+    const int workers = workerCount(options_.jobs, std::numeric_limits<int>::max());
+    HandOutOrder order(workers); // the entries of the window still to hand out
     bool exhausted = false;
-    const auto readAhead = [&](size_t wanted) {
-        while (!exhausted && ahead.size() < wanted) {
+    // Entries are read ahead of those handed out: a few always, so that the pool knows whether
+    // more are coming (its share of threads and the last archives depend on it), and, where the
+    // source has them at hand, a few more at each hand-out up to the bound, so that a large
+    // archive further down the list is seen, and begun, early.
+    const auto readAhead = [&](int wanted, int more) {
+        while (!exhausted && read - shown < mostAhead_ + wanted &&
+               (order.waiting() < wanted || (more-- > 0 && source.ready()))) {
             std::optional<RunEntry> entry = source.next();
-            if (entry)
-                ahead.push_back(std::move(*entry));
-            else
+            if (!entry) {
                 exhausted = true;
+                break;
+            }
+            Pending& p = window.emplace_back();
+            p.path = std::move(entry->path);
+            p.known = std::move(entry->known);
+            if (!p.known) {
+                const std::optional<FileIdentity> file = identityOf(p.path);
+                order.add(read, file ? file->size : 0);
+            }
+            ++read;
         }
     };
     const auto leaveUnchecked = [&](int i, const QString& path) {
@@ -153,15 +171,13 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
         host_.archiveReported(base + i, known);
     };
 
-    const size_t wantedWorkers =
-        size_t(workerCount(options_.jobs, std::numeric_limits<int>::max()));
-    readAhead(wantedWorkers + 1);
-    if (!ahead.empty()) {
-        const size_t lookAhead = size_t(workerCount(options_.jobs, qsizetype(ahead.size()))) + 1;
-        WorkerPool pool(options_, settings_, int(lookAhead - 1), stop, now);
+    readAhead(workers + 1, 0);
+    if (!window.empty()) {
+        WorkerPool pool(options_, settings_, workerCount(options_.jobs, read), stop, now);
         // What the pool sees as still to hand out: all of it once the source has ended.
         const auto waiting = [&] {
-            return exhausted ? qsizetype(ahead.size()) : std::numeric_limits<qsizetype>::max() / 2;
+            return exhausted ? qsizetype(order.waiting())
+                             : std::numeric_limits<qsizetype>::max() / 2;
         };
         int inPool = 0; // handed to a worker and not yet done or given back
         bool stopped = false;
@@ -169,24 +185,20 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
         for (;;) {
             // Hands out no archive before what has come in is shown, so that with one worker the
             // run goes archive by archive as a serial run does.
-            while (!ahead.empty() && started - shown < mostAhead_) {
-                RunEntry& entry = ahead.front();
-                if (!entry.known) {
-                    if (stopped || !pool.hasRoom(waiting())) break;
-                    host_.yieldToEvents();
-                    if (stop.stop_requested()) {
-                        stopped = true;
-                        break;
-                    }
-                    pool.check(started, encodeFileName(entry.path), depth);
-                    ++inPool;
+            while (!stopped) {
+                const std::optional<int> entry = order.next(shown + mostAhead_);
+                if (!entry || !pool.hasRoom(waiting())) break;
+                host_.yieldToEvents();
+                if (stop.stop_requested()) {
+                    stopped = true;
+                    break;
                 }
-                Pending& p = window.emplace_back();
-                p.path = std::move(entry.path);
-                p.known = std::move(entry.known);
-                ++started;
-                ahead.pop_front();
-                readAhead(lookAhead);
+                Pending& p = window[size_t(*entry - shown)];
+                pool.check(*entry, encodeFileName(p.path), depth);
+                p.handedOut = true;
+                order.remove(*entry);
+                ++inPool;
+                readAhead(workers + 1, kReadAheadPerHandOut);
             }
             host_.archivesBeingChecked(pool.checking());
             if (window.empty()) break; // all shown, or stopped with nothing in flight
@@ -224,6 +236,11 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                 Pending& head = window.front();
                 if (head.known) {
                     reportKnown(shown, *head.known);
+                } else if (!head.handedOut) {
+                    // Not begun: after a stop it never is.
+                    if (!stopped) break;
+                    order.remove(shown);
+                    leaveUnchecked(shown, head.path);
                 } else if (head.dropped || (head.code && now.stop_requested())) {
                     // Given up with the others once the stop is for now: a verdict that came in
                     // but is not shown yet is not acted on (no move begins after the stop).
@@ -254,19 +271,20 @@ int CheckRun::checkRound(EntrySource& source, int16_t depth, const MoveFolder& o
                 }
                 window.pop_front();
                 ++shown;
-                if (!window.empty() || !ahead.empty()) host_.scrollToEntry(base + shown);
+                if (!window.empty()) host_.scrollToEntry(base + shown);
             }
+            // The window may have emptied with the source not: read on.
+            if (!stopped) readAhead(workers + 1, 0);
         }
     }
     // What a stop left before it was handed out, and the rest of the source.
     for (;;) {
-        readAhead(1);
-        if (ahead.empty()) break;
-        if (ahead.front().known)
-            reportKnown(shown++, *ahead.front().known);
+        std::optional<RunEntry> entry = exhausted ? std::nullopt : source.next();
+        if (!entry) break;
+        if (entry->known)
+            reportKnown(shown++, *entry->known);
         else
-            leaveUnchecked(shown++, ahead.front().path);
-        ahead.pop_front();
+            leaveUnchecked(shown++, entry->path);
     }
     return kept;
 }

@@ -48,6 +48,9 @@ class EntrySource {
     virtual ~EntrySource() = default;
     // The next entry, or nothing at the end.
     virtual std::optional<RunEntry> next() = 0;
+    // Whether next() has its answer at hand, without waiting for someone else (the writer of a
+    // list): the run reads further ahead only then.
+    virtual bool ready() const { return true; }
 };
 
 class CheckRun {
@@ -65,8 +68,9 @@ class CheckRun {
         RunCounts counts;
     };
 
-    // Clears the log, selects every entry, hands the entries to the workers in order (yielding
-    // and reading the stop request before each), reports each verdict and result, removes the
+    // Clears the log, selects every entry, hands the entries to the workers (in list order but
+    // for a large archive, which goes first: hand_out_order.h; yielding and reading the stop
+    // request before each), reports each verdict and result in list order, removes the
     // passed entries; then, unless stopped, goes on with the host's next entries (the window's
     // queue) as a further round, the failed entries staying in the list before them; at the end
     // writes "全て終了しました" or "中断しました" once. Once a stop is requested no further
@@ -83,8 +87,9 @@ class CheckRun {
     Result run(EntrySource& source, int16_t depth, std::stop_token stop = {},
                std::stop_token now = {});
 
-    // The entries handed out ahead of the first one not yet shown, at most: what bounds the
-    // memory of a run behind an archive that takes long.
+    // The entries read and handed out ahead of the first one not yet shown, at most (and the few
+    // read beyond them to know whether more are coming): what bounds the memory of a run behind
+    // an archive that takes long.
     static constexpr int kMostAhead = 4096;
     void setMostAhead(int entries) { mostAhead_ = entries; }
 

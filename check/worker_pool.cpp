@@ -26,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kExitGrace = std::chrono::seconds(2);
 // The archives a worker is given at once: the one it checks and the one it takes next.
 constexpr size_t kJobsPerWorker = 2;
+// Holding the next archive saves a worker the round trip to the run between two archives, a
+// tenth of a millisecond or so, which counts beside the check of a small archive. Behind one of
+// more than a MiB (a millisecond's check at the fastest) it saves nothing worth having, and the
+// archive held is bound to that worker, though another may be free long before it.
+constexpr uint64_t kHoldBehindAtMost = uint64_t(1) << 20;
 
 void reap(pid_t pid, bool kill) {
     if (pid <= 0) return;
@@ -202,6 +207,10 @@ void WorkerPool::spawn(Worker& w) {
     }
 }
 
+uint64_t WorkerPool::checkingSize(const Worker& w) {
+    return w.jobs.empty() || !w.jobs.front().handedOut ? 0 : w.jobs.front().handedOut->size;
+}
+
 void WorkerPool::startClock(Worker& w) {
     w.paused = false;
     w.started = Clock::now();
@@ -252,16 +261,20 @@ bool WorkerPool::hasRoom(qsizetype waiting) {
     waiting_ = waiting;
     // Near the end of a run an archive held behind a long one would wait while other workers
     // stand idle, so the last ones go only to a worker that is free.
-    const size_t perWorker = waiting > qsizetype(workers_.size()) ? kJobsPerWorker : 1;
-    return std::any_of(workers_.begin(), workers_.end(),
-                       [perWorker](const Worker& w) { return w.jobs.size() < perWorker; });
+    const bool hold = waiting > qsizetype(workers_.size());
+    return std::any_of(workers_.begin(), workers_.end(), [hold](const Worker& w) {
+        return w.jobs.empty() ||
+               (hold && w.jobs.size() < kJobsPerWorker && checkingSize(w) <= kHoldBehindAtMost);
+    });
 }
 
 void WorkerPool::check(int entry, const QByteArray& path, int16_t depth) {
+    // An archive held waits until the one before it is done: behind the smallest, which is likely
+    // done first, not behind a large one that may take the rest of the run.
+    const auto load = [](const Worker& w) { return std::pair(w.jobs.size(), checkingSize(w)); };
     Worker& w =
-        *std::min_element(workers_.begin(), workers_.end(), [](const Worker& a, const Worker& b) {
-            return a.jobs.size() < b.jobs.size();
-        });
+        *std::min_element(workers_.begin(), workers_.end(),
+                          [&](const Worker& a, const Worker& b) { return load(a) < load(b); });
     w.jobs.push_back(Job{entry,
                          worker::FrameWriter(worker::Kind::Check)
                              .i16(depth)
@@ -286,14 +299,11 @@ std::vector<int> threadShares(int threads, int busy, bool waiting) {
 
 void WorkerPool::shareThreads() {
     std::vector<Worker*> busy;
-    bool held = false; // an archive waits behind another in a worker
     for (Worker& w : workers_) {
-        if (w.jobs.empty() || w.pid < 0) continue;
-        busy.push_back(&w);
-        held = held || w.jobs.size() > 1;
+        if (!w.jobs.empty() && w.pid >= 0) busy.push_back(&w);
     }
     const int threads = options_.threads > 0 ? options_.threads : availableCores();
-    const std::vector<int> shares = threadShares(threads, int(busy.size()), held || waiting_ > 0);
+    const std::vector<int> shares = threadShares(threads, int(busy.size()), waiting_ > 0);
     for (size_t i = 0; i < busy.size(); ++i) {
         Worker& w = *busy[i];
         if (w.threads == shares[i] || w.threadsFd < 0) continue;

@@ -51,9 +51,10 @@ WorkerFault workerFault(const QString& path);
 // The cores this process may run on (its affinity mask), at least 1.
 int availableCores();
 // The threads each of `busy` archives being checked may use, `threads` in all: one each while
-// archives wait to be handed out (no core idles and none is shared); once none waits, all of
-// them, shared out evenly, so the last archives of a run, or the one archive of a run, use the
-// cores the finished ones left.
+// archives wait to be handed out (no core idles and none is shared, and a small archive's test
+// starts no threads it would not use); once none waits, all of them, shared out evenly, so the
+// last archives of a run, or the one archive of a run, use the cores the finished ones left. An
+// archive held behind another is not waiting: it begins in a worker that is busy already.
 std::vector<int> threadShares(int threads, int busy, bool waiting);
 // The most workers a run starts however many are asked for: beyond a few a core they would only
 // share the cores, and each takes its own memory.
@@ -85,8 +86,8 @@ class WorkerPool {
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Whether a worker can take an archive now, `waiting` archives being still to hand out: one
-    // is idle, or, while the waiting archives outnumber the workers, checks one and holds none.
-    // The pool keeps `waiting` to share out the threads.
+    // is idle, or, while the waiting archives outnumber the workers, checks one of a MiB or less
+    // and holds none. The pool keeps `waiting` to share out the threads.
     bool hasRoom(qsizetype waiting);
     // Hands the archive to the least busy worker (there must be room).
     void check(int entry, const QByteArray& path, int16_t depth);
@@ -130,6 +131,8 @@ class WorkerPool {
     // the archive it held, if any.
     void fail(Worker& w, int16_t code);
     void startClock(Worker& w);
+    // The size of the archive `w` checks, 0 when unknown or none.
+    static uint64_t checkingSize(const Worker& w);
     // Gives the workers checking an archive their share of the threads (threadShares()).
     void shareThreads();
     // The stop without waiting: every worker with an archive is killed, its archives dropped.

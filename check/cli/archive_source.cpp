@@ -7,6 +7,7 @@
 #include "util/path.h"
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 ArchiveSource::ArchiveSource(Options options, const Settings& settings,
@@ -75,6 +76,14 @@ std::optional<QByteArray> ArchiveSource::nextListedName() {
         }
         listBuffer_.append(chunk, n);
     }
+}
+
+bool ArchiveSource::ready() const {
+    const bool listing = files_.empty() && levels_.empty() && nextPath_ == options_.paths.size();
+    if (!listing || !listOpen_ || listEnded_ || listBuffer_.contains(options_.separator))
+        return true;
+    pollfd list{listFd_, POLLIN, 0};
+    return poll(&list, 1, 0) == 1;
 }
 
 std::optional<QString> ArchiveSource::nextPath() {

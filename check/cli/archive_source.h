@@ -34,6 +34,9 @@ class ArchiveSource : public EntrySource {
     ~ArchiveSource() override;
 
     std::optional<RunEntry> next() override;
+    // Folders are read as they come; a list only while it has a name at hand or more to read
+    // at once (a pipe whose writer is slow has not).
+    bool ready() const override;
 
     // Files a folder or the list held that the pattern left out, their format switched off.
     int leftOut() const { return leftOut_; }

@@ -5,6 +5,7 @@
 #include "check/check_run.h"
 #include "check/log_model.h"
 #include "check_fixture.h"
+#include "util/file_name.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -438,6 +439,33 @@ TEST_F(CheckRunTest, TheLastArchivesWaitForAFreeWorkerInsteadOfQueueingBehindABu
     EXPECT_TRUE(workers.hasRoom(1));
 }
 
+// Holding the next archive saves a round trip to the run, which counts beside a small archive's
+// check only: behind a large one it would bind the next archive to a worker that may be the last
+// one done, so a worker checking an archive of more than a MiB holds none.
+TEST_F(CheckRunTest, AWorkerHoldsTheNextArchiveOnlyBehindASmallOne) {
+    QTemporaryDir in;
+    ASSERT_TRUE(in.isValid());
+    QStringList list;
+    for (const qint64 size : {qint64(3) << 20, qint64(1000), qint64(1000)}) {
+        list << in.filePath(QStringLiteral("%1.lzh").arg(list.size()));
+        QFile file(list.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)); // sparse
+        libs[LZH].setAnswer(list.back(), {0, 1, 0});
+    }
+    WorkerPool workers(pool(1), settings, 1);
+    ASSERT_TRUE(workers.hasRoom(10));
+    workers.check(0, encodeFileName(list[0]), 1);
+    EXPECT_FALSE(workers.hasRoom(9)) << "behind 3 MiB";
+    while (workers.next().kind != WorkerPool::Event::Done) {
+    }
+    ASSERT_TRUE(workers.hasRoom(9));
+    workers.check(1, encodeFileName(list[1]), 1);
+    EXPECT_TRUE(workers.hasRoom(8)) << "behind 1000 bytes";
+    workers.check(2, encodeFileName(list[2]), 1);
+    for (int done = 0; done < 2;)
+        if (workers.next().kind == WorkerPool::Event::Done) ++done;
+}
+
 TEST(ThreadShares, OneEachWhileArchivesWaitThenAllSharedOut) {
     struct Row {
         int threads, busy;
@@ -492,6 +520,63 @@ TEST_F(CheckRunTest, TheLastArchiveBeingCheckedGetsEveryThread) {
     libs[LZH].holdCommands(false);
     while (workers.next().kind != WorkerPool::Event::Done) {
     }
+}
+
+// An archive held behind a long one begins in the same worker, not in another: once none waits
+// to be handed out, the worker of the long one gets the threads the others leave, the held one
+// notwithstanding.
+TEST_F(CheckRunTest, AWorkerHoldingAnArchiveGetsTheThreadsOfTheIdleOnes) {
+    QStringList list = entries({0, 0, 0});
+    list[1] = u"/d/1.txt"_qs; // no library call: done at once
+    PoolOptions options = pool(2);
+    options.threads = 6;
+    WorkerPool workers(options, settings, 2);
+    libs[LZH].holdCommands(true);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(workers.hasRoom(3 - i + 2)) << i; // more wait than there are workers
+        workers.check(i, list[i].toUtf8(), 1);
+    }
+    // The first worker checks 0 and holds 2; the rest of the run went to others: none waits.
+    // The second is done with 1.
+    EXPECT_FALSE(workers.hasRoom(0));
+    while (workers.next().kind != WorkerPool::Event::Done) {
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((libs[LZH].heldCommands() != 1 || libs[LZH].threads() != 6) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(libs[LZH].heldCommands(), 1);
+    EXPECT_EQ(libs[LZH].threads(), 6) << "the archive being checked, alone in the run";
+    libs[LZH].holdCommands(false);
+    for (int done = 0; done < 2;)
+        if (workers.next().kind == WorkerPool::Event::Done) ++done;
+    EXPECT_EQ(libs[LZH].commandThreads(), 6) << "and the one it held after it";
+}
+
+// A large archive late in the list begins early, where the run's end would otherwise wait for
+// it alone; the results come in list order all the same.
+TEST_F(CheckRunTest, ALargeArchiveLateInTheListBeginsEarly) {
+    QTemporaryDir in;
+    ASSERT_TRUE(in.isValid());
+    constexpr int kArchives = 40, kLarge = 36;
+    QStringList list;
+    for (int i = 0; i < kArchives; ++i) {
+        list << in.filePath(QStringLiteral("%1.lzh").arg(i, 2, 10, QChar(u'0')));
+        QFile file(list.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(i == kLarge ? qint64(1) << 30 : 1000)); // sparse
+        libs[LZH].setAnswer(list.back(), {0, 1, 0});
+    }
+    CheckRun(settings, host, pool(2)).run(list, 1);
+    ASSERT_EQ(host.results.size(), size_t(kArchives));
+    for (int i = 0; i < kArchives; ++i)
+        EXPECT_EQ(host.results[size_t(i)].path, list[i]);
+    const QStringList commands =
+        libs[LZH].calls().filter(QRegularExpression(QStringLiteral("^Command")));
+    ASSERT_EQ(commands.size(), kArchives);
+    const qsizetype began = commands.indexOf(QRegularExpression(list[kLarge] + u'$'));
+    EXPECT_LT(began, kArchives / 2) << "began " << began << "th";
 }
 
 // A worker hears of an archive's threads before it begins it, not some time after (a member's
