@@ -128,6 +128,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, EveryFile, ::testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
+// The walk finds the next cabinet of the set for the last folder while the threads test the
+// folders in front of it (with ThreadSanitizer, a test of that): the same report as on one thread.
+TEST(EveryFile, APartOfTheSetFoundWhileFoldersInFrontOfItAreTested) {
+    MadeCabinet one, two;
+    one.next = "TWO.CAB";
+    one.folders = {{0, storedBlocks(madeData(200000, 1))}, {0, storedBlocks(madeData(100, 2))}};
+    one.files = {{"x.txt", 200000, 0, 0}, {"y.txt", 150, 0, 0xFFFE}};
+    two.index = 1;
+    two.prev = "ONE.CAB";
+    two.folders = {{0, storedBlocks(madeData(50, 3))}};
+    two.files = {{"y.txt", 150, 0, 0xFFFD}};
+    ScratchDir dir;
+    dir.write("one.cab", build(one));
+    dir.write("two.cab", build(two));
+    for (bool everyMember : {false, true}) {
+        SCOPED_TRACE(everyMember ? "every member" : "to the first failure");
+        for (unsigned threads : {1u, 8u}) {
+            arc::Outcome why;
+            auto src = arc::openFile(dir.path("one.cab").c_str(), why);
+            ASSERT_TRUE(src);
+            const arc::test::Tested tested =
+                arc::test::testOnThreads(cab::kCabFormat, *src, threads, everyMember);
+            EXPECT_EQ(tested.code, 0) << threads << " threads";
+            EXPECT_EQ(arc::test::readable(tested.report), "ok x.txt\nok y.txt\n")
+                << threads << " threads";
+        }
+    }
+}
+
 // A file's record gives its folder's method (the window's bits for LZX and Quantum) and its
 // size; a cabinet keeps no packed size of a file.
 TEST(EveryFile, RecordsGiveMethodAndSize) {
