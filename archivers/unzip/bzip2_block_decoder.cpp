@@ -192,7 +192,7 @@ inline uint8_t moveToFront(uint8_t* list, unsigned n) {
 // the start of another walk, and the pieces are put in order behind the one from origPtr. Where
 // they do not make one cycle (a damaged block) the block is walked once from origPtr, as libbz2
 // walks it.
-constexpr unsigned kWalks = 8;
+constexpr unsigned kWalks = 16;
 constexpr uint32_t kWalkStart = 0x80000000; // above a position where a walk starts
 constexpr size_t kChunk = 4096;             // a walk writes its piece in chunks of this size
 

@@ -1,8 +1,8 @@
 #pragma once
 // A bzip2 decoder of our own for a stream held in memory whole, faster than libbz2 on each block:
 // its Huffman codes are read through a table of the next 10 bits, the move-to-front list moves
-// in a 16-byte word, and the inverse Burrows-Wheeler transform walks the block from both ends at
-// once, so that the cache misses of one walk hide those of the other. Its answers are libbz2's
+// in a 16-byte word, and the inverse Burrows-Wheeler transform walks the block from 16 places at
+// once, so that the cache misses of the walks overlap. Its answers are libbz2's
 // answers, to the byte: the same result code, the same bytes of the stream read, and the same
 // bytes out (those of a block found damaged included), given its output in pieces of the same
 // size. So whatever decides a verdict from libbz2's answers decides the same from ours.

@@ -1,7 +1,7 @@
 // Our bzip2 decoder against libbz2, which stays the reference: on sound streams, on every bzip2
 // stream in the fixtures and the corpus, on streams damaged where the two might judge damage
-// differently, and on every bit flipped in a small stream's tables: the same result code, the same
-// bytes read, and the same bytes out.
+// differently, on every bit flipped in a small stream's tables and from every start of a block's
+// walk: the same result code, the same bytes read, and the same bytes out.
 #include "archivers/unzip/bzip2_block_decoder.h"
 #include "tests/archivers/unzip/bzip2_made.h"
 #include "tests/support/paths.h"
@@ -111,16 +111,33 @@ void setBits(Bytes& s, uint64_t bit, unsigned n, uint64_t value) {
     }
 }
 
+// `s` with `count` zero bits put in at bit `at`.
+Bytes withZeroBits(const Bytes& s, uint64_t at, uint64_t count) {
+    Bytes out((s.size() * 8 + count + 7) / 8);
+    for (uint64_t bit = 0, from = 0; from < s.size() * 8; ++bit) {
+        if (bit >= at && bit < at + count) continue;
+        if ((s[from / 8] >> (7 - from % 8)) & 1)
+            out[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+        ++from;
+    }
+    return out;
+}
+
 // Where the fields of a stream's first block lie, in bits.
 struct FirstBlock {
     static constexpr uint64_t crc = 32 + 48, randomised = crc + 32, origPtr = randomised + 1,
                               map = origPtr + 24;
-    uint64_t groups, selectors, firstSelector;
+    uint64_t groups, selectors, firstSelector, selectorsEnd;
     explicit FirstBlock(const Bytes& s) {
         const uint64_t used = bitsAt(s, map, 16);
         groups = map + 16 + 16 * static_cast<uint64_t>(__builtin_popcountll(used));
         selectors = groups + 3;
         firstSelector = selectors + 15;
+        // Each selector a run of ones ended by a zero.
+        selectorsEnd = firstSelector;
+        for (uint64_t i = bitsAt(s, selectors, 15); i > 0; --i)
+            while (bitsAt(s, selectorsEnd++, 1) == 1) {
+            }
     }
 };
 
@@ -216,6 +233,12 @@ const Case kCases[] = {
                         [](Bytes& s) { setBits(s, FirstBlock::origPtr, 24, kSmallBlock); });
      },
      BZ_DATA_ERROR},
+    {"OrigPtrAtTheLevelsLimit",
+     [] {
+         return changed(smallStream(),
+                        [](Bytes& s) { setBits(s, FirstBlock::origPtr, 24, 100010); });
+     },
+     BZ_DATA_ERROR},
     {"OrigPtrPastTheLevelsLimit",
      [] {
          return changed(smallStream(),
@@ -247,6 +270,17 @@ const Case kCases[] = {
          });
      },
      BZ_DATA_ERROR},
+    // More than the most a block can use: libbz2 reads them and leaves them.
+    {"MoreSelectorsThanABlockUses",
+     [] {
+         const Bytes& sound = smallStream();
+         const FirstBlock b(sound);
+         const uint64_t count = bitsAt(sound, b.selectors, 15);
+         Bytes s = withZeroBits(sound, b.selectorsEnd, 18100 - count);
+         setBits(s, b.selectors, 15, 18100);
+         return s;
+     },
+     BZ_STREAM_END},
     {"FewerSelectorsThanSymbols",
      [] {
          return changed(smallStream(), [](Bytes& s) {
@@ -274,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, Bzip2DecoderCase, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each bit of the first block's header and tables flipped, then every 31st bit of its symbols;
-// and the stream cut after each of its first bytes and every 7th after. One decoder for all, as a
-// worker keeps one.
+// and the stream cut after each of its first and last bytes and every 7th between. One decoder for
+// all, as a worker keeps one.
 TEST(Bzip2Decoder, SaysWhatLibbz2SaysOfEachDamage) {
     const Bytes& sound = smallStream();
     const uint64_t tablesEnd = 1000;
@@ -285,9 +319,39 @@ TEST(Bzip2Decoder, SaysWhatLibbz2SaysOfEachDamage) {
         s[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
         expectAsLibbz2(decoder, s, "bit " + std::to_string(bit) + " flipped");
     }
-    for (size_t size = 0; size < sound.size(); size += size < 300 ? 1 : 7)
+    for (size_t size = 0; size < sound.size();
+         size += size < 300 || size + 64 > sound.size() ? 1 : 7)
         expectAsLibbz2(decoder, Bytes(sound.begin(), sound.begin() + size),
                        "cut to " + std::to_string(size) + " bytes");
+}
+
+// A block of runs walked from each of its positions: its bytes turned round, some then ending in
+// four equal bytes whose count is missing, some beginning with a count.
+TEST(Bzip2Decoder, SaysWhatLibbz2SaysFromEachStartOfTheWalk) {
+    Bytes data;
+    for (unsigned n = 1; n < 40; ++n)
+        data.insert(data.end(), n, static_cast<uint8_t>('a' + n % 3));
+    const Bytes sound = bzip2ed(data, 1);
+    unzip::Bzip2BlockDecoder decoder;
+    for (uint32_t origPtr = 0; origPtr < 700; ++origPtr)
+        expectAsLibbz2(
+            decoder,
+            changed(sound, [&](Bytes& s) { setBits(s, FirstBlock::origPtr, 24, origPtr); }),
+            "origPtr " + std::to_string(origPtr));
+}
+
+// Blocks about as long as a level 1 block may be, made at level 2 and said to be of level 1; the
+// last symbols of each a run.
+TEST(Bzip2Decoder, SaysWhatLibbz2SaysOfBlocksAtTheLevelsLimit) {
+    unzip::Bzip2BlockDecoder decoder;
+    for (size_t size = 99998; size <= 100003; ++size) {
+        Bytes data(size);
+        for (size_t i = 0; i < size; ++i)
+            data[i] = i % 2 ? 'b' : 'a';
+        Bytes s = bzip2ed(data, 2);
+        s[3] = '1';
+        expectAsLibbz2(decoder, s, std::to_string(size) + " bytes");
+    }
 }
 
 // Every bzip2 stream in a file: from each "BZh" and level digit followed by a block or end magic
