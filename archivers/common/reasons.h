@@ -5,6 +5,8 @@
 // reads are made from the identifier and the parameters: the English ones below, which the
 // program shows and the libraries' own tests read; other languages key their texts on the same
 // identifiers. An identifier once given keeps its meaning; a reason that changes gets a new one.
+// One, `text`, has no words of its own: its parameter is the English of a reason that an archive
+// inside a member gave through a library whose identifiers this one does not know (tapped_sink).
 
 #include <cstddef>
 #include <cstdint>
