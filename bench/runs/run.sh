@@ -88,26 +88,31 @@ make_mixed() {
 make_forty() {
   local dir=$fix/forty src=$work/forty-src kinds=(deflate bzip2 lh5 m1 deflate64 lh7 xz mszip)
   mkdir -p "$dir" "$src"
-  member words 48000000 70 "$src/words"
-  member log 48000000 71 "$src/log"
-  member table 24000000 72 "$src/table"
+  member words 60000000 70 "$src/words"
+  member log 40000000 71 "$src/log"
+  member table 30000000 72 "$src/table"
   member random 8000000 73 "$src/random"
-  # Archive i: its kind's members, cut so that it packs to 20-27 MB; made four at a time.
+  # Archive i: its kind's members, cut so that the text packs to about 19 MB; made four at a
+  # time.
   for i in $(seq 0 39); do
     (
       kind=${kinds[$((i % 8))]}
       d=$src/a$i
       mkdir "$d"
-      # Larger parts for the methods that pack tighter; one to seven megabytes of random
-      # bytes besides, so the sizes spread.
+      # Tenths of the parts below: more text for the methods that pack tighter. One to seven
+      # megabytes of random bytes besides, so the sizes spread over 20-27 MB.
       case $kind in
-        xz | lh7 | bzip2) scale=9 ;;
-        mszip) scale=4 ;;
-        *) scale=6 ;;
+        bzip2) scale=118 ;;
+        xz) scale=106 ;;
+        deflate64) scale=95 ;;
+        deflate | lh7) scale=86 ;;
+        m1) scale=85 ;;
+        lh5) scale=81 ;;
+        mszip) scale=78 ;;
       esac
-      head -c $((scale * 4000000 + i * 50000)) "$src/words" >"$d/words.txt"
-      head -c $((scale * 3000000)) "$src/log" >"$d/log.txt"
-      head -c $((scale * 2000000)) "$src/table" >"$d/table.csv"
+      head -c $((scale * 400000 + i * 50000)) "$src/words" >"$d/words.txt"
+      head -c $((scale * 300000)) "$src/log" >"$d/log.txt"
+      head -c $((scale * 200000)) "$src/table" >"$d/table.csv"
       head -c $((1000000 + (i % 7) * 1000000)) "$src/random" >"$d/random.bin"
       ext=zip
       case $kind in lh5 | lh7) ext=lzh ;; m1) ext=arj ;; mszip) ext=cab ;; esac
@@ -120,15 +125,18 @@ make_forty() {
   rm -rf "$src"
 }
 
-if [ ! -e "$fix/made" ]; then
-  rm -rf "$fix"
-  mkdir -p "$fix"
-  echo "making the fixtures in $fix (once)"
-  make_mixed
-  make_forty
-  printf '[Tessarine Win16]\nZip=True\nArj=True\nCab=True\n' >"$fix/TESSAR.INI"
-  touch "$fix/made"
-fi
+# Each set is made again when the way it is made changes (the number after "made").
+mkdir -p "$fix"
+for set in mixed:1 forty:2; do
+  name=${set%:*}
+  if [ ! -e "$fix/$name.made${set#*:}" ]; then
+    echo "making the $name fixtures in $fix (once)"
+    rm -rf "${fix:?}/$name" "$fix/$name".made*
+    "make_$name"
+    touch "$fix/$name.made${set#*:}"
+  fi
+done
+printf '[Tessarine Win16]\nZip=True\nArj=True\nCab=True\n' >"$fix/TESSAR.INI"
 
 # timed CORES CORE_LIST COMMAND...: the best of `rounds` runs of COMMAND pinned to CORE_LIST,
 # as cpu_timeline.py prints it.

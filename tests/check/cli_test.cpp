@@ -525,6 +525,32 @@ TEST_F(CliTest, CtrlCOrAClosedOutputStopsTheRunAndCountsWhatIsLeftUnchecked) {
     }
 }
 
+// A list on a pipe is checked as its writer writes it: the run reads ahead of what it checks only
+// the few names it needs and those at hand, never waiting for more to look further down the list.
+TEST_F(CliTest, AListOnAPipeIsCheckedWithoutWaitingForTheRest) {
+    // The first archive, the one its worker holds next, and the two read ahead of them.
+    constexpr int kNames = 6, kFirst = 4;
+    QByteArray first, rest;
+    for (int i = 0; i < kNames; ++i) {
+        const QString copy = path(QStringLiteral("p%1.zip").arg(i));
+        ASSERT_TRUE(QFile::copy(path("good.zip"), copy));
+        (i < kFirst ? first : rest) += encodeFileName(copy) + '\n';
+    }
+    QProcess process;
+    process.start(buildDir() + u"/bin/tessarine-check"_qs,
+                  {"--settings", path("TESSAR.INI"), "--jobs", "1", "--files-from", "-"});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(first);
+    ASSERT_TRUE(process.waitForBytesWritten(30000));
+    ASSERT_TRUE(process.waitForReadyRead(30000)) << "nothing checked with " << kFirst << " names";
+    process.write(rest);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString log = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(log.count(kPassed), kNames) << log.toStdString();
+}
+
 // More workers than a few a core are not started: the run says how many check at once.
 TEST_F(CliTest, JobsAreCappedAtFourACore) {
     const Output out = run({"--jobs", "100000", path("good.zip")});
