@@ -38,10 +38,11 @@ constexpr size_t kPiece = 256 * 1024;
 // Handing a piece to a worker and waiting for its output costs the calling thread tens of
 // microseconds, more on a busy machine, where a woken thread waits for a core. Blocks that decode
 // faster than that go out in runs, a piece of the stream that libbz2 decodes as one, each made to
-// cost a millisecond at least (bench/bzip2: blocks of 30 bytes in runs of 80 µs were slower on 7
-// threads than on one, in runs of 1 ms faster); until blocks have been timed, each is taken to be
-// worth its own. A fuzzing build hands out every block alone, to try the threads.
-constexpr double kRunNanoseconds = arc::kFuzzing ? 0 : 1e6;
+// cost a millisecond at least (bench/budgets: blocks of 30 bytes in runs of 80 µs were slower on
+// 7 threads than on one, in runs of 1 ms faster); until blocks have been timed, each is taken to
+// be worth its own. A fuzzing build makes runs of two blocks whatever they cost, so that runs and
+// the failures inside them are tried on any stream.
+constexpr double kRunNanoseconds = 1e6;
 constexpr unsigned kRunBlocks = 4096; // and no more blocks in one
 // Until blocks have been decoded, a block is taken to hold this many bytes of the stream for each
 // 100k of the block size: text packs to about a quarter.
@@ -334,7 +335,7 @@ void BlockDecoder::askThreads() {
     {
         std::lock_guard lock(mutex_);
         before = handOut_ ? allowed_ : 0;
-        runBlocks_ = runs_ ? cost_.run(kRunBlocks) : 1;
+        runBlocks_ = !runs_ ? 1 : arc::kFuzzing ? 2 : cost_.run(kRunBlocks);
         answer = threads_.allowed(wanted());
         all = allow(answer);
     }
