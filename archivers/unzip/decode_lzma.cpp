@@ -1,4 +1,5 @@
 #include "archivers/unzip/decoders.h"
+#include "archivers/unzip/xz_blocks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,19 +10,6 @@
 namespace unzip {
 
 namespace {
-
-// LZMA needs its dictionary whole; a dictionary (or an xz stream) that needs more is refused
-// rather than allocated.
-constexpr uint64_t kMemoryLimit = 128u << 20;
-// liblzma hands each block to a thread and takes its output back at some 10 µs a block (bench/tiny:
-// a stream of 16-byte blocks): a 64 KiB block takes 30 times that to decode, a much smaller one
-// decodes faster on the thread that reads it.
-constexpr uint64_t kThreadedBlock = 64 * 1024;
-
-arc::Outcome outcomeOf(lzma_ret ret) {
-    return ret == LZMA_MEM_ERROR || ret == LZMA_MEMLIMIT_ERROR ? arc::Outcome::OutOfMemory
-                                                               : arc::Outcome::BrokenData;
-}
 
 // Runs the decoder set up on work.lzma() over the rest of the member's bytes, the first `read` of
 // them already in work.input().
@@ -48,12 +36,12 @@ arc::Outcome run(arc::InputStream& in, const MemberInfo& member, Workspace& work
         if (!output.put(work.output(), produced)) return arc::Outcome::MemberCrc;
         if (ret == LZMA_STREAM_END) return endedAt(in, lz.avail_in);
         // With LZMA_FINISH, a stream cut short gives LZMA_BUF_ERROR.
-        if (ret != LZMA_OK) return ret == LZMA_BUF_ERROR ? endedEarly(in) : outcomeOf(ret);
+        if (ret != LZMA_OK) return ret == LZMA_BUF_ERROR ? endedEarly(in) : lzmaOutcome(ret);
     }
 }
 
 // What the header of an xz stream's first block, if `start` holds it, says the block takes: its
-// filters' memory (the dictionary, mostly; at most kMemoryLimit, as more is refused, never
+// filters' memory (the dictionary, mostly; at most kLzmaMemoryLimit, as more is refused, never
 // taken) and, where the header gives them, its sizes.
 struct FirstBlock {
     uint64_t filterMemory = 0;
@@ -79,18 +67,17 @@ std::optional<FirstBlock> firstBlock(const uint8_t* start, size_t n) {
     const uint64_t filterMemory = lzma_raw_decoder_memusage(filters);
     lzma_filters_free(filters, nullptr);
     if (filterMemory == UINT64_MAX) return std::nullopt;
-    first.filterMemory = std::min(filterMemory, kMemoryLimit);
+    first.filterMemory = std::min(filterMemory, kLzmaMemoryLimit);
     if (block.compressed_size != LZMA_VLI_UNKNOWN) first.compressed = block.compressed_size;
     if (block.uncompressed_size != LZMA_VLI_UNKNOWN) first.uncompressed = block.uncompressed_size;
     return first;
 }
 
-// The memory liblzma's threaded decoder is given for `threads` threads on blocks like `first`:
-// each block it decodes on a thread holds its filters' state, its whole input and its whole
-// output until that output is read, and it starts a block only while all of them fit. So it is
-// given what `threads` such blocks take (xz -6 writes blocks of 24 MiB with 8 MiB dictionaries:
-// some 34 MiB a thread), as far as the account's limit allows; in a process without a limit, no
-// more than 64 MiB and 16 MiB a thread beyond the dictionaries.
+// The memory the blocks in flight are given on `threads` threads (xz_blocks.h): each holds its
+// filters' state, its whole input and its whole output until that output goes out. So they are
+// given what `threads` blocks like the first take (xz -6 writes blocks of 24 MiB with 8 MiB
+// dictionaries: some 34 MiB a thread), as far as the account's limit allows; in a process
+// without a limit, no more than 64 MiB and 16 MiB a thread beyond the dictionaries.
 uint64_t threadedMemory(const FirstBlock& first, unsigned threads) {
     constexpr uint64_t kMiB = 1u << 20;
     // (Sizes this large are decoded on one thread; the bound only keeps the sums from wrapping.)
@@ -121,49 +108,35 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
     // No dictionary needs to be larger than the data it decodes to.
     options->dict_size = static_cast<uint32_t>(std::clamp<uint64_t>(
         std::min<uint64_t>(options->dict_size, member.size), LZMA_DICT_SIZE_MIN, UINT32_MAX));
-    if (options->dict_size > kMemoryLimit) return arc::Outcome::OutOfMemory;
+    if (options->dict_size > kLzmaMemoryLimit) return arc::Outcome::OutOfMemory;
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(*options, member.size);
     // The dictionary, whole, and the decoder's state.
     work.holdMemory(lzma_raw_decoder_memusage(filters));
 
     const lzma_ret init = lzma_raw_decoder(&work.lzma(), filters);
-    if (init != LZMA_OK) return outcomeOf(init);
+    if (init != LZMA_OK) return lzmaOutcome(init);
     return run(in, member, work, out);
 }
 
-// With threads, liblzma decodes a stream of several blocks a block per thread (one block, or
-// blocks whose sizes are not in their headers, it decodes on one), as far as the memory it is
-// given lets it (threadedMemory); its outcomes are those of the single-threaded decoder under
-// kMemoryLimit. A stream whose first block is too small to be worth a thread (kThreadedBlock) is
-// decoded on one. The member holds from the account what its decoder may take before it starts:
-// the threaded decoder's memory, or the first block's filters; a block it decodes on one thread
-// that needs more holds the rest as it comes (run).
+// With threads, a stream whose first block's header gives its sizes is decoded a block per thread
+// (xz_blocks.h) in the memory threadedMemory gives; one whose first block has no sizes or is too
+// small to be worth a thread (kXzThreadedBlock), by liblzma's stream decoder on this thread. The
+// member holds from the account what its decoder may take before it starts; a block on one
+// thread that needs more than the first holds the rest as it comes.
 arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                       arc::Sink& out) {
     const size_t read = in.read(work.input(), kBufferSize);
     const std::optional<FirstBlock> first = firstBlock(work.input(), read);
-    const bool threaded = work.threads() > 1 && first && first->compressed && first->uncompressed &&
-                          *first->uncompressed >= kThreadedBlock;
-    lzma_stream& lz = work.lzma();
-    lzma_ret init;
-    if (threaded) {
-        lzma_mt threads{};
-        threads.threads = work.threads();
-        threads.memlimit_threading = threadedMemory(*first, work.threads());
-        // liblzma takes the lower of the two limits for both, so the decoder is set up with the
-        // threads' limit and the one that refuses a block is set back to kMemoryLimit after:
-        // the same blocks fail as on one thread.
-        threads.memlimit_stop = std::max(threads.memlimit_threading, kMemoryLimit);
-        // (A block that needs more than the threads' memory is decoded on this one.)
-        work.holdMemory(std::max(threads.memlimit_threading, first->filterMemory));
-        init = lzma_stream_decoder_mt(&lz, &threads);
-        if (init == LZMA_OK) init = lzma_memlimit_set(&lz, kMemoryLimit);
-    } else {
-        if (first) work.holdMemory(first->filterMemory);
-        init = lzma_stream_decoder(&lz, kMemoryLimit, 0);
+    if (work.threads() > 1 && first && first->compressed && first->uncompressed &&
+        *first->uncompressed >= kXzThreadedBlock) {
+        const uint64_t memory = threadedMemory(*first, work.threads());
+        work.holdMemory(std::max(memory, first->filterMemory));
+        return decodeXzBlocks(in, member, work, out, read, work.threads(), memory);
     }
-    if (init != LZMA_OK) return outcomeOf(init);
+    if (first) work.holdMemory(first->filterMemory);
+    const lzma_ret init = lzma_stream_decoder(&work.lzma(), kLzmaMemoryLimit, 0);
+    if (init != LZMA_OK) return lzmaOutcome(init);
     return run(in, member, work, out, read);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <lzma.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,8 @@ Bytes text(size_t size) {
 }
 
 // An xz stream of blocks of 64 KiB, each with its sizes in its header, as xz -T writes them, with
-// a dictionary of kDictionary: the threads' memory at 64 threads is more than any one block may
-// take (kMemoryLimit, 128 MiB).
-constexpr uint32_t kDictionary = 8 << 20;
+// a dictionary of kDictionary.
+constexpr uint32_t kDictionary = 1 << 20;
 
 Bytes xzBlocks(const Bytes& data) {
     lzma_stream strm = LZMA_STREAM_INIT;
@@ -72,9 +72,9 @@ const Bytes& packed() {
     return p;
 }
 
-// Sets the dictionary of the stream's block number `index` (counted from 0) to `dictionary` in
-// its header, which is encoded again with its CRC: the stream stays sound up to that block.
-void setBlockDictionary(Bytes& s, size_t index, uint32_t dictionary) {
+// Rewrites the header of the stream's block number `index` (counted from 0) with `change`, in
+// the same number of bytes and with its CRC: the stream stays sound up to that block.
+void rewriteBlockHeader(Bytes& s, size_t index, const std::function<void(lzma_block&)>& change) {
     lzma_stream_flags flags;
     ASSERT_EQ(lzma_stream_header_decode(&flags, s.data()), LZMA_OK);
     size_t at = LZMA_STREAM_HEADER_SIZE;
@@ -87,15 +87,15 @@ void setBlockDictionary(Bytes& s, size_t index, uint32_t dictionary) {
         block.header_size = lzma_block_header_size_decode(s[at]);
         block.filters = filters;
         ASSERT_EQ(lzma_block_header_decode(&block, nullptr, &s[at]), LZMA_OK);
+        const size_t next = at + static_cast<size_t>(lzma_block_total_size(&block));
         if (i == index) {
-            static_cast<lzma_options_lzma*>(filters[0].options)->dict_size = dictionary;
+            change(block);
             ASSERT_EQ(lzma_block_header_encode(&block, &s[at]), LZMA_OK);
             lzma_filters_free(filters, nullptr);
             return;
         }
         lzma_filters_free(filters, nullptr);
-        at += block.header_size + ((block.compressed_size + 3) & ~lzma_vli(3)) +
-              lzma_check_size(flags.check);
+        at = next;
     }
 }
 
@@ -128,11 +128,27 @@ const Case kCases[] = {
     {"CutInTheIndex", [](Bytes& s) { s.resize(s.size() - 20); }, 1500000, arc::Outcome::BrokenData},
     {"ByteToSpare", [](Bytes& s) { s.push_back(0); }, 1500000, arc::Outcome::BrokenData},
     {"DeclaredSizeTooSmall", [](Bytes&) {}, 1000000, arc::Outcome::MemberCrc},
-    // Beyond what any block may take, though less than the threads' memory: refused on any
-    // number of threads, the blocks before it passed on.
+    // Beyond what any block may take: refused on any number of threads, the blocks before it
+    // passed on.
     {"MiddleBlockDictionaryOverTheLimit",
-     [](Bytes& s) { setBlockDictionary(s, 10, uint32_t(128) << 20); }, 1500000,
-     arc::Outcome::OutOfMemory},
+     [](Bytes& s) {
+         rewriteBlockHeader(s, 10, [](lzma_block& b) {
+             static_cast<lzma_options_lzma*>(b.filters[0].options)->dict_size = 128 << 20;
+         });
+     },
+     1500000, arc::Outcome::OutOfMemory},
+    // Decoded on the thread that reads the stream, between blocks decoded on others.
+    {"MiddleBlockWithoutSizes",
+     [](Bytes& s) {
+         rewriteBlockHeader(s, 10, [](lzma_block& b) {
+             b.compressed_size = LZMA_VLI_UNKNOWN;
+             b.uncompressed_size = LZMA_VLI_UNKNOWN;
+         });
+     },
+     1500000, arc::Outcome::Ok},
+    {"MiddleBlockClaimsAByteMore",
+     [](Bytes& s) { rewriteBlockHeader(s, 10, [](lzma_block& b) { ++b.uncompressed_size; }); },
+     1500000, arc::Outcome::BrokenData},
 };
 
 class XzThreads : public testing::TestWithParam<Case> {};
@@ -153,6 +169,68 @@ TEST_P(XzThreads, AgreeWithOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, XzThreads, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Where a damaged byte tells most: the stream header, each block's header and check, the index
+// and the footer; any byte of the stream otherwise.
+std::vector<size_t> structureBytes(const Bytes& s) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < LZMA_STREAM_HEADER_SIZE; ++i)
+        at.push_back(i);
+    lzma_stream_flags flags;
+    EXPECT_EQ(lzma_stream_header_decode(&flags, s.data()), LZMA_OK);
+    size_t block = LZMA_STREAM_HEADER_SIZE;
+    while (block < s.size() && s[block] != 0) {
+        lzma_filter filters[LZMA_FILTERS_MAX + 1];
+        lzma_block b{};
+        b.check = flags.check;
+        b.header_size = lzma_block_header_size_decode(s[block]);
+        b.filters = filters;
+        if (lzma_block_header_decode(&b, nullptr, &s[block]) != LZMA_OK) break;
+        lzma_filters_free(filters, nullptr);
+        const size_t next = block + static_cast<size_t>(lzma_block_total_size(&b));
+        for (size_t i = 0; i < b.header_size; ++i)
+            at.push_back(block + i);
+        for (size_t i = next - lzma_check_size(flags.check); i < next; ++i)
+            at.push_back(i);
+        block = next;
+    }
+    for (size_t i = block; i < s.size(); ++i)
+        at.push_back(i);
+    return at;
+}
+
+// Damaged copies of a stream of many blocks, decoded on threads and on one: the same outcome and
+// reason, and the same output up to the failure (all of it but where the declared size stops
+// it).
+TEST(XzThreads, DamagedStreamsAgreeWithOneThread) {
+    const Bytes sound = xzBlocks(text(400000));
+    const std::vector<size_t> structure = structureBytes(sound);
+    std::mt19937 random(33);
+    for (int round = 0; round < 200; ++round) {
+        Bytes s = sound;
+        uint64_t declared = 400000;
+        const unsigned kind = random() % 5;
+        const auto somewhere = [&](bool inStructure) {
+            return inStructure ? structure[random() % structure.size()] : random() % s.size();
+        };
+        if (kind <= 1) { // one byte changed, in the structure or anywhere
+            s[somewhere(kind == 0)] ^= static_cast<uint8_t>(1 + random() % 255);
+        } else if (kind <= 3) { // cut short, in the structure or anywhere
+            s.resize(somewhere(kind == 2));
+        } else { // declared too small, and a byte changed or not
+            declared = random() % declared;
+            if (random() % 2) s[somewhere(false)] ^= 0x40;
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const unzip_test::Decoded serial = decode(s, declared, 1);
+        const unzip_test::Decoded threaded = decode(s, declared, 4);
+        unzip_test::expectSame(threaded, serial);
+        if (serial.outcome != arc::Outcome::MemberCrc) {
+            EXPECT_EQ(threaded.length, serial.length);
+            EXPECT_EQ(threaded.crc, serial.crc);
+        }
+    }
+}
 
 // The decoder holds from the account what it may take before it takes it, and no more than the
 // account's limit however many threads it is given: with a limit smaller than the threads'
