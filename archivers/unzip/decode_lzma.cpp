@@ -74,10 +74,12 @@ std::optional<FirstBlock> firstBlock(const uint8_t* start, size_t n) {
 }
 
 // The memory the blocks in flight are given on `threads` threads (xz_blocks.h): each holds its
-// filters' state, its whole input and its whole output until that output goes out. So they are
-// given what `threads` blocks like the first take (xz -6 writes blocks of 24 MiB with 8 MiB
-// dictionaries: some 34 MiB a thread), as far as the account's limit allows; in a process
-// without a limit, no more than 64 MiB and 16 MiB a thread beyond the dictionaries.
+// filters' state, its whole input and its whole output until that output goes out. They are given
+// what `threads` + 2 blocks like the first take, so that while the block at the head is still
+// decoded, the threads that finished theirs go on with the next two (xz -6 writes blocks of 24
+// MiB with 8 MiB dictionaries: some 34 MiB a block, 306 MiB on 7 threads), as far as the
+// account's limit allows; in a process without a limit, no more than 64 MiB and 16 MiB a thread
+// beyond the dictionaries.
 uint64_t threadedMemory(const FirstBlock& first, unsigned threads) {
     constexpr uint64_t kMiB = 1u << 20;
     // (Sizes this large are decoded on one thread; the bound only keeps the sums from wrapping.)
@@ -87,7 +89,7 @@ uint64_t threadedMemory(const FirstBlock& first, unsigned threads) {
     const uint64_t limit = arc::memoryAccount().limit();
     const uint64_t most =
         limit > 0 ? limit : 64 * kMiB + threads * (16 * kMiB + first.filterMemory);
-    return std::min(threads * block, most);
+    return std::min((threads + 2) * block, most);
 }
 
 } // namespace
@@ -119,8 +121,9 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
     return run(in, member, work, out);
 }
 
-// With threads, a stream whose first block's header gives its sizes is decoded a block per thread
-// (xz_blocks.h) in the memory threadedMemory gives; one whose first block has no sizes or is too
+// Where the budget may give the member more than one thread, a stream whose first block's header
+// gives its sizes is decoded a block per thread (xz_blocks.h), in the memory threadedMemory
+// gives for the whole budget; one whose first block has no sizes or is too
 // small to be worth a thread (kXzThreadedBlock), by liblzma's stream decoder on this thread. The
 // member holds from the account what its decoder may take before it starts; a block on one
 // thread that needs more than the first holds the rest as it comes.
@@ -128,11 +131,13 @@ arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace&
                       arc::Sink& out) {
     const size_t read = in.read(work.input(), kBufferSize);
     const std::optional<FirstBlock> first = firstBlock(work.input(), read);
-    if (work.threads() > 1 && first && first->compressed && first->uncompressed &&
+    const unsigned budget = arc::memberBudget();
+    if (budget > 1 && first && first->compressed && first->uncompressed &&
         *first->uncompressed >= kXzThreadedBlock) {
-        const uint64_t memory = threadedMemory(*first, work.threads());
+        const uint64_t memory = threadedMemory(*first, budget);
         work.holdMemory(std::max(memory, first->filterMemory));
-        return decodeXzBlocks(in, member, work, out, read, work.threads(), memory);
+        arc::PieceThreads threads; // the member's share of its test's budget, block by block
+        return decodeXzBlocks(in, member, work, out, read, threads, memory);
     }
     if (first) work.holdMemory(first->filterMemory);
     const lzma_ret init = lzma_stream_decoder(&work.lzma(), kLzmaMemoryLimit, 0);

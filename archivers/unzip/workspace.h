@@ -56,10 +56,6 @@ class Workspace {
     lzma_stream& lzma();
     // libbz2's memory, kept for the archive's next bzip2 member.
     Bzip2Memory& bzip2Memory() { return bzip2Memory_; }
-    // The threads a decoder that fixes its count when the member starts may use for all of it (1
-    // unless the library is given more): xz's. bzip2 asks the member pool block by block.
-    unsigned threads() const { return threads_; }
-    void setThreads(unsigned threads) { threads_ = threads > 0 ? threads : 1; }
 
     // Holds at least `bytes` of the process's memory account (memory_account.h) for the member
     // being decoded, waiting while they do not fit beside the other threads' members: a decoder
@@ -95,7 +91,6 @@ class Workspace {
     std::unique_ptr<ZSTD_DCtx, ZstdFree> zstd_;
     std::unique_ptr<lzma_stream, LzmaEnd> lzma_;
     Bzip2Memory bzip2Memory_;
-    unsigned threads_ = 1;
     std::vector<arc::MemoryAccount::Lease> held_; // for the member being decoded
     uint64_t heldBytes_ = 0;
 };

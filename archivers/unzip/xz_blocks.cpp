@@ -1,5 +1,6 @@
 #include "archivers/unzip/xz_blocks.h"
 
+#include "archivers/common/piece_threads.h"
 #include "archivers/unzip/decoders.h"
 #include "archivers/unzip/workspace.h"
 
@@ -10,6 +11,7 @@
 #include <lzma.h>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -60,7 +62,7 @@ struct Job {
     lzma_vli uncompressed = 0;
     uint64_t memory = 0; // what it holds while in flight
     std::unique_ptr<uint8_t[]> output;
-    size_t produced = 0;
+    size_t produced = 0; // so far: the output before it may go out while the rest is decoded
     lzma_ret ret = LZMA_OK;
     bool done = false;
 };
@@ -86,34 +88,12 @@ struct Header {
     }
 };
 
-// On a fresh decoder, so that a worker keeps no dictionary between blocks beyond what the blocks in
-// flight are counted for.
-void decodeJob(Job& job) {
-    lzma_stream strm = LZMA_STREAM_INIT;
-    Header header;
-    lzma_ret ret = header.decode(job.header.data(), job.header.size(), job.check);
-    if (ret == LZMA_OK) ret = lzma_block_decoder(&strm, &header.block);
-    header.free();
-    if (ret == LZMA_OK) {
-        strm.next_in = job.data.data();
-        strm.avail_in = job.data.size();
-        strm.next_out = job.output.get();
-        strm.avail_out = job.uncompressed;
-        do {
-            ret = lzma_code(&strm, LZMA_RUN);
-        } while (ret == LZMA_OK);
-        job.produced = job.uncompressed - strm.avail_out;
-    }
-    lzma_end(&strm);
-    job.ret = ret;
-}
-
 class BlockDecoder {
   public:
     BlockDecoder(arc::InputStream& in, const MemberInfo& member, Workspace& work, arc::Sink& out,
-                 size_t read, unsigned threads, uint64_t memory)
+                 size_t read, arc::PieceThreads& threads, uint64_t memory)
         : reader_(in, work.input(), read), work_(work), output_(out, member.size),
-          threads_(std::max(1u, threads)), memory_(memory) {}
+          threads_(threads), memory_(memory) {}
     ~BlockDecoder() {
         {
             std::lock_guard lock(mutex_);
@@ -148,13 +128,19 @@ class BlockDecoder {
                    ? arc::Outcome::Ok
                    : arc::Outcome::BrokenData;
     }
+    // Asks how many blocks may be at work, with work for `wanted`, and starts workers for them.
+    void ask(unsigned wanted);
+    // Hands the block to the workers, or with one allowed decodes it here.
     void hand(std::unique_ptr<Job> job);
     void work();
+    void decodeJob(Job& job);
+    // Decodes `job` as one of the blocks at work, counted; called and returns with the lock held.
+    void decodeAtWork(Job& job, std::unique_lock<std::mutex>& lock);
 
     Reader reader_;
     Workspace& work_;
     Output output_;
-    unsigned threads_;
+    arc::PieceThreads& threads_;
     uint64_t memory_;
     lzma_stream_flags flags_{};
     lzma_index_hash* hash_ = nullptr;
@@ -166,49 +152,132 @@ class BlockDecoder {
     std::condition_variable finished_;
     std::deque<Job*> queue_;
     bool stopping_ = false;
-    unsigned idle_ = 0;
+    unsigned allowed_ = 1; // blocks at work, as last answered
+    unsigned atWork_ = 0;
+    unsigned grown_ = 1; // the blocks at work memory is held for
     std::vector<std::thread> workers_;
 };
+
+// On a fresh decoder, so that a worker keeps no dictionary between blocks beyond what the blocks in
+// flight are counted for; the output is told in pieces, so that the block at the head goes out
+// as it is decoded.
+void BlockDecoder::decodeJob(Job& job) {
+    constexpr size_t kPiece = 1 << 20;
+    lzma_stream strm = LZMA_STREAM_INIT;
+    Header header;
+    lzma_ret ret = header.decode(job.header.data(), job.header.size(), job.check);
+    if (ret == LZMA_OK) ret = lzma_block_decoder(&strm, &header.block);
+    header.free();
+    if (ret == LZMA_OK) {
+        strm.next_in = job.data.data();
+        strm.avail_in = job.data.size();
+        strm.next_out = job.output.get();
+        do {
+            const size_t produced = static_cast<size_t>(strm.next_out - job.output.get());
+            strm.avail_out = std::min<size_t>(kPiece, job.uncompressed - produced);
+            ret = lzma_code(&strm, LZMA_RUN);
+            {
+                std::lock_guard lock(mutex_);
+                job.produced = strm.next_out - job.output.get();
+            }
+            finished_.notify_all();
+        } while (ret == LZMA_OK);
+    }
+    lzma_end(&strm);
+    std::lock_guard lock(mutex_);
+    job.ret = ret;
+}
+
+void BlockDecoder::decodeAtWork(Job& job, std::unique_lock<std::mutex>& lock) {
+    ++atWork_;
+    threads_.begun();
+    lock.unlock();
+    decodeJob(job);
+    lock.lock();
+    threads_.ended();
+    --atWork_;
+    job.done = true;
+    finished_.notify_all();
+}
 
 void BlockDecoder::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        ++idle_;
-        wanted_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        --idle_;
+        wanted_.wait(lock, [&] { return stopping_ || (!queue_.empty() && atWork_ < allowed_); });
         if (stopping_) break;
         Job* job = queue_.front();
         queue_.pop_front();
-        lock.unlock();
-        decodeJob(*job);
-        lock.lock();
-        job->done = true;
-        finished_.notify_all();
+        decodeAtWork(*job, lock);
+        wanted_.notify_one(); // a block fewer at work: another may start
     }
+}
+
+void BlockDecoder::ask(unsigned wanted) {
+    // More blocks at work than memory is held and workers run for wait for both.
+    const auto allow = [&](unsigned answer) {
+        const auto workers = static_cast<unsigned>(workers_.size());
+        allowed_ = std::max(1u, std::min({answer, grown_, workers}));
+        return allowed_ == answer;
+    };
+    unsigned answer;
+    bool all;
+    {
+        std::lock_guard lock(mutex_);
+        answer = std::max(1u, threads_.allowed(wanted));
+        all = allow(answer);
+    }
+    if (!all) {
+        if (answer > grown_) {
+            threads_.grow(answer);
+            grown_ = answer;
+        }
+        try {
+            while (workers_.size() < answer)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // As many as the system gives; with none, the blocks are decoded here.
+        }
+        std::lock_guard lock(mutex_);
+        allow(answer);
+    }
+    wanted_.notify_all();
 }
 
 void BlockDecoder::hand(std::unique_ptr<Job> job) {
     inFlightMemory_ += job->memory;
-    {
-        std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (workers_.empty() || allowed_ == 1) {
+        // This thread's block, once no more are at work than allowed.
+        finished_.wait(lock, [&] { return atWork_ < allowed_; });
+        decodeAtWork(*job, lock);
+        lock.unlock();
+        wanted_.notify_one();
+    } else {
         queue_.push_back(job.get());
-        if (queue_.size() > idle_ && workers_.size() < threads_)
-            workers_.emplace_back([this] { work(); });
+        lock.unlock();
+        wanted_.notify_one();
     }
-    wanted_.notify_one();
     inFlight_.push_back(std::move(job));
 }
 
 arc::Outcome BlockDecoder::giveOut() {
     Job& job = *inFlight_.front();
-    {
-        std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return job.done; });
+    size_t given = 0;
+    for (bool done = false; !done;) {
+        size_t ready;
+        {
+            std::unique_lock lock(mutex_);
+            finished_.wait(lock, [&] { return job.done || job.produced > given; });
+            done = job.done;
+            ready = job.produced;
+        }
+        // (A block left at work here stays in flight: the workers are stopped before it goes.)
+        if (!output_.put(job.output.get() + given, ready - given)) return arc::Outcome::MemberCrc;
+        given = ready;
     }
     const std::unique_ptr<Job> taken = std::move(inFlight_.front());
     inFlight_.pop_front();
     inFlightMemory_ -= job.memory;
-    if (!output_.put(job.output.get(), job.produced)) return arc::Outcome::MemberCrc;
     if (job.ret != LZMA_STREAM_END) return lzmaOutcome(job.ret);
     return entered(job.unpadded, job.uncompressed);
 }
@@ -255,6 +324,7 @@ arc::Outcome BlockDecoder::decodeHere(Header& header, const uint8_t* prefix, siz
 }
 
 arc::Outcome BlockDecoder::decode() {
+    threads_.grow(1);
     uint8_t bytes[LZMA_STREAM_HEADER_SIZE];
     if (reader_.take(bytes, sizeof bytes) != sizeof bytes) return endedEarly(reader_.in());
     if (lzma_stream_header_decode(&flags_, bytes) != LZMA_OK) return arc::Outcome::BrokenData;
@@ -305,8 +375,10 @@ arc::Outcome BlockDecoder::blocks() {
             continue;
         }
         const uint64_t memory = filters + rest + block.uncompressed_size;
+        ask(static_cast<unsigned>(std::min<uint64_t>(reader_.left() / rest + inFlight_.size() + 1,
+                                                     arc::ThreadBudget::kMaxThreads)));
         while (!inFlight_.empty() &&
-               (inFlightMemory_ + memory > memory_ || inFlight_.size() >= 2 * size_t{threads_})) {
+               (inFlightMemory_ + memory > memory_ || inFlight_.size() >= 2 * size_t{grown_})) {
             const arc::Outcome outcome = giveOut();
             if (outcome != arc::Outcome::Ok) return outcome;
         }
@@ -360,7 +432,8 @@ arc::Outcome lzmaOutcome(lzma_ret ret) {
 }
 
 arc::Outcome decodeXzBlocks(arc::InputStream& in, const MemberInfo& member, Workspace& work,
-                            arc::Sink& out, size_t read, unsigned threads, uint64_t memory) {
+                            arc::Sink& out, size_t read, arc::PieceThreads& threads,
+                            uint64_t memory) {
     BlockDecoder decoder(in, member, work, out, read, threads, memory);
     return decoder.decode();
 }

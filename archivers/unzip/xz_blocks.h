@@ -11,6 +11,7 @@
 
 #include "archivers/common/byte_source.h"
 #include "archivers/common/outcome.h"
+#include "archivers/common/piece_threads.h"
 #include "archivers/unzip/codecs.h"
 
 #include <cstdint>
@@ -21,18 +22,20 @@ namespace unzip {
 // LZMA needs its dictionary whole; a dictionary (an LZMA member's, an xz block's filters) that
 // needs more than this is refused rather than allocated.
 inline constexpr uint64_t kLzmaMemoryLimit = uint64_t(128) << 20;
-// A block handed to a worker costs a hand-off, a fresh decoder and its output buffer, some 10 µs
-// (bench/tiny: a stream of 16-byte blocks): a 64 KiB block takes 30 times that to decode, a much
-// smaller one decodes faster on the thread that reads it.
+// A block handed to a worker costs a hand-off, a fresh decoder and a buffer for its output, tens
+// of µs: a 64 KiB block takes far longer to decode, a much smaller one decodes faster on the
+// thread that reads it.
 inline constexpr uint64_t kXzThreadedBlock = 64 * 1024;
 
 // What a failure of liblzma's comes to: out of memory, or broken data.
 arc::Outcome lzmaOutcome(lzma_ret ret);
 
 // Decodes the member's xz stream (all of `in`, the first `read` bytes of it already in
-// work.input()) on up to `threads` workers, the blocks in flight holding at most `memory` bytes
-// between them (their filters, input and output).
+// work.input()) with as many blocks at work as `threads` allows, asked before each block, so the
+// member takes up threads others give back and gives its own back when they want them; the
+// blocks in flight hold at most `memory` bytes between them (their filters, input and output).
 arc::Outcome decodeXzBlocks(arc::InputStream& in, const MemberInfo& member, Workspace& work,
-                            arc::Sink& out, size_t read, unsigned threads, uint64_t memory);
+                            arc::Sink& out, size_t read, arc::PieceThreads& threads,
+                            uint64_t memory);
 
 } // namespace unzip

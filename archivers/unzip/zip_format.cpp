@@ -204,9 +204,8 @@ arc::TestResult test(arc::ByteSource& src, const arc::Command&, const arc::Threa
             }
             return pool.add(
                 member.name, codePage, member.compressedSize,
-                [&lanes, &pool, member, codec](unsigned lane) mutable {
+                [&lanes, member, codec](unsigned lane) mutable {
                     Lane& own = lanes[lane];
-                    own.work.setThreads(pool.threadsPerMember());
                     return testMember(own, member, *codec);
                 },
                 std::move(facts));

@@ -8,6 +8,7 @@
 #include "archivers/unzip/codecs.h"
 #include "tests/archivers/unzip/bzip2_made.h"
 #include "tests/archivers/unzip/decoded_result.h"
+#include "tests/archivers/unzip/scripted_threads.h"
 #include "tests/support/paths.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using unzip_test::bzip2ed;
+using unzip_test::ScriptedThreads;
 
 constexpr uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;
 
@@ -74,33 +76,6 @@ std::vector<uint64_t> magics(const Bytes& s, uint64_t magic) {
     }
     return at;
 }
-
-// Blocks at work as a budget answers that moves while the stream is decoded: each ask gets the
-// next of `answers`, round and round (no more than the decoder wants). The blocks begun are
-// counted: never more at once than the latest answer, nor than memory was held for.
-class ScriptedThreads final : public arc::PieceThreads {
-  public:
-    explicit ScriptedThreads(std::vector<unsigned> answers) : answers_(std::move(answers)) {}
-    unsigned allowed(unsigned wanted) override {
-        EXPECT_GE(wanted, 1u);
-        latest_ = std::min(wanted, answers_[asks_++ % answers_.size()]);
-        return latest_;
-    }
-    void grow(unsigned threads) override { grown_ = std::max(grown_, threads); }
-    void begun() override {
-        ++atWork_;
-        most_ = std::max(most_, atWork_);
-        EXPECT_LE(atWork_, latest_) << "ask " << asks_;
-        EXPECT_LE(atWork_, grown_);
-    }
-    void ended() override { --atWork_; }
-    unsigned most() const { return most_; }
-
-  private:
-    std::vector<unsigned> answers_;
-    size_t asks_ = 0;
-    unsigned latest_ = 0, grown_ = 0, atWork_ = 0, most_ = 0;
-};
 
 struct Budget {
     const char* name;

@@ -4,7 +4,12 @@
 #include "archivers/common/crc32.h"
 #include "archivers/common/memory_account.h"
 #include "archivers/unzip/codecs.h"
+#include "archivers/unzip/workspace.h"
+#include "archivers/unzip/xz_blocks.h"
+#include "archivers/unzip/zip_format.h"
+#include "tests/archivers/common/damage.h"
 #include "tests/archivers/unzip/decoded_result.h"
+#include "tests/archivers/unzip/scripted_threads.h"
 
 #include <cstring>
 #include <functional>
@@ -99,14 +104,42 @@ void rewriteBlockHeader(Bytes& s, size_t index, const std::function<void(lzma_bl
     }
 }
 
-unzip_test::Decoded decode(const Bytes& stream, uint64_t declared, unsigned threads) {
+// The serial decoder: liblzma's, as the codec runs it outside a member pool.
+unzip_test::Decoded decodeSerially(const Bytes& stream, uint64_t declared) {
     const unzip::MemberInfo member{95, 0, stream.size(), declared};
     return unzip_test::decodeInMemory(stream, [&](arc::InputStream& in, arc::Sink& sink) {
         unzip::Workspace work;
-        work.setThreads(threads);
         return unzip::findCodec(95)->decode(in, member, work, sink);
     });
 }
+
+// The blocks on threads as `threads` answers, the blocks in flight holding at most `memory`.
+unzip_test::Decoded decodeInBlocks(const Bytes& stream, uint64_t declared,
+                                   arc::PieceThreads& threads, uint64_t memory) {
+    const unzip::MemberInfo member{95, 0, stream.size(), declared};
+    return unzip_test::decodeInMemory(stream, [&](arc::InputStream& in, arc::Sink& sink) {
+        unzip::Workspace work;
+        const size_t read = in.read(work.input(), unzip::kBufferSize);
+        return unzip::decodeXzBlocks(in, member, work, sink, read, threads, memory);
+    });
+}
+
+constexpr uint64_t kMiB = 1 << 20;
+
+struct Budget {
+    const char* name;
+    std::vector<unsigned> answers;
+    uint64_t memory;
+};
+
+const Budget kBudgets[] = {
+    {"one thread", {1}, 64 * kMiB},
+    {"two threads", {2}, 64 * kMiB},
+    {"seven threads", {7}, 64 * kMiB},
+    {"64 threads", {64}, 1024 * kMiB},
+    {"raised and lowered at every block", {1, 8, 3, 1, 6, 2, 2, 7}, 64 * kMiB},
+    {"memory for two blocks on eight threads", {8}, 2 * kDictionary + 300 * 1024},
+};
 
 struct Case {
     const char* name;
@@ -156,14 +189,16 @@ class XzThreads : public testing::TestWithParam<Case> {};
 TEST_P(XzThreads, AgreeWithOneThread) {
     Bytes stream = packed();
     GetParam().change(stream);
-    const unzip_test::Decoded serial = decode(stream, GetParam().declared, 1);
+    const unzip_test::Decoded serial = decodeSerially(stream, GetParam().declared);
     ASSERT_EQ(serial.outcome, GetParam().serial);
     if (serial.outcome == arc::Outcome::Ok) {
         EXPECT_EQ(serial.crc, arc::crc32Update(0, data().data(), data().size()));
     }
-    for (unsigned threads : {2u, 7u, 64u}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        unzip_test::expectSame(decode(stream, GetParam().declared, threads), serial);
+    for (const Budget& budget : kBudgets) {
+        SCOPED_TRACE(budget.name);
+        unzip_test::ScriptedThreads threads(budget.answers);
+        unzip_test::expectSame(decodeInBlocks(stream, GetParam().declared, threads, budget.memory),
+                               serial);
     }
 }
 
@@ -222,8 +257,9 @@ TEST(XzThreads, DamagedStreamsAgreeWithOneThread) {
             if (random() % 2) s[somewhere(false)] ^= 0x40;
         }
         SCOPED_TRACE(testing::Message() << "round " << round);
-        const unzip_test::Decoded serial = decode(s, declared, 1);
-        const unzip_test::Decoded threaded = decode(s, declared, 4);
+        const unzip_test::Decoded serial = decodeSerially(s, declared);
+        unzip_test::ScriptedThreads threads({4, 1, 3});
+        const unzip_test::Decoded threaded = decodeInBlocks(s, declared, threads, 64 * kMiB);
         unzip_test::expectSame(threaded, serial);
         if (serial.outcome != arc::Outcome::MemberCrc) {
             EXPECT_EQ(threaded.length, serial.length);
@@ -232,21 +268,59 @@ TEST(XzThreads, DamagedStreamsAgreeWithOneThread) {
     }
 }
 
-// The decoder holds from the account what it may take before it takes it, and no more than the
-// account's limit however many threads it is given: with a limit smaller than the threads'
-// memory (two blocks' here) it runs fewer, to the same end.
+// A ZIP of one member of method 95 holding `stream`, the xz of `data`.
+Bytes xzZip(const Bytes& stream, const Bytes& data) {
+    Bytes fields; // from the version needed to the name's length
+    const auto put = [](Bytes& out, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(fields, 63, 2);
+    put(fields, 0, 2);
+    put(fields, 95, 2);
+    put(fields, 0, 4);
+    put(fields, arc::crc32Update(0, data.data(), data.size()), 4);
+    put(fields, stream.size(), 4);
+    put(fields, data.size(), 4);
+    put(fields, 1, 2);
+    put(fields, 0, 2);
+    Bytes zip;
+    put(zip, 0x04034b50, 4);
+    zip.insert(zip.end(), fields.begin(), fields.end());
+    zip.push_back('x');
+    zip.insert(zip.end(), stream.begin(), stream.end());
+    const size_t directoryAt = zip.size();
+    put(zip, 0x02014b50, 4);
+    put(zip, 63, 2);
+    zip.insert(zip.end(), fields.begin(), fields.end());
+    zip.insert(zip.end(), 2 + 2 + 2 + 4 + 4, 0); // comment, disk, attributes, the local header at 0
+    zip.push_back('x');
+    const size_t directorySize = zip.size() - directoryAt;
+    put(zip, 0x06054b50, 4);
+    put(zip, 0, 4);
+    put(zip, 1, 2);
+    put(zip, 1, 2);
+    put(zip, directorySize, 4);
+    put(zip, directoryAt, 4);
+    put(zip, 0, 2);
+    return zip;
+}
+
+// The member holds from the account what its blocks in flight may take before it starts, and no
+// more than the account's limit however many threads its test has: with a limit smaller than the
+// threads' memory (two blocks' here) it keeps fewer blocks in flight, to the same end.
 TEST(XzThreadsMemory, HeldFromTheAccountWithinItsLimit) {
-    constexpr uint64_t kMiB = 1 << 20;
+    const Bytes zip = xzZip(packed(), data());
     arc::MemoryAccount& account = arc::memoryAccount();
     const uint64_t before = account.limit();
-    const unzip_test::Decoded serial = decode(packed(), data().size(), 1);
-    for (uint64_t limit : {uint64_t(0), 20 * kMiB}) {
+    for (uint64_t limit : {uint64_t(0), 3 * kMiB}) {
         SCOPED_TRACE(testing::Message() << "limit " << limit / kMiB << " MiB");
         account.setLimit(limit);
         for (unsigned threads : {1u, 2u, 7u, 64u}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
             account.resetPeak();
-            unzip_test::expectSame(decode(packed(), data().size(), threads), serial);
+            auto src = arc::memorySource(zip.data(), zip.size());
+            EXPECT_EQ(arc::test::testOnThreads(unzip::kZipFormat, *src, threads).code, 0);
             EXPECT_GE(account.peak(), kDictionary) << "the dictionary is accounted";
             if (limit > 0) {
                 EXPECT_LE(account.peak(), limit);
