@@ -1,5 +1,6 @@
 #include "archivers/lhcodec/lzss_huffman.h"
 
+#include "archivers/common/fuzzing.h"
 #include "archivers/common/match_copy.h"
 #include "archivers/common/report.h"
 
@@ -39,21 +40,26 @@ struct PlainEntry {
 
 // The literal and length code's form, as the fast loop reads it: the code's length (bits 0-4),
 // then a literal (bit 8, the byte in bits 16-23) or a match (bit 9, its length in bits 16-24);
-// neither marks a prefix that no short code has.
+// neither marks a prefix that no short code has. A match whose position code lies whole in the
+// table's bits after the length's code carries that too (see joinPositions): bit 10, the position
+// code in bits 11-15, bits 0-4 the bits of both codes and of the position's extra bits, and the
+// length code's own bits in bits 25-29, for the careful code.
 struct LiteralEntry {
     using Type = uint32_t;
     static constexpr Type kLong = 0;
     static constexpr Type kLiteral = 1u << 8;
     static constexpr Type kMatch = 1u << 9;
+    static constexpr Type kWithPosition = 1u << 10;
     static Type make(unsigned symbol, unsigned len) {
         return symbol < 256 ? len | kLiteral | symbol << 16
                             : len | kMatch | (symbol - 256 + kMinMatch) << 16;
     }
     static bool isLong(Type e) { return (e & (kLiteral | kMatch)) == 0; }
-    static unsigned length(Type e) { return e & 31u; }
+    static unsigned length(Type e) { return (e & kWithPosition) != 0 ? (e >> 25) & 31u : e & 31u; }
+    static unsigned matchLength(Type e) { return (e >> 16) & 0x1FF; }
     static int symbol(Type e) {
-        return (e & kLiteral) != 0 ? static_cast<int>(e >> 16)
-                                   : static_cast<int>(e >> 16) - kMinMatch + 256;
+        return (e & kLiteral) != 0 ? static_cast<int>((e >> 16) & 0xFF)
+                                   : static_cast<int>(matchLength(e)) - kMinMatch + 256;
     }
 };
 
@@ -112,17 +118,30 @@ template <unsigned kSymbols, unsigned kPrimaryBits, class Entry = PlainEntry> cl
         // The short codes come first in code order, so they fill the table from its start, one
         // after another; the rest is the prefixes of the longer codes, and of none where the
         // code is incomplete.
-        EntryType* at = primary;
+        const unsigned filled =
+            forEachShortCode([&](unsigned symbol, unsigned len, unsigned first, unsigned span) {
+                std::fill_n(primary + first, span, Entry::make(symbol, len));
+            });
+        std::fill(primary + filled, std::end(primary), Entry::kLong);
+        return true;
+    }
+
+    // Calls f(symbol, len, first, span) for each code of up to kPrimaryBits bits of the code
+    // built last (not a code of one symbol), in code order: the `span` entries of the table
+    // from `first` on begin with the code. Returns the end of the last.
+    template <class F> unsigned forEachShortCode(F&& f) const {
+        unsigned at = 0;
         for (unsigned len = 1; len <= kPrimaryBits; ++len) {
             const unsigned span = 1u << (kPrimaryBits - len);
             for (unsigned k = firstIndex_[len]; k < firstIndex_[len] + count_[len]; ++k) {
-                std::fill_n(at, span, Entry::make(sorted_[k], len));
+                f(sorted_[k], len, at, span);
                 at += span;
             }
         }
-        std::fill(at, std::end(primary), Entry::kLong);
-        return true;
+        return at;
     }
+    // The entries, for the forms that join codes (see joinPositions).
+    EntryType* table() { return primary; }
 
     // Decodes the code at the top of `bits` (at least 16 of them valid) and takes its bits; -1
     // when no code starts there.
@@ -201,6 +220,22 @@ class PositionTable {
   private:
     uint64_t entries_[256] = {};
 };
+
+// For position code p, the distance without the extra bits, and those bits' count, as the fast
+// loop reads them for a match whose entry carries its position: bits 0-7 the extra bits, 8-15
+// 63 less them, 32-63 the distance without them.
+struct PositionBases {
+    uint64_t at[32];
+    constexpr PositionBases() : at{} {
+        for (unsigned p = 0; p < 32; ++p) {
+            // Position code p > 1 means p - 1 more bits b: the offset is 2^(p-1) + b.
+            const unsigned extra = p > 1 ? p - 1 : 0;
+            const uint64_t offset = p > 1 ? uint64_t{1} << extra : p;
+            at[p] = extra | (63 - extra) << 8 | (offset + 1) << 32;
+        }
+    }
+};
+inline constexpr PositionBases kPositionBases{};
 
 uint64_t loadBigEndian64(const uint8_t* p) {
     uint64_t v;
@@ -385,7 +420,77 @@ struct LzssHuffmanDecoder::State {
                            false))
             return false;
         positionTable.build(positionCode, method.historyBits);
+        if (blockLeft >= kJoinFrom) joinPositions(method.historyBits);
         return true;
+    }
+
+    // The joining touches up to all 4096 entries of the literal table, which a block of fewer
+    // codes does not pay back: on ARJ's members of 24 KB (blocks of about 3 400 codes) it cost
+    // 7 %, on LZH's blocks of 6 500 codes and more it saved up to 11 %. A fuzzer's inputs are
+    // small, so there every block joins.
+    static constexpr unsigned kJoinFrom = kFuzzing ? 0 : 4096;
+
+    // to[i] += from[i] for i < n, a power of two: four at a time from four on.
+    static void addSpan(uint32_t* to, const uint32_t* from, unsigned n) {
+        using Four = uint32_t __attribute__((vector_size(16)));
+        if (n < 4) {
+            for (unsigned i = 0; i < n; ++i)
+                to[i] += from[i];
+            return;
+        }
+        for (unsigned i = 0; i < n; i += 4) {
+            Four a, b;
+            std::memcpy(&a, to + i, sizeof a);
+            std::memcpy(&b, from + i, sizeof b);
+            a += b;
+            std::memcpy(to + i, &a, sizeof a);
+        }
+    }
+
+    // Where a match's length code leaves room in the literal table's bits for the whole position
+    // code after it, its entries take that code too: the next code is then one look-up nearer.
+    // Done for every block, so in spans: the entries of a length code of `len` bits take, in
+    // order, the positions found in every string of the k = 12 - len bits left, which are the
+    // same for every length code of `len` bits, and which the position code's own spans give.
+    void joinPositions(unsigned maxPositionCode) {
+        if (literalCode.onlySymbol() >= 0) return; // a code of no bits: the runs' own path
+        constexpr unsigned kBits = 12, kPositionBits = 8;
+        // joins[2^k + r]: what joins to the entry of a length code of 12 - k bits that leaves
+        // the k bits r: the position code in r with its own and its extra bits, or nothing
+        // where r holds none whole (or one farther back than the method's window, which the
+        // careful code reports).
+        uint32_t joins[1u << kBits];
+        unsigned made = 0; // bit k: the joins of k bits are made
+        const auto join = [&](unsigned code, unsigned bits, unsigned k) -> uint32_t {
+            if (code > maxPositionCode) return 0;
+            const unsigned extra = code > 1 ? code - 1 : 0;
+            return (bits + extra) | LiteralEntry::kWithPosition | code << 11 | (kBits - k) << 25;
+        };
+        const auto makeJoins = [&](unsigned k) {
+            uint32_t* const to = joins + (1u << k);
+            if (const int only = positionCode.onlySymbol(); only >= 0) {
+                std::fill_n(to, 1u << k, join(static_cast<unsigned>(only), 0, k));
+                return;
+            }
+            std::fill_n(to, 1u << k, 0);
+            positionCode.forEachShortCode(
+                [&](unsigned code, unsigned bits, unsigned first, unsigned) {
+                    if (bits > k) return;
+                    const unsigned at = k >= kPositionBits ? first << (k - kPositionBits)
+                                                           : first >> (kPositionBits - k);
+                    std::fill_n(to + at, 1u << (k - bits), join(code, bits, k));
+                });
+        };
+        uint32_t* const entries = literalCode.table();
+        literalCode.forEachShortCode(
+            [&](unsigned symbol, unsigned len, unsigned first, unsigned span) {
+                if (symbol < 256 || len == kBits) return;
+                if ((made & span) == 0) {
+                    made |= span;
+                    makeJoins(kBits - len);
+                }
+                addSpan(entries + first, joins + span, span);
+            });
     }
 
     // Far from the ends of the block, the chunk and the input, the codes go without bounds
@@ -458,20 +563,35 @@ struct LzssHuffmanDecoder::State {
                 done = false;
                 break;
             }
-            const unsigned lengthBits = e & 31u;
-            const uint64_t after = bits << lengthBits;
-            const uint64_t p = positionTable[after];
-            const size_t distance = PositionTable::distance(p, after);
-            if (p == 0 || (kCheckDistance && distance > maxDistance) ||
+            const unsigned matchLen = LiteralEntry::matchLength(e);
+            size_t distance;
+            unsigned taken;
+            if ((e & LiteralEntry::kWithPosition) != 0) {
+                // The position's code came with the length's; its extra bits follow both.
+                const uint64_t q = kPositionBases.at[(e >> 11) & 31u];
+                taken = e & 31u;
+                const unsigned extra = q & 0xFF;
+                distance = static_cast<size_t>(
+                    (q >> 32) + ((bits << (taken - extra)) >> ((q >> 8) & 0xFF) >> 1));
+            } else {
+                const unsigned lengthBits = e & 31u;
+                const uint64_t after = bits << lengthBits;
+                const uint64_t p = positionTable[after];
+                if (p == 0) {
+                    done = false;
+                    break;
+                }
+                distance = PositionTable::distance(p, after);
+                taken = lengthBits + PositionTable::bitsTaken(p);
+            }
+            if ((kCheckDistance && distance > maxDistance) ||
                 (kNearStart && distance > pos + origin)) {
                 done = false;
                 break;
             }
-            const unsigned taken = lengthBits + PositionTable::bitsTaken(p);
             bits <<= taken;
             count -= taken;
             --left;
-            const unsigned matchLen = e >> 16;
             copyMatch(buf + pos, distance, matchLen);
             pos += matchLen;
         }
