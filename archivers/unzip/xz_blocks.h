@@ -10,6 +10,7 @@
 // failure, are those of that decoder (codecs.h).
 
 #include "archivers/common/byte_source.h"
+#include "archivers/common/fuzzing.h"
 #include "archivers/common/outcome.h"
 #include "archivers/common/piece_threads.h"
 #include "archivers/unzip/codecs.h"
@@ -24,8 +25,8 @@ namespace unzip {
 inline constexpr uint64_t kLzmaMemoryLimit = uint64_t(128) << 20;
 // A block handed to a worker costs a hand-off, a fresh decoder and a buffer for its output, tens
 // of µs: a 64 KiB block takes far longer to decode, a much smaller one decodes faster on the
-// thread that reads it.
-inline constexpr uint64_t kXzThreadedBlock = 64 * 1024;
+// thread that reads it. (A fuzz build hands out every block: its inputs are a few KiB.)
+inline constexpr uint64_t kXzThreadedBlock = arc::kFuzzing ? 0 : 64 * 1024;
 
 // What a failure of liblzma's comes to: out of memory, or broken data.
 arc::Outcome lzmaOutcome(lzma_ret ret);
