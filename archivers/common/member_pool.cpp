@@ -30,9 +30,15 @@ struct Testing {
 };
 
 thread_local Testing testing;
-// The pool whose member this thread tests, and its slot there.
-thread_local MemberPool* testingPool = nullptr;
-thread_local unsigned testingSlot = 0;
+// The pool whose member this thread tests, its slot there and its batch's place in order, and
+// whether it asked for threads (it holds a claim in the slot).
+struct Claiming {
+    MemberPool* pool = nullptr;
+    unsigned slot = 0;
+    uint64_t seq = 0;
+    bool asked = false;
+};
+thread_local Claiming claiming;
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,53 +50,59 @@ bool memberAbandoned() {
 }
 
 unsigned memberThreads(unsigned wanted) {
-    return testingPool ? testingPool->threadsFor(testingSlot, wanted) : 1;
+    return claiming.pool ? claiming.pool->threadsFor(wanted) : 1;
 }
 
 unsigned memberBudget() {
-    return testingPool ? testingPool->budget() : 1;
+    return claiming.pool ? claiming.pool->budget() : 1;
 }
 
-// A member being tested in a slot of the pool: what it asks of the budget counts while it runs.
+// A member being tested in a slot of the pool. What it asks of the budget counts while it runs;
+// one that never asks (most do not) costs no lock, so that millions of tiny members cost little.
 class MemberPool::ClaimScope {
   public:
-    ClaimScope(MemberPool& pool, unsigned slot, uint64_t seq)
-        : pool_(pool), slot_(slot), savedPool_(testingPool), savedSlot_(testingSlot) {
-        testingPool = &pool;
-        testingSlot = slot;
-        std::lock_guard lock(pool.claimsMutex_);
-        pool.claims_[slot] = Claim{true, seq, 1, 1};
+    ClaimScope(MemberPool& pool, unsigned slot, uint64_t seq) : pool_(pool), saved_(claiming) {
+        claiming = Claiming{&pool, slot, seq, false};
+        if (slot == kHereSlot) pool.testingHere_.store(true, std::memory_order_relaxed);
     }
     ~ClaimScope() {
-        {
+        if (claiming.asked) {
             std::lock_guard lock(pool_.claimsMutex_);
-            pool_.claims_[slot_] = Claim{};
+            pool_.claims_[claiming.slot] = Claim{};
         }
-        testingPool = savedPool_;
-        testingSlot = savedSlot_;
+        if (claiming.slot == kHereSlot) pool_.testingHere_.store(false, std::memory_order_relaxed);
+        claiming = saved_;
     }
     ClaimScope(const ClaimScope&) = delete;
     ClaimScope& operator=(const ClaimScope&) = delete;
 
   private:
     MemberPool& pool_;
-    const unsigned slot_;
-    MemberPool* const savedPool_;
-    const unsigned savedSlot_;
+    const Claiming saved_;
 };
 
-unsigned MemberPool::threadsFor(unsigned slot, unsigned wanted) {
+unsigned MemberPool::threadsFor(unsigned wanted) {
+    const unsigned slot = claiming.slot;
     std::lock_guard lock(claimsMutex_);
     const unsigned budget = budget_.threads();
     Claim& mine = claims_[slot];
+    if (!claiming.asked) {
+        mine = Claim{true, claiming.seq, 1, 1};
+        claiming.asked = true;
+    }
     mine.wanted = std::clamp(wanted, 1u, budget);
-    unsigned atWork = 0, lanesAtWork = 0, othersTook = 0;
+    // The members at work: one on each lane testing a batch, and the walking thread's. Those
+    // that never asked take a thread each.
+    const unsigned lanesAtWork = running_.load(std::memory_order_relaxed);
+    unsigned asked = 0, othersTook = 0;
     for (unsigned s = 0; s <= kHereSlot; ++s) {
         if (!claims_[s].active) continue;
-        ++atWork;
-        if (s != kHereSlot) ++lanesAtWork;
+        ++asked;
         if (s != slot) othersTook += claims_[s].taken;
     }
+    const unsigned atWork =
+        std::max(asked, lanesAtWork + (testingHere_.load(std::memory_order_relaxed) ? 1u : 0u));
+    othersTook += atWork - asked;
     // Batches handed out that no lane has taken yet come first: each is a member that has not
     // even one thread. What is left goes to the members that have work for more, evenly up to
     // what each wants; what does not divide evenly, to those earliest in the archive.
@@ -197,7 +209,7 @@ Outcome MemberPool::add(std::string rawName, CodePage codePage, uint64_t packedS
 Outcome MemberPool::testHere(std::string_view rawName, CodePage codePage, MemberFacts facts,
                              const Test& test) {
     // Behind every batch handed out: nothing is out when a member is tested here.
-    ClaimScope claim(*this, kHereSlot, added_ + 1);
+    const ClaimScope claim(*this, kHereSlot, added_ + 1);
     beginMember(rawName, codePage, std::move(facts));
     const Outcome outcome = test(0);
     if (outcome == Outcome::Ok) {
@@ -276,10 +288,12 @@ void MemberPool::run(unsigned lane) {
             continue;
         }
         batch.state = Batch::State::Running;
+        running_.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
         testOn(batch, lane);
         lock.lock();
         batch.state = Batch::State::Done;
+        running_.fetch_sub(1, std::memory_order_relaxed);
         unfinished_.fetch_sub(1, std::memory_order_relaxed);
         if (batch.failed() && batch.seq < firstFailed_.load(std::memory_order_relaxed)) {
             firstFailed_.store(batch.seq, std::memory_order_relaxed);
@@ -298,7 +312,7 @@ void MemberPool::testOn(Batch& batch, unsigned lane) {
     batch.record.start(reporting_, everyMember_);
     try {
         for (const Member& member : batch.members) {
-            ClaimScope claim(*this, lane, batch.seq);
+            const ClaimScope claim(*this, lane, batch.seq);
             beginMember(member.name, member.codePage, member.facts);
             const Outcome outcome = member.test(lane);
             if (outcome == Outcome::Ok) {

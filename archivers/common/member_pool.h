@@ -119,8 +119,8 @@ class MemberPool {
         return std::max(1u, budget_.threads() / unfinished);
     }
 
-    // memberThreads() of the member tested in `slot` (a lane, or kHereSlot on the walking thread).
-    unsigned threadsFor(unsigned slot, unsigned wanted);
+    // memberThreads() of the member this thread tests.
+    unsigned threadsFor(unsigned wanted);
     unsigned budget() const { return budget_.threads(); }
     static constexpr unsigned kHereSlot = ThreadBudget::kMaxThreads;
 
@@ -145,8 +145,9 @@ class MemberPool {
         bool failed() const { return outcome != Outcome::Ok || thrown; }
     };
 
-    // What a member being tested asked of the budget: its batch's place in order, the threads it
-    // has work for and those it was given.
+    // What a member being tested asked of the budget, in its slot (a lane, or kHereSlot on the
+    // walking thread): its batch's place in order, the threads it has work for and those it was
+    // given.
     struct Claim {
         bool active = false;
         uint64_t seq = 0;
@@ -197,6 +198,8 @@ class MemberPool {
     std::array<bool, ThreadBudget::kMaxThreads> laneBusy_{};
     std::mutex claimsMutex_;
     std::array<Claim, kHereSlot + 1> claims_; // a lane's member, and the walking thread's
+    std::atomic<unsigned> running_{0};        // lanes testing a batch
+    std::atomic<bool> testingHere_{false};    // the walking thread tests a member
 };
 
 } // namespace arc
