@@ -122,8 +122,8 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
 }
 
 // Where the budget may give the member more than one thread, a stream whose first block's header
-// gives its sizes is decoded a block per thread (xz_blocks.h), in the memory threadedMemory
-// gives for the whole budget; one whose first block has no sizes or is too
+// gives its sizes is decoded a block per thread (xz_blocks.h), in the memory threadedMemory gives
+// for the member's share of threads as it begins; one whose first block has no sizes or is too
 // small to be worth a thread (kXzThreadedBlock), by liblzma's stream decoder on this thread. The
 // member holds from the account what its decoder may take before it starts; a block on one
 // thread that needs more than the first holds the rest as it comes.
@@ -134,7 +134,14 @@ arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace&
     const unsigned budget = arc::memberBudget();
     if (budget > 1 && first && first->compressed && first->uncompressed &&
         *first->uncompressed >= kXzThreadedBlock) {
-        const uint64_t memory = threadedMemory(*first, budget);
+        // Memory for the member's share of the budget as it begins, asked with the blocks the
+        // stream should hold: members tested beside each other hold what their shares need, not
+        // each what the whole budget would.
+        const uint64_t blocks =
+            member.compressedSize / std::max<uint64_t>(1, *first->compressed) + 1;
+        const unsigned share = arc::memberThreads(
+            static_cast<unsigned>(std::min<uint64_t>(blocks, arc::ThreadBudget::kMaxThreads)));
+        const uint64_t memory = threadedMemory(*first, share);
         work.holdMemory(std::max(memory, first->filterMemory));
         arc::PieceThreads threads; // the member's share of its test's budget, block by block
         return decodeXzBlocks(in, member, work, out, read, threads, memory);
