@@ -3,7 +3,8 @@
 # - The mixed collection: 1 992 small archives (LZH, ZIP, ARJ and CAB of 2-50 KB) in 20 folders
 #   and 8 large ones of several members and methods among them, the last of them in the last
 #   folder: a ZIP of a 25 MB log, 10 MB of random bytes and a 5 MB table (bzip2). On 7 cores
-#   pinned: tessarine-check -r against find | xargs -P 7 -n 1 7zz t; target >= 3x.
+#   pinned: tessarine-check -r against find | xargs -P 7 -n 1 7zz t; target >= 3x. And both
+#   without that one archive, for what it costs the run.
 # - 40 archives of 20-27 MB (ZIP deflate, bzip2, deflate64 and xz, LZH -lh5- and -lh7-, ARJ -m1,
 #   CAB MSZIP) on 15 cores against tessarine-check on one core; target >= 0.8 of the capacity
 #   the machine gives (bench/lib.sh), which is printed beside the row.
@@ -172,9 +173,16 @@ ours=$(timed 7 0-6 "$check" --settings "$fix/TESSAR.INI" --jobs 7 -r "$mixed")
 row "tessarine-check -r" "$ours"
 peer=$(timed 7 0-6 sh -c "find '$mixed' -type f -print0 | xargs -0 -P 7 -n 1 7zz t")
 row "xargs -P 7 -n 1 7zz t" "$peer"
+# The same without the archive of a log, random bytes and a table: what that one costs the run.
+find "$mixed" -type f ! -name z-log-random-table.zip -print0 | sort -z >"$work/without"
+without=$(timed 7 0-6 "$check" --settings "$fix/TESSAR.INI" --jobs 7 -0 --files-from "$work/without")
+row "tessarine-check, without it" "$without"
+peer_without=$(timed 7 0-6 sh -c "xargs -0 -P 7 -n 1 7zz t <'$work/without'")
+row "xargs -P 7 -n 1 7zz t, without it" "$peer_without"
 echo "capacity of cores 0-6: $(capacity 0-6)"
-awk -v o="$(wall "$ours")" -v p="$(wall "$peer")" 'BEGIN {
-  printf "mixed collection: tessarine-check %.2fx xargs -P 7 -n 1 7zz t (target >= 3x)\n", p / o }'
+awk -v o="$(wall "$ours")" -v p="$(wall "$peer")" -v ow="$(wall "$without")" -v pw="$(wall "$peer_without")" 'BEGIN {
+  printf "mixed collection: tessarine-check %.2fx xargs -P 7 -n 1 7zz t (target >= 3x); without the log-random-table archive %.2fx\n",
+    p / o, pw / ow }'
 
 forty=$fix/forty
 echo "== 40 archives of $(du -sm "$forty" | cut -f1) MB in all, 15 cores (taskset -c 0-14) against one (taskset -c 0)"
