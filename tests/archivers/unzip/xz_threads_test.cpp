@@ -268,8 +268,8 @@ TEST(XzThreads, DamagedStreamsAgreeWithOneThread) {
     }
 }
 
-// A ZIP of one member of method 95 holding `stream`, the xz of `data`.
-Bytes xzZip(const Bytes& stream, const Bytes& data) {
+// A ZIP of `members` members of method 95, each holding `stream`, the xz of `data`.
+Bytes xzZip(const Bytes& stream, const Bytes& data, unsigned members) {
     Bytes fields; // from the version needed to the name's length
     const auto put = [](Bytes& out, uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
@@ -284,48 +284,58 @@ Bytes xzZip(const Bytes& stream, const Bytes& data) {
     put(fields, data.size(), 4);
     put(fields, 1, 2);
     put(fields, 0, 2);
-    Bytes zip;
-    put(zip, 0x04034b50, 4);
-    zip.insert(zip.end(), fields.begin(), fields.end());
-    zip.push_back('x');
-    zip.insert(zip.end(), stream.begin(), stream.end());
+    Bytes zip, directory;
+    for (unsigned i = 0; i < members; ++i) {
+        put(directory, 0x02014b50, 4);
+        put(directory, 63, 2);
+        directory.insert(directory.end(), fields.begin(), fields.end());
+        directory.insert(directory.end(), 2 + 2 + 2 + 4, 0); // comment, disk, attributes
+        put(directory, zip.size(), 4);
+        directory.push_back(static_cast<uint8_t>('a' + i));
+        put(zip, 0x04034b50, 4);
+        zip.insert(zip.end(), fields.begin(), fields.end());
+        zip.push_back(static_cast<uint8_t>('a' + i));
+        zip.insert(zip.end(), stream.begin(), stream.end());
+    }
     const size_t directoryAt = zip.size();
-    put(zip, 0x02014b50, 4);
-    put(zip, 63, 2);
-    zip.insert(zip.end(), fields.begin(), fields.end());
-    zip.insert(zip.end(), 2 + 2 + 2 + 4 + 4, 0); // comment, disk, attributes, the local header at 0
-    zip.push_back('x');
-    const size_t directorySize = zip.size() - directoryAt;
+    zip.insert(zip.end(), directory.begin(), directory.end());
     put(zip, 0x06054b50, 4);
     put(zip, 0, 4);
-    put(zip, 1, 2);
-    put(zip, 1, 2);
-    put(zip, directorySize, 4);
+    put(zip, members, 2);
+    put(zip, members, 2);
+    put(zip, directory.size(), 4);
     put(zip, directoryAt, 4);
     put(zip, 0, 2);
     return zip;
 }
 
-// The member holds from the account what its blocks in flight may take before it starts, and no
-// more than the account's limit however many threads its test has: with a limit smaller than the
-// threads' memory (two blocks' here) it keeps fewer blocks in flight, to the same end.
+// Members hold from the account what their blocks in flight may take before they start, and no
+// more than the account's limit between them however many threads their test has: with a limit
+// smaller than the threads' memory (two blocks' here) a member keeps fewer blocks in flight, and
+// members wait for each other, to the same end.
 TEST(XzThreadsMemory, HeldFromTheAccountWithinItsLimit) {
-    const Bytes zip = xzZip(packed(), data());
     arc::MemoryAccount& account = arc::memoryAccount();
     const uint64_t before = account.limit();
-    for (uint64_t limit : {uint64_t(0), 3 * kMiB}) {
-        SCOPED_TRACE(testing::Message() << "limit " << limit / kMiB << " MiB");
-        account.setLimit(limit);
-        for (unsigned threads : {1u, 2u, 7u, 64u}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads");
-            account.resetPeak();
-            auto src = arc::memorySource(zip.data(), zip.size());
-            EXPECT_EQ(arc::test::testOnThreads(unzip::kZipFormat, *src, threads).code, 0);
-            EXPECT_GE(account.peak(), kDictionary) << "the dictionary is accounted";
-            if (limit > 0) {
-                EXPECT_LE(account.peak(), limit);
+    for (unsigned members : {1u, 3u}) {
+        const Bytes zip = xzZip(packed(), data(), members);
+        for (uint64_t limit : {uint64_t(0), 3 * kMiB}) {
+            SCOPED_TRACE(testing::Message()
+                         << members << " members, limit " << limit / kMiB << " MiB");
+            account.setLimit(limit);
+            for (unsigned threads : {1u, 2u, 7u, 64u}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads");
+                account.resetPeak();
+                auto src = arc::memorySource(zip.data(), zip.size());
+                EXPECT_EQ(arc::test::testOnThreads(unzip::kZipFormat, *src, threads).code, 0);
+                EXPECT_GE(account.peak(), kDictionary) << "the dictionary is accounted";
+                if (threads > 1 && limit == 0) {
+                    EXPECT_GE(account.peak(), 2 * kDictionary) << "so are the blocks in flight";
+                }
+                if (limit > 0) {
+                    EXPECT_LE(account.peak(), limit);
+                }
+                EXPECT_EQ(account.held(), 0u);
             }
-            EXPECT_EQ(account.held(), 0u);
         }
     }
     account.setLimit(before);
