@@ -57,6 +57,10 @@ unsigned memberBudget() {
     return claiming.pool ? claiming.pool->budget() : 1;
 }
 
+bool memberInPool() {
+    return claiming.pool != nullptr;
+}
+
 // A member being tested in a slot of the pool. What it asks of the budget counts while it runs;
 // one that never asks (most do not) costs no lock, so that millions of tiny members cost little.
 class MemberPool::ClaimScope {

@@ -61,6 +61,11 @@ unsigned memberThreads(unsigned wanted = ThreadBudget::kMaxThreads);
 // a pool). A decoder that can take up more threads while it runs chooses its parallel form by it.
 unsigned memberBudget();
 
+// Whether the member this thread tests is tested in a member pool, whose budget may grow while the
+// member runs, from one too: a library in a worker is given more threads as other archives of the
+// run end.
+bool memberInPool();
+
 // What each thread of a pool keeps for the members it tests (its decoder, its reader of the
 // archive), made on that thread when it tests its first member. A lane is used by one thread at
 // a time. It must outlive the pool whose tests use it: declare it before the pool.

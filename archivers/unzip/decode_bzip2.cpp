@@ -58,9 +58,12 @@ arc::Outcome decodeSerially(arc::InputStream& in, const MemberInfo& member, Work
 
 arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                          arc::Sink& out) {
-    // Where the budget may give the member more than one thread, block by block as it runs; with
-    // a budget of one, exactly the serial decoder.
-    if (arc::memberBudget() > 1 && member.compressedSize >= kParallelFrom) {
+    // Where the member may be given more than one thread while it runs, block by block: in a
+    // member pool, whose budget may grow from one too (a member begun on one thread is not left
+    // on it while other threads fall idle). Outside a pool, and on a budget of one in a fuzzing
+    // build (there the serial decoder is what the threads are compared with), the serial decoder.
+    const bool mayGrow = arc::memberBudget() > 1 || (arc::memberInPool() && !arc::kFuzzing);
+    if (mayGrow && member.compressedSize >= kParallelFrom) {
         MemberBlocks threads(work);
         return decodeBzip2Blocks(in, member, threads, out);
     }

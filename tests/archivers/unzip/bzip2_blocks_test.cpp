@@ -89,6 +89,7 @@ const Budget kBudgets[] = {
     {"raised and lowered at every block", {1, 8, 3, 1, 6, 2, 2, 7}},
 };
 
+// The codec table's entry outside a member pool: the serial decoder.
 unzip_test::Decoded decodeSerially(const Bytes& packed, uint64_t declared) {
     const unzip::MemberInfo member{12, 0, packed.size(), declared};
     return unzip_test::decodeInMemory(packed, [&](arc::InputStream& in, arc::Sink& sink) {
@@ -316,10 +317,10 @@ TEST_P(Bzip2Blocks, AgreeWithTheSerialDecoder) {
 INSTANTIATE_TEST_SUITE_P(Streams, Bzip2Blocks, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// In a member pool the codec table's entry takes its threads from the pool's budget: with a
-// budget of one it is the serial decoder; with eight, and with one that another thread moves up
-// and down while the member is decoded, the blocks give the same outcome, reason and bytes, on a
-// sound stream and on a damaged one.
+// In a member pool the codec table's entry decodes a large stream in blocks, taking its threads
+// from the pool's budget: on a budget of one (which may grow), of eight, and of one that another
+// thread moves up and down while the member is decoded, it gives the serial decoder's outcome,
+// reason and bytes, on a sound stream and on a damaged one.
 TEST(Bzip2Blocks, TheCodecTakesItsThreadsFromTheMemberPool) {
     const ManyBlocks& m = many();
     Bytes damaged = m.packed;
@@ -344,10 +345,11 @@ TEST(Bzip2Blocks, TheCodecTakesItsThreadsFromTheMemberPool) {
                 });
             });
         };
-        arc::ThreadBudget one(1);
-        const unzip_test::Decoded serial = inPool(one);
+        const unzip_test::Decoded serial = decodeSerially(stream.packed, m.data.size());
         EXPECT_EQ(serial.outcome,
                   stream.packed == m.packed ? arc::Outcome::Ok : arc::Outcome::BrokenData);
+        arc::ThreadBudget one(1);
+        unzip_test::expectSame(inPool(one), serial);
         arc::ThreadBudget eight(8);
         unzip_test::expectSame(inPool(eight), serial);
 
