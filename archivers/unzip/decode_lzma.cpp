@@ -1,3 +1,4 @@
+#include "archivers/common/fuzzing.h"
 #include "archivers/unzip/decoders.h"
 #include "archivers/unzip/xz_blocks.h"
 
@@ -121,18 +122,21 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
     return run(in, member, work, out);
 }
 
-// Where the budget may give the member more than one thread, a stream whose first block's header
-// gives its sizes is decoded a block per thread (xz_blocks.h), in the memory threadedMemory gives
-// for the member's share of threads as it begins; one whose first block has no sizes or is too
-// small to be worth a thread (kXzThreadedBlock), by liblzma's stream decoder on this thread. The
-// member holds from the account what its decoder may take before it starts; a block on one
+// Where the member may be given more than one thread while it runs, a stream whose first block's
+// header gives its sizes is decoded a block per thread (xz_blocks.h), in the memory threadedMemory
+// gives for the member's share of threads as it begins; one whose first block has no sizes or is
+// too small to be worth a thread (kXzThreadedBlock), by liblzma's stream decoder on this thread.
+// The member holds from the account what its decoder may take before it starts; a block on one
 // thread that needs more than the first holds the rest as it comes.
 arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                       arc::Sink& out) {
     const size_t read = in.read(work.input(), kBufferSize);
     const std::optional<FirstBlock> first = firstBlock(work.input(), read);
-    const unsigned budget = arc::memberBudget();
-    if (budget > 1 && first && first->compressed && first->uncompressed &&
+    // In a member pool the budget may grow from one while the member runs (a library in a worker
+    // is given more threads as other archives end); in a fuzzing build a budget of one keeps the
+    // serial decoder, which the threads are compared with.
+    const bool mayGrow = arc::memberBudget() > 1 || (arc::memberInPool() && !arc::kFuzzing);
+    if (mayGrow && first && first->compressed && first->uncompressed &&
         *first->uncompressed >= kXzThreadedBlock) {
         // Memory for the member's share of the budget as it begins, asked with the blocks the
         // stream should hold: members tested beside each other hold what their shares need, not
