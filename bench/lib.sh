@@ -79,26 +79,21 @@ ratio_row() {
 }
 
 # capacity CORES: how many cores' worth of work the cores in CORES (a taskset list, "0-6") give
-# right now: one fixed CPU-bound job per core run at once, against the same job alone on the
-# first of them. On an idle machine it is the number of cores; other load makes it less. Printed
-# beside a row, it says what a speed-up over one core could have been at that moment.
+# right now: one fixed CPU-bound job per core, run at once. The least CPU time any of them took
+# is the job's cost on a core of its own; each job adds that cost over its own elapsed time, so
+# a job that shared its core with other load, or ran slower beside a busy sibling thread, counts
+# for less. On an idle machine it is the number of cores. Printed beside a row, it says what a
+# speed-up over one core could have been at that moment.
 capacity() {
-  local cores=$1 n first one all
+  local cores=$1 n dir
   n=$(taskset -c "$cores" nproc)
-  first=$(taskset -c "$cores" sh -c 'grep Cpus_allowed_list /proc/self/status' | awk '{ split($2, a, "[-,]"); print a[1] }')
-  one=$(best 1 taskset -c "$first" awk 'BEGIN { for (i = 0; i < 6e7; i++) s += i }')
-  local start end
-  start=$(date +%s.%N)
-  for _ in $(seq "$n"); do
-    taskset -c "$cores" awk 'BEGIN { for (i = 0; i < 6e7; i++) s += i }' &
+  dir=$(mktemp -d)
+  for i in $(seq "$n"); do
+    taskset -c "$cores" /usr/bin/time -f '%U %e' -o "$dir/$i" \
+      awk 'BEGIN { for (i = 0; i < 6e7; i++) s += i }' &
   done
   wait
-  end=$(date +%s.%N)
-  awk -v n="$n" -v one="$one" -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", n * one / (e - s) }'
-}
-
-# machine_now CORES: the machine's state beside a row: the 1-minute load average and what
-# `capacity CORES` gives at that moment.
-machine_now() {
-  printf 'load %s capacity %s' "$(cut -d' ' -f1 /proc/loadavg)" "$(capacity "$1")"
+  cat "$dir"/* | awk '{ cpu[NR] = $1; took[NR] = $2; if (NR == 1 || $1 < least) least = $1 }
+    END { for (i = 1; i <= NR; i++) sum += least / (took[i] > 0 ? took[i] : least); printf "%.1f\n", sum }'
+  rm -r "$dir"
 }
