@@ -54,10 +54,17 @@ done
 echo "(vs best: the fastest peer's time over UNLHA.DLL's; above 1 means UNLHA.DLL is faster)"
 awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v n="$members" \
   'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size\n", n, m / o }'
-# ISA-L's inflate is timed just after each method, so that both meet the same load.
+# ISA-L's inflate and each method take turns, $pairs times, each keeping its best, so that both
+# meet the same load.
+pairs=9
 for archive in lh5 lh6 lh7; do
-  read -r ours _ < <($core "$bench" "$dll" "$work/$archive.lzh" "$rounds")
-  theirs=$(best "$rounds" $core igzip -d -c "$work/text.gz")
+  ours=""; theirs=""
+  for _ in $(seq "$pairs"); do
+    read -r s _ < <($core "$bench" "$dll" "$work/$archive.lzh" 1)
+    ours=$(awk -v a="$s" -v b="$ours" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    s=$(best 1 $core igzip -d -c "$work/text.gz")
+    theirs=$(awk -v a="$s" -v b="$theirs" 'BEGIN { print (b == "" || a < b) ? a : b }')
+  done
   awk -v a="$archive" -v ours="$ours" -v theirs="$theirs" -v mb=$((size / 1000000)) \
     'BEGIN { printf "-%s- text %7.0f MB/s, igzip -d %7.0f MB/s: %.2fx ISA-L inflate", a, mb / ours, mb / theirs, theirs / ours }'
   echo "  $(machine_now 0)"
