@@ -29,7 +29,6 @@ core="taskset -c 0"
 echo "test command on core 0, best of $rounds runs; MB/s of uncompressed data (10^6 bytes)"
 printf '%-18s %7s %9s %9s %9s %9s\n' archive "MB" UNARJ.DLL "arj t" "7zz t" "vs best"
 peak=0
-declare -A mbps packed
 for archive in method1 method2 method3 method4 many one; do
   file=$work/$archive.arj
   read -r dll_s dll_code dll_kb < <($core "$bench" "$dll" "$file" "$rounds")
@@ -40,15 +39,24 @@ for archive in method1 method2 method3 method4 many one; do
     one) mb=$((members * member / 1000000)); label="m1 one member" ;;
     *) mb=$((size / 1000000)); label="${archive/method/method } text" ;;
   esac
-  mbps[$archive]=$(awk -v mb="$mb" -v s="$dll_s" 'BEGIN { print mb / s }')
-  packed[$archive]=$(awk -v b="$(stat -c %s "$file")" -v s="$dll_s" 'BEGIN { print b / 1e6 / s }')
   row=$(ratio_row "$label" "$mb" "$dll_s" "$(best "$rounds" $core arj t -y "$file")" \
     "$(best "$rounds" $core 7zz t "$file")")
   echo "$row  $(machine_now 0)"
 done
 echo "(vs best: the fastest peer's time over UNARJ.DLL's; above 1 means UNARJ.DLL is faster)"
 # Each member starts with an empty window, so the members pack to more bytes than the one: the
-# throughput of compressed bytes says how much of the gap is the members' own cost.
-awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v pm="${packed[many]}" -v po="${packed[one]}" \
-  -v n="$members" 'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size; compressed %.0f MB/s against %.0f: %.2fx\n", n, m / o, pm, po, pm / po }'
+# throughput of compressed bytes says how much of the gap is the members' own cost. The two take
+# turns, $pairs times, each keeping its best, so that both meet the same load.
+pairs=9
+many_s=""; one_s=""
+for _ in $(seq "$pairs"); do
+  read -r s _ < <($core "$bench" "$dll" "$work/many.arj" "$rounds")
+  many_s=$(awk -v a="$s" -v b="$many_s" 'BEGIN { print (b == "" || a < b) ? a : b }')
+  read -r s _ < <($core "$bench" "$dll" "$work/one.arj" "$rounds")
+  one_s=$(awk -v a="$s" -v b="$one_s" 'BEGIN { print (b == "" || a < b) ? a : b }')
+done
+awk -v m="$many_s" -v o="$one_s" -v pm="$(stat -c %s "$work/many.arj")" \
+  -v po="$(stat -c %s "$work/one.arj")" -v mb=$((members * member / 1000000)) -v n="$members" \
+  'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size; compressed %.0f MB/s against %.0f: %.2fx", n, o / m, pm / 1e6 / m, po / 1e6 / o, (pm / m) / (po / o) }'
+echo "  $(machine_now 0)"
 awk -v kb="$peak" 'BEGIN { printf "peak resident memory of the benchmark process: %.1f MiB\n", kb / 1024 }'
