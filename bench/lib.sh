@@ -97,3 +97,10 @@ capacity() {
     END { for (i = 1; i <= NR; i++) sum += least / (took[i] > 0 ? took[i] : least); printf "%.1f\n", sum }'
   rm -r "$dir"
 }
+
+# cpu_seconds COMMAND...: the processor time (user and system) one run of COMMAND takes, its
+# output thrown away; unlike the time on the clock, other work on a loaded core does not add to it.
+cpu_seconds() {
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}

@@ -31,7 +31,7 @@ printf '%-18s %7s %9s %9s %9s %9s\n' archive "MB" UNARJ.DLL "arj t" "7zz t" "vs 
 peak=0
 for archive in method1 method2 method3 method4 many one; do
   file=$work/$archive.arj
-  read -r dll_s dll_code dll_kb < <($core "$bench" "$dll" "$file" "$rounds")
+  read -r dll_s dll_code dll_kb _ < <($core "$bench" "$dll" "$file" "$rounds")
   [ "$dll_code" = 0x0000 ] || echo "UNARJ.DLL returned $dll_code on $archive" >&2
   [ "$dll_kb" -gt "$peak" ] && peak=$dll_kb
   case $archive in
@@ -46,17 +46,18 @@ done
 echo "(vs best: the fastest peer's time over UNARJ.DLL's; above 1 means UNARJ.DLL is faster)"
 # Each member starts with an empty window, so the members pack to more bytes than the one: the
 # throughput of compressed bytes says how much of the gap is the members' own cost. The two take
-# turns, $pairs times, each keeping its best, so that both meet the same load.
+# turns, $pairs times, each keeping its least processor time, so that both meet the same load
+# and neither counts the time other work takes the core.
 pairs=9
 many_s=""; one_s=""
 for _ in $(seq "$pairs"); do
-  read -r s _ < <($core "$bench" "$dll" "$work/many.arj" "$rounds")
+  read -r _ _ _ s < <($core "$bench" "$dll" "$work/many.arj" "$rounds")
   many_s=$(awk -v a="$s" -v b="$many_s" 'BEGIN { print (b == "" || a < b) ? a : b }')
-  read -r s _ < <($core "$bench" "$dll" "$work/one.arj" "$rounds")
+  read -r _ _ _ s < <($core "$bench" "$dll" "$work/one.arj" "$rounds")
   one_s=$(awk -v a="$s" -v b="$one_s" 'BEGIN { print (b == "" || a < b) ? a : b }')
 done
 awk -v m="$many_s" -v o="$one_s" -v pm="$(stat -c %s "$work/many.arj")" \
   -v po="$(stat -c %s "$work/one.arj")" -v mb=$((members * member / 1000000)) -v n="$members" \
-  'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size; compressed %.0f MB/s against %.0f: %.2fx", n, o / m, pm / 1e6 / m, po / 1e6 / o, (pm / m) / (po / o) }'
+  'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size in processor time; compressed %.0f MB/s against %.0f: %.2fx", n, o / m, pm / 1e6 / m, po / 1e6 / o, (pm / m) / (po / o) }'
 echo "  $(machine_now 0)"
 awk -v kb="$peak" 'BEGIN { printf "peak resident memory of the benchmark process: %.1f MiB\n", kb / 1024 }'

@@ -37,7 +37,7 @@ peak=0
 declare -A mbps
 for archive in lh5 lh6 lh7 run many one; do
   file=$work/$archive.lzh
-  read -r dll_s dll_code _ dll_kb < <($core "$bench" "$dll" "$file" "$rounds")
+  read -r dll_s dll_code _ dll_kb _ < <($core "$bench" "$dll" "$file" "$rounds")
   [ "$dll_code" = 0x0000 ] || echo "UNLHA.DLL returned $dll_code on $archive" >&2
   [ "$dll_kb" -gt "$peak" ] && peak=$dll_kb
   case $archive in
@@ -54,19 +54,19 @@ done
 echo "(vs best: the fastest peer's time over UNLHA.DLL's; above 1 means UNLHA.DLL is faster)"
 awk -v m="${mbps[many]}" -v o="${mbps[one]}" -v n="$members" \
   'BEGIN { printf "%d members: %.2fx the throughput of one member of the same size\n", n, m / o }'
-# ISA-L's inflate and each method take turns, $pairs times, each keeping its best, so that both
-# meet the same load.
+# ISA-L's inflate and each method take turns, $pairs times, each keeping its least processor
+# time, so that both meet the same load and neither counts the time other work takes the core.
 pairs=9
 for archive in lh5 lh6 lh7; do
   ours=""; theirs=""
   for _ in $(seq "$pairs"); do
-    read -r s _ < <($core "$bench" "$dll" "$work/$archive.lzh" 1)
+    read -r _ _ _ _ s < <($core "$bench" "$dll" "$work/$archive.lzh" 1)
     ours=$(awk -v a="$s" -v b="$ours" 'BEGIN { print (b == "" || a < b) ? a : b }')
-    s=$(best 1 $core igzip -d -c "$work/text.gz")
+    s=$(cpu_seconds $core igzip -d -c "$work/text.gz")
     theirs=$(awk -v a="$s" -v b="$theirs" 'BEGIN { print (b == "" || a < b) ? a : b }')
   done
   awk -v a="$archive" -v ours="$ours" -v theirs="$theirs" -v mb=$((size / 1000000)) \
-    'BEGIN { printf "-%s- text %7.0f MB/s, igzip -d %7.0f MB/s: %.2fx ISA-L inflate", a, mb / ours, mb / theirs, theirs / ours }'
+    'BEGIN { printf "-%s- text %7.0f MB/s, igzip -d %7.0f MB/s of processor time: %.2fx ISA-L inflate", a, mb / ours, mb / theirs, theirs / ours }'
   echo "  $(machine_now 0)"
 done
 awk -v kb="$peak" 'BEGIN { printf "peak resident memory of the benchmark process: %.1f MiB\n", kb / 1024 }'
