@@ -104,3 +104,9 @@ cpu_seconds() {
   local TIMEFORMAT='%3U %3S'
   { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
 }
+
+# machine_now CORES: the machine's state beside a row: the 1-minute load average and what
+# `capacity CORES` gives at that moment.
+machine_now() {
+  printf 'load %s capacity %s' "$(cut -d' ' -f1 /proc/loadavg)" "$(capacity "$1")"
+}
