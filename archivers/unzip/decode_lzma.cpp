@@ -124,7 +124,7 @@ arc::Outcome decodeLzma(arc::InputStream& in, const MemberInfo& member, Workspac
 
 // Where the member may be given more than one thread while it runs, a stream whose first block's
 // header gives its sizes is decoded a block per thread (xz_blocks.h), in the memory threadedMemory
-// gives for the member's share of threads as it begins; one whose first block has no sizes or is
+// gives for its test's budget; one whose first block has no sizes or is
 // too small to be worth a thread (kXzThreadedBlock), by liblzma's stream decoder on this thread.
 // The member holds from the account what its decoder may take before it starts; a block on one
 // thread that needs more than the first holds the rest as it comes.
@@ -138,14 +138,9 @@ arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace&
     const bool mayGrow = arc::memberBudget() > 1 || (arc::memberInPool() && !arc::kFuzzing);
     if (mayGrow && first && first->compressed && first->uncompressed &&
         *first->uncompressed >= kXzThreadedBlock) {
-        // Memory for the member's share of the budget as it begins, asked with the blocks the
-        // stream should hold: members tested beside each other hold what their shares need, not
-        // each what the whole budget would.
-        const uint64_t blocks =
-            member.compressedSize / std::max<uint64_t>(1, *first->compressed) + 1;
-        const unsigned share = arc::memberThreads(
-            static_cast<unsigned>(std::min<uint64_t>(blocks, arc::ThreadBudget::kMaxThreads)));
-        const uint64_t memory = threadedMemory(*first, share);
+        // Memory for the whole budget: a member's share as it begins can be far less than the
+        // threads it is given a block later, and its blocks in flight stay within this.
+        const uint64_t memory = threadedMemory(*first, std::max(2u, arc::memberBudget()));
         work.holdMemory(std::max(memory, first->filterMemory));
         arc::PieceThreads threads; // the member's share of its test's budget, block by block
         return decodeXzBlocks(in, member, work, out, read, threads, memory);
