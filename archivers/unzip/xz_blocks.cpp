@@ -228,6 +228,7 @@ void BlockDecoder::ask(unsigned wanted) {
     }
     if (!all) {
         if (answer > grown_) {
+            std::lock_guard lock(mutex_); // told under the lock, as blocks begin
             threads_.grow(answer);
             grown_ = answer;
         }
