@@ -306,6 +306,9 @@ void MemberPool::run(unsigned lane) {
         done_.notify_all();
     }
     laneBusy_[lane] = false;
+    // A lane that leaves because the budget shrank may have been the one woken for a batch just
+    // handed out: the wake-up goes on, so that a lane that stays takes the batch.
+    if (!stopping_) work_.notify_one();
     done_.notify_all();
 }
 

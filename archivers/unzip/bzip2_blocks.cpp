@@ -557,7 +557,9 @@ BlockDecoder::Step BlockDecoder::deliver(const std::vector<uint8_t>& stream) {
         return fits;
     });
     if (!fits) return {false, arc::Outcome::MemberCrc};
-    if (run.ret != BZ_STREAM_END) return {false, failure(run)};
+    // Its output is counted already: what it fails with now is only memory it could not have.
+    if (run.ret == BZ_MEM_ERROR) return {false, arc::Outcome::OutOfMemory};
+    if (run.ret != BZ_STREAM_END) return {false, arc::Outcome::BrokenData};
     return {true, arc::Outcome::Ok};
 }
 
