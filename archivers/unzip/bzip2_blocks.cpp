@@ -371,6 +371,11 @@ void BlockDecoder::awaitHead(Job& head) {
     done_.wait(lock, [&] { return head.done || (!head.taken && !handOut_ && atWork_ < allowed_); });
     if (head.done) return;
     head.taken = true;
+    // The queue lets go of the head and of the pieces dropped before it, which no worker will
+    // take now: with no workers running they would stay, their bytes with them, to the end.
+    std::erase_if(queue_, [&](const std::shared_ptr<Job>& job) {
+        return job.get() == &head || job->dropped || job->taken;
+    });
     ++atWork_;
     threads_.begun();
     lock.unlock();
