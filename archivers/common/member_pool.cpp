@@ -57,8 +57,8 @@ unsigned memberBudget() {
     return claiming.pool ? claiming.pool->budget() : 1;
 }
 
-bool memberInPool() {
-    return claiming.pool != nullptr;
+bool memberMayGrow() {
+    return memberBudget() > 1 || (claiming.pool != nullptr && !kFuzzing);
 }
 
 // A member being tested in a slot of the pool. What it asks of the budget counts while it runs;

@@ -61,10 +61,12 @@ unsigned memberThreads(unsigned wanted = ThreadBudget::kMaxThreads);
 // a pool). A decoder that can take up more threads while it runs chooses its parallel form by it.
 unsigned memberBudget();
 
-// Whether the member this thread tests is tested in a member pool, whose budget may grow while the
-// member runs, from one too: a library in a worker is given more threads as other archives of the
-// run end.
-bool memberInPool();
+// Whether the member this thread tests may be given more than one thread while it runs, so that a
+// decoder that can split it (bzip2 blocks, xz blocks) should: its budget is above one, or it is
+// tested in a member pool, whose budget may grow from one too (a library in a worker is given more
+// threads as other archives of the run end). A fuzzing build keeps a budget of one on the serial
+// decoders, which the threads are compared with.
+bool memberMayGrow();
 
 // What each thread of a pool keeps for the members it tests (its decoder, its reader of the
 // archive), made on that thread when it tests its first member. A lane is used by one thread at
@@ -115,14 +117,6 @@ class MemberPool {
     // place in a report of every member; nothing otherwise.
     Outcome skip(std::string rawName, CodePage codePage, MemberFacts facts, Reason reason,
                  std::vector<std::string> params = {});
-
-    // The threads the decoder of one member may use for all of it (a decoder that cannot change
-    // its count while it runs): the budget shared among the runs of members handed out and not
-    // yet tested, so that a lone large member gets them all and many members get one each.
-    unsigned threadsPerMember() const {
-        const unsigned unfinished = std::max(1u, unfinished_.load(std::memory_order_relaxed));
-        return std::max(1u, budget_.threads() / unfinished);
-    }
 
     // memberThreads() of the member this thread tests.
     unsigned threadsFor(unsigned wanted);

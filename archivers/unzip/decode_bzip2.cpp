@@ -58,12 +58,9 @@ arc::Outcome decodeSerially(arc::InputStream& in, const MemberInfo& member, Work
 
 arc::Outcome decodeBzip2(arc::InputStream& in, const MemberInfo& member, Workspace& work,
                          arc::Sink& out) {
-    // Where the member may be given more than one thread while it runs, block by block: in a
-    // member pool, whose budget may grow from one too (a member begun on one thread is not left
-    // on it while other threads fall idle). Outside a pool, and on a budget of one in a fuzzing
-    // build (there the serial decoder is what the threads are compared with), the serial decoder.
-    const bool mayGrow = arc::memberBudget() > 1 || (arc::memberInPool() && !arc::kFuzzing);
-    if (mayGrow && member.compressedSize >= kParallelFrom) {
+    // Block by block where the member may be given more threads while it runs, so that a member
+    // begun on one thread is not left on it while other threads fall idle.
+    if (arc::memberMayGrow() && member.compressedSize >= kParallelFrom) {
         MemberBlocks threads(work);
         return decodeBzip2Blocks(in, member, threads, out);
     }

@@ -1,4 +1,3 @@
-#include "archivers/common/fuzzing.h"
 #include "archivers/unzip/decoders.h"
 #include "archivers/unzip/xz_blocks.h"
 
@@ -132,11 +131,7 @@ arc::Outcome decodeXz(arc::InputStream& in, const MemberInfo& member, Workspace&
                       arc::Sink& out) {
     const size_t read = in.read(work.input(), kBufferSize);
     const std::optional<FirstBlock> first = firstBlock(work.input(), read);
-    // In a member pool the budget may grow from one while the member runs (a library in a worker
-    // is given more threads as other archives end); in a fuzzing build a budget of one keeps the
-    // serial decoder, which the threads are compared with.
-    const bool mayGrow = arc::memberBudget() > 1 || (arc::memberInPool() && !arc::kFuzzing);
-    if (mayGrow && first && first->compressed && first->uncompressed &&
+    if (arc::memberMayGrow() && first && first->compressed && first->uncompressed &&
         *first->uncompressed >= kXzThreadedBlock) {
         // Memory for the whole budget: a member's share as it begins can be far less than the
         // threads it is given a block later, and its blocks in flight stay within this.
